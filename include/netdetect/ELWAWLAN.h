@@ -1,0 +1,133 @@
+// ELWAWLAN.h - the one public header of ZorvNetDetect.dll.
+//
+// The agent obtains the single instance of netDetect::ELWAWLAN with GetInstance, calls
+// Initialize, drives Net Detect and Remote Wake through the virtual operations below, and
+// ends with Uninitialize and FreeInstance. The slot order of the virtual operations and the
+// exported names are fixed: agents call through them.
+//
+// Define ZORV_NETDETECT_BUILD when building the DLL; define ZORV_NETDETECT_STATIC when linking
+// the module's code statically (the module's own tests). An agent defines neither.
+#ifndef ZORV_NETDETECT_ELWAWLAN_H
+#define ZORV_NETDETECT_ELWAWLAN_H
+
+#if defined(ZORV_NETDETECT_STATIC)
+#define ZORV_NETDETECT_API
+#elif defined(ZORV_NETDETECT_BUILD)
+#define ZORV_NETDETECT_API __declspec(dllexport)
+#else
+#define ZORV_NETDETECT_API __declspec(dllimport)
+#endif
+
+// Result codes. 0 is success; Windows codes 2, 8, 87 and 1247 and results of the wireless
+// library's entry points are passed on as they are.
+#define ND_E_OUT_OF_MEMORY        ((long)0x80040008L)
+#define ND_E_NO_ADAPTER           ((long)0x80040300L)
+#define ND_E_DRIVER_CALL_FAILED   ((long)0x80040301L)
+#define ND_E_NOT_INITIALIZED      ((long)0x80040302L)
+#define ND_E_LIBRARY_RECONNECT    ((long)0x80040303L)
+#define ND_E_EXCEPTION            ((long)0x80040305L)
+#define ND_E_POWER_TEST_FAILED    ((long)0x80040306L)
+#define ND_E_DEVICE_POWER_OFF     ((long)0x80040307L)
+#define ND_E_THREAD_CREATE        ((long)0x80040309L)
+#define ND_E_BAD_DATA             ((long)0x8004030AL)
+#define ND_E_CALL_CANCELLED       ((long)0x8004030BL)
+#define ND_E_NO_ENTRY_POINT       ((long)0x8004030CL)
+#define ND_E_SYNC_CREATE          ((long)0x8004030DL)
+#define ND_E_TIMEOUT              ((long)0x8004030EL)
+#define ND_E_INIT_PENDING         ((long)0x80040351L)
+#define ND_E_DEFERRED_INIT_FAILED ((long)0x80040352L)
+#define ND_E_INVALID_ARG          ((long)0x80040353L)
+#define ND_E_NOT_SUPPORTED        ((long)0x80040355L)
+// A required entry point of the wireless library is missing, by its place in the loader's order.
+#define ND_E_MISSING_ENTRY_01     ((long)0x80040777L)
+#define ND_E_MISSING_ENTRY_02     ((long)0x80040778L)
+#define ND_E_MISSING_ENTRY_03     ((long)0x80040779L)
+#define ND_E_MISSING_ENTRY_04     ((long)0x8004077AL)
+#define ND_E_MISSING_ENTRY_05     ((long)0x8004077BL)
+#define ND_E_MISSING_ENTRY_06     ((long)0x8004077CL)
+#define ND_E_MISSING_ENTRY_07     ((long)0x8004077DL)
+#define ND_E_MISSING_ENTRY_08     ((long)0x8004077EL)
+#define ND_E_MISSING_ENTRY_09     ((long)0x8004077FL)
+#define ND_E_MISSING_ENTRY_10     ((long)0x80040780L)
+#define ND_E_MISSING_ENTRY_11     ((long)0x80040781L)
+#define ND_E_MISSING_ENTRY_12     ((long)0x80040782L)
+#define ND_E_MISSING_ENTRY_13     ((long)0x80040783L)
+#define ND_E_MISSING_ENTRY_14     ((long)0x80040784L)
+#define ND_E_MISSING_ENTRY_15     ((long)0x80040785L)
+#define ND_E_MISSING_ENTRY_16     ((long)0x80040786L)
+#define ND_E_MISSING_ENTRY_17     ((long)0x80040787L)
+
+namespace netDetect {
+
+// Why the machine woke.
+enum _ELWA_WAKE_REASON : int {
+    ELWA_WAKE_NONE = 0,
+    ELWA_WAKE_NET_DETECT = 1,
+    ELWA_WAKE_REASON_2 = 2,
+    ELWA_WAKE_REASON_3 = 3,
+    ELWA_WAKE_PACKET = 4,
+    ELWA_WAKE_REASON_5 = 5,
+    ELWA_WAKE_REASON_6 = 6,
+    ELWA_WAKE_REASON_7 = 7,
+    ELWA_WAKE_REASON_8 = 8,
+    ELWA_WAKE_REASON_9 = 9,
+    ELWA_WAKE_REASON_10 = 10,
+    ELWA_WAKE_ERROR = 11
+};
+
+// Called on the agent's thread inside an arming operation. Returns 0 when the test ran and
+// writes 1 to *powerEnabled when the device's power is enabled for wake.
+typedef long (*PowerTestCallback)(unsigned int testArg, unsigned int* powerEnabled);
+
+// Called on the wireless library's thread: true when the adapter was bound, false when unbound.
+typedef void (*BindEventCallback)(bool bound);
+
+class ZORV_NETDETECT_API ELWAWLAN {
+public:
+    static ELWAWLAN* GetInstance();
+    static void FreeInstance();
+
+    static ELWAWLAN* m_ClassInstance;
+    static unsigned int m_ClassReferenceCount;
+
+    ELWAWLAN(const ELWAWLAN& other);
+    ELWAWLAN& operator=(const ELWAWLAN& other);
+
+    long Initialize(PowerTestCallback callback);
+
+    virtual long Uninitialize();                                                  // slot 1
+    virtual int NetDetectSupported();                                             // slot 2
+    virtual int IsNDWoWLANSupported();                                            // slot 3
+    virtual int IsRWWoWLANSupported();                                            // slot 4
+    virtual long ConfigNetDetectFeature(unsigned int waitPeriod, unsigned int scanInterval);
+    virtual long ClearNetDetectConfig();                                          // slot 6
+    virtual _ELWA_WAKE_REASON GetWakeReason();                                    // slot 7
+    virtual int WakeByNetDetect();                                                // slot 8
+    virtual int NetDetectInitializationDone();                                    // slot 9
+    virtual int IsRemoteWakeSupported();                                          // slot 10
+    virtual long IsAdapterEnabled(int& enabled);                                  // slot 11
+    virtual long IsAdapterAssociated(int& associated);                            // slot 12
+    virtual long GetIPInfo(unsigned char* address, unsigned char* gateway, int& ipInfoValue);
+    virtual long GetMACInfo(unsigned char* mac);                                  // slot 14
+    virtual long ConfigRW(unsigned int powerTestArg, void* block);                // slot 15
+    virtual long DeconfigRW();                                                    // slot 16
+    virtual long EnableArpOffload(const unsigned char* mac, const unsigned char* ip);
+    virtual long GetBlobandARPVerInfo(unsigned int& blobVersion, unsigned int& arpVersion);
+    virtual long GetRemoteWakeReason(_ELWA_WAKE_REASON& reason, unsigned long& length,
+                                     unsigned char** packet);                     // slot 19
+    virtual void SetBindEventCallback(BindEventCallback callback);                // slot 20
+
+protected:
+    ELWAWLAN();
+    virtual ~ELWAWLAN();                                                          // slot 0
+
+    // Every object carries these; the facade uses all of them, a backend only the callback.
+    ELWAWLAN* m_Backend;
+    alignas(8) unsigned char m_FacadeLock[40];   // a critical section, owned by this object
+    unsigned int m_InitState;                    // 0 none, 1 in progress, 2 initialized, 3 failed
+    BindEventCallback m_BindEventCallback;
+};
+
+}  // namespace netDetect
+
+#endif

@@ -1,0 +1,23 @@
+#!/bin/sh
+# Starts or stops the Wine server of the project's private prefix.
+#   wine-prefix.sh start PREFIX   creates and boots the prefix, leaves a persistent wineserver
+#   wine-prefix.sh stop PREFIX    ends that wineserver and every Wine process of the prefix
+# Wine's background services inherit the standard handles of whoever starts them first, so
+# the server and the boot run with stdin, stdout and stderr detached; otherwise CTest (or CI)
+# waits on those pipes after the tests are done.
+set -eu
+cmd=$1
+WINEPREFIX=$(mkdir -p "$2" && cd "$2" && pwd)
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+case "$cmd" in
+  start)
+    wineserver -p </dev/null >/dev/null 2>&1
+    /usr/lib/wine/wine64 wineboot -i </dev/null >/dev/null 2>&1
+    # wineboot returns before its services settle; a short program proves the prefix is usable.
+    /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
+    ;;
+  stop)
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    ;;
+  *) echo "usage: $0 start|stop PREFIX" >&2; exit 2 ;;
+esac

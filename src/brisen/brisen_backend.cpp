@@ -1,0 +1,9 @@
+#include "brisen/brisen_backend.h"
+
+namespace netDetect {
+
+ELWAWLANBrisen::ELWAWLANBrisen() = default;
+ELWAWLANBrisen::~ELWAWLANBrisen() = default;
+long ELWAWLANBrisen::Initialize(PowerTestCallback) { return ND_E_NOT_INITIALIZED; }
+
+}  // namespace netDetect

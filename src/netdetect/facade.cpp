@@ -1,0 +1,233 @@
+// facade.cpp - the one instance of netDetect::ELWAWLAN that the agent works with.
+//
+// A reference-counted singleton. Initialize runs the facade's state machine, reads the
+// settings, chooses the backend (the maker's wireless library when it is installed, else
+// Broadcom's library when its file exists) and initializes it; every virtual operation is then
+// forwarded to that backend, and Uninitialize tears it down again.
+//
+// Choices where the behaviour is open:
+// - A backend whose Initialize fails is released at once (its Initialize stops whatever it
+//   started), the state becomes 3 and the next Initialize starts from scratch; the facade
+//   never stays in state 1.
+// - A bind-event callback set before Initialize is handed to the backend Initialize creates.
+// - A copy of the facade shares its source's backend, state and callback but has a critical
+//   section of its own; a critical section is never copied.
+// - A facade that cannot be allocated makes GetInstance answer null; a backend that cannot be
+//   allocated makes Initialize answer ND_E_OUT_OF_MEMORY with state 3.
+// - FreeInstance without a matching GetInstance does nothing (the count never wraps).
+#include <new>
+
+#include "brcm/brcm_backend.h"
+#include "brisen/brisen_backend.h"
+#include "config/settings.h"
+#include "log/trace.h"
+#include "netdetect/exception_guard.h"
+#include "netdetect/facade.h"
+#include "platform/platform.h"
+#include "wlanlib/locator.h"
+
+namespace netDetect {
+
+namespace {
+
+using zorv::platform::CriticalSection;
+using zorv::platform::LockGuard;
+
+constexpr const char* kInitializeName = "netDetect::ELWAWLAN::Initialize";
+constexpr const char* kUninitializeName = "netDetect::ELWAWLAN::Uninitialize";
+constexpr const char* kBrcmLibraryPath =
+    "C:\\Program Files\\Broadcom\\Broadcom 802.11 Network Adapter\\bcmwlapiu.dll";
+
+static_assert(sizeof(CriticalSection) == 40 && alignof(CriticalSection) <= 8,
+              "the facade lock must fit the storage the public header gives it");
+
+}  // namespace
+
+ELWAWLAN* ELWAWLAN::m_ClassInstance = nullptr;
+unsigned int ELWAWLAN::m_ClassReferenceCount = 0;
+
+static CriticalSection& FacadeLock(unsigned char* storage) {
+    return *reinterpret_cast<CriticalSection*>(storage);
+}
+
+ELWAWLAN* ELWAWLAN::GetInstance() {
+    if (m_ClassInstance == nullptr) {
+        m_ClassInstance = new (std::nothrow) ELWAWLAN();
+        if (m_ClassInstance == nullptr) return nullptr;
+    }
+    ++m_ClassReferenceCount;
+    return m_ClassInstance;
+}
+
+void ELWAWLAN::FreeInstance() {
+    if (m_ClassReferenceCount == 0) return;
+    if (--m_ClassReferenceCount == 0) {
+        delete m_ClassInstance;
+        m_ClassInstance = nullptr;
+    }
+}
+
+ELWAWLAN::ELWAWLAN() : m_Backend(nullptr), m_InitState(0), m_BindEventCallback(nullptr) {
+    new (m_FacadeLock) CriticalSection();
+}
+
+ELWAWLAN::~ELWAWLAN() { FacadeLock(m_FacadeLock).~CriticalSection(); }
+
+ELWAWLAN::ELWAWLAN(const ELWAWLAN& other)
+    : m_Backend(other.m_Backend),
+      m_InitState(other.m_InitState),
+      m_BindEventCallback(LoadBindEventCallback(other.m_BindEventCallback)) {
+    new (m_FacadeLock) CriticalSection();
+}
+
+ELWAWLAN& ELWAWLAN::operator=(const ELWAWLAN& other) {
+    if (this != &other) {
+        m_Backend = other.m_Backend;
+        m_InitState = other.m_InitState;
+        StoreBindEventCallback(m_BindEventCallback, LoadBindEventCallback(other.m_BindEventCallback));
+    }
+    return *this;
+}
+
+long ELWAWLAN::Initialize(PowerTestCallback callback) {
+    bool claimed = false;  // this call moved the state to 1
+    CriticalSection& lock = FacadeLock(m_FacadeLock);
+    return GuardStringExceptionsWith(
+        kInitializeName, kNetDetectExceptionLine,
+        [&]() -> long {
+            TraceLog(6, kInitializeName, "Net Detect:  Entering Initialize \n");
+            unsigned int previousState;
+            {
+                LockGuard guard(lock);
+                previousState = m_InitState;
+                switch (m_InitState) {
+                    case 0:
+                    case 3:
+                        m_InitState = 1;
+                        claimed = true;
+                        break;
+                    case 1:
+                        TraceLog(6, kInitializeName, "Net Detect:  Initialization Pending\n");
+                        return ND_E_INIT_PENDING;
+                    case 2:
+                        TraceLog(6, kInitializeName, "Net Detect:  Feature already initialized \n");
+                        return kErrorAlreadyInitialized;
+                    default:
+                        TraceLog(6, kInitializeName, "Net Detect:  Unknown Initialization State \n");
+                        return ND_E_NOT_INITIALIZED;
+                }
+            }
+
+            RegInit();
+            TraceLog(6, kInitializeName, "Net Detect ELWAWLAN:  Performing Library Initialize \n");
+
+            if (m_Backend != nullptr) {
+                // Only a copy of an initialized facade gets here; it keeps the shared backend.
+                LockGuard guard(lock);
+                m_InitState = previousState;
+                claimed = false;
+                return kErrorAlreadyInitialized;
+            }
+
+            auto finish = [&](ELWAWLAN* backend, long result) -> long {
+                LockGuard guard(lock);
+                if (result == 0) {
+                    m_Backend = backend;
+                    m_InitState = 2;
+                } else {
+                    delete backend;
+                    m_InitState = 3;
+                }
+                claimed = false;
+                return result;
+            };
+
+            ELWAWLANBrisen* brisen = new (std::nothrow) ELWAWLANBrisen();
+            if (brisen == nullptr) return finish(nullptr, ND_E_OUT_OF_MEMORY);
+            brisen->SetBindEventCallback(LoadBindEventCallback(m_BindEventCallback));
+            if (IsTarskApiPresent()) return finish(brisen, brisen->Initialize(callback));
+            delete brisen;
+
+            ELWAWLANBRCM* brcm = new (std::nothrow) ELWAWLANBRCM();
+            if (brcm == nullptr) return finish(nullptr, ND_E_OUT_OF_MEMORY);
+            if (!zorv::platform::FileExists(kBrcmLibraryPath)) return finish(brcm, ND_E_NO_ADAPTER);
+            brcm->SetBindEventCallback(LoadBindEventCallback(m_BindEventCallback));
+            return finish(brcm, brcm->Initialize(callback));
+        },
+        [&]() -> long {
+            if (claimed) {
+                LockGuard guard(lock);
+                m_InitState = 3;
+            }
+            return ND_E_EXCEPTION;
+        });
+}
+
+long ELWAWLAN::Uninitialize() {
+    CriticalSection& lock = FacadeLock(m_FacadeLock);
+    return GuardStringExceptions(kUninitializeName, kNetDetectExceptionLine, ND_E_EXCEPTION, [&]() -> long {
+        LockGuard guard(lock);
+        if (m_InitState != 2 || m_Backend == nullptr) return ND_E_NOT_INITIALIZED;
+        long result = m_Backend->Uninitialize();
+        TraceLog(3, kUninitializeName, "Net Detect:  return value from Network impl = %x \n",
+                 static_cast<unsigned>(result));
+        delete m_Backend;
+        m_Backend = nullptr;
+        m_InitState = 0;
+        return result;
+    });
+}
+
+// Forwarding stubs: the backend's answer, or the no-backend result. No lock, no log line.
+int ELWAWLAN::NetDetectSupported() { return m_Backend ? m_Backend->NetDetectSupported() : ND_E_NOT_INITIALIZED; }
+int ELWAWLAN::IsNDWoWLANSupported() { return m_Backend ? m_Backend->IsNDWoWLANSupported() : ND_E_NOT_INITIALIZED; }
+int ELWAWLAN::IsRWWoWLANSupported() { return m_Backend ? m_Backend->IsRWWoWLANSupported() : ND_E_NOT_INITIALIZED; }
+
+long ELWAWLAN::ConfigNetDetectFeature(unsigned int waitPeriod, unsigned int scanInterval) {
+    return m_Backend ? m_Backend->ConfigNetDetectFeature(waitPeriod, scanInterval) : ND_E_NOT_INITIALIZED;
+}
+
+long ELWAWLAN::ClearNetDetectConfig() { return m_Backend ? m_Backend->ClearNetDetectConfig() : ND_E_NOT_INITIALIZED; }
+_ELWA_WAKE_REASON ELWAWLAN::GetWakeReason() { return m_Backend ? m_Backend->GetWakeReason() : ELWA_WAKE_NONE; }
+int ELWAWLAN::WakeByNetDetect() { return m_Backend ? m_Backend->WakeByNetDetect() : 0; }
+int ELWAWLAN::NetDetectInitializationDone() { return m_Backend ? m_Backend->NetDetectInitializationDone() : 0; }
+int ELWAWLAN::IsRemoteWakeSupported() { return m_Backend ? m_Backend->IsRemoteWakeSupported() : 0; }
+
+long ELWAWLAN::IsAdapterEnabled(int& enabled) {
+    return m_Backend ? m_Backend->IsAdapterEnabled(enabled) : ND_E_NOT_INITIALIZED;
+}
+
+long ELWAWLAN::IsAdapterAssociated(int& associated) {
+    return m_Backend ? m_Backend->IsAdapterAssociated(associated) : ND_E_NOT_INITIALIZED;
+}
+
+long ELWAWLAN::GetIPInfo(unsigned char* address, unsigned char* gateway, int& ipInfoValue) {
+    return m_Backend ? m_Backend->GetIPInfo(address, gateway, ipInfoValue) : ND_E_NOT_INITIALIZED;
+}
+
+long ELWAWLAN::GetMACInfo(unsigned char* mac) { return m_Backend ? m_Backend->GetMACInfo(mac) : ND_E_NOT_INITIALIZED; }
+
+long ELWAWLAN::ConfigRW(unsigned int powerTestArg, void* block) {
+    return m_Backend ? m_Backend->ConfigRW(powerTestArg, block) : ND_E_NOT_INITIALIZED;
+}
+
+long ELWAWLAN::DeconfigRW() { return m_Backend ? m_Backend->DeconfigRW() : ND_E_NOT_INITIALIZED; }
+
+long ELWAWLAN::EnableArpOffload(const unsigned char* mac, const unsigned char* ip) {
+    return m_Backend ? m_Backend->EnableArpOffload(mac, ip) : ND_E_NOT_INITIALIZED;
+}
+
+long ELWAWLAN::GetBlobandARPVerInfo(unsigned int& blobVersion, unsigned int& arpVersion) {
+    return m_Backend ? m_Backend->GetBlobandARPVerInfo(blobVersion, arpVersion) : ND_E_NOT_INITIALIZED;
+}
+
+long ELWAWLAN::GetRemoteWakeReason(_ELWA_WAKE_REASON& reason, unsigned long& length, unsigned char** packet) {
+    return m_Backend ? m_Backend->GetRemoteWakeReason(reason, length, packet) : ND_E_NOT_INITIALIZED;
+}
+
+void ELWAWLAN::SetBindEventCallback(BindEventCallback callback) {
+    StoreBindEventCallback(m_BindEventCallback, callback);
+    if (m_Backend != nullptr) m_Backend->SetBindEventCallback(callback);
+}
+
+}  // namespace netDetect

@@ -1,0 +1,73 @@
+// fault_injection.h - test-only control of the platform layer (built only with ZORV_TESTING).
+//
+// Tests arm a fault point so that the next matching platform calls fail as the system would
+// report it, and may observe what reaches the diagnostic sinks (event log, debugger output,
+// standard output) while the real calls still run. Nothing here exists in the production DLL.
+#ifndef ZORV_PLATFORM_FAULT_INJECTION_H
+#define ZORV_PLATFORM_FAULT_INJECTION_H
+
+#if !defined(ZORV_TESTING)
+#error "fault_injection.h is for test builds only"
+#endif
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace zorv::platform::testing {
+
+// After `skip` matching calls have gone through, the next `count` calls fail
+// (count 0xFFFFFFFF: every later call).
+void ArmFault(Fault fault, unsigned skip, unsigned count = 1);
+void DisarmFault(Fault fault);
+void DisarmAllFaults();
+// How many calls reached the fault point since the process started (failed or not).
+unsigned FaultPointHits(Fault fault);
+
+// Sink observers; null removes one. They run after the real call, on the calling thread.
+using EventLogObserver = void (*)(uint16_t type, uint16_t category, uint32_t eventId,
+                                  const char* text);
+using TextObserver = void (*)(const char* text);
+void SetEventLogObserver(EventLogObserver observer);
+void SetDebugOutputObserver(TextObserver observer);
+void SetStandardOutputObserver(TextObserver observer);
+
+// Makes the guarded call of CallTrappingStructuredExceptions raise this structured exception
+// code, once, after `skip` guarded calls have run normally (code 0 turns it off).
+void RaiseInsideTrappedCall(uint32_t exceptionCode, unsigned skip = 0);
+
+// Restores every fault and observer to its default.
+void ResetAll();
+
+// ---- Test machinery that needs the system (implemented in testing_win32.cpp) ----
+
+// Redirects HKEY_LOCAL_MACHINE of this process to a fresh private key under
+// HKEY_CURRENT_USER, so that test processes running side by side never see each other's
+// settings. EndRegistryIsolation deletes that key and removes the redirection.
+bool IsolateRegistry();
+void EndRegistryIsolation();
+
+// Writes under (the possibly redirected) HKEY_LOCAL_MACHINE; creates missing keys.
+bool RegistrySetDword(const char* subKey, const char* name, uint32_t value);
+bool RegistrySetString(const char* subKey, const char* name, const char* value);
+bool RegistrySetBinary(const char* subKey, const char* name, const void* data, uint32_t bytes);
+// data holds the whole multi-string, its terminating zeros included.
+bool RegistrySetMultiString(const char* subKey, const char* name, const char* data, uint32_t bytes);
+bool RegistryDeleteValue(const char* subKey, const char* name);
+bool RegistryDeleteTree(const char* subKey);   // the key and everything below it
+
+// Files and environment of the test process.
+bool CopyFileTo(const char* source, const char* destination);   // overwrites
+bool DeleteFileAt(const char* path);
+bool CreateDirectories(const char* path);                       // every missing level
+bool SetEnvironment(const char* name, const char* value);       // null value removes it
+// Directory of the running executable, with a trailing backslash.
+const char* ExecutableDirectory();
+
+// Resource counts of this process, to show that nothing is left running or open.
+uint32_t ProcessHandleCount();
+uint32_t ProcessThreadCount();
+
+}  // namespace zorv::platform::testing
+
+#endif

@@ -1,0 +1,193 @@
+// platform.h - the module's whole view of Windows.
+//
+// This is the one interface through which the rest of the module reaches the system; only
+// platform_win32.cpp includes windows.h. Each function is a thin, named wrapper of one Win32
+// service, with RAII owners for handles, keys and locks. In test builds (ZORV_TESTING) every
+// operation that can fail consults the fault injector first (fault_injection.h), so that each
+// failure path of the module can be reached on demand; the production DLL has no such switch.
+#ifndef ZORV_PLATFORM_PLATFORM_H
+#define ZORV_PLATFORM_PLATFORM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+namespace zorv::platform {
+
+// ---------------------------------------------------------------------------------------------
+// Fault injection points. ShouldFail is constant false outside test builds.
+enum class Fault : unsigned {
+    CreateEvent,
+    CreateSemaphore,
+    CreateThread,
+    Allocate,
+    RegistryOpen,
+    RegistryCreate,
+    RegistryRead,
+    RegisterEventSource,
+    OpenPipe,
+    LoadLibrary,
+    Count
+};
+#if defined(ZORV_TESTING)
+bool ShouldFail(Fault fault);
+#else
+constexpr bool ShouldFail(Fault) { return false; }
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// Handles.
+using Handle = void*;                        // a kernel object handle (HANDLE)
+Handle InvalidHandleValue();                 // INVALID_HANDLE_VALUE
+bool CloseHandle(Handle handle);
+bool GetHandleInformation(Handle handle, uint32_t* flags);
+uint32_t GetLastError();
+void SetLastError(uint32_t code);
+constexpr uint32_t kErrorInvalidHandle = 6;  // ERROR_INVALID_HANDLE
+
+// Owns a handle and closes it (plain CloseHandle) when it goes out of scope.
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(Handle handle) : handle_(handle) {}
+    ~UniqueHandle() { Reset(); }
+    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.Release()) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept;
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+
+    Handle Get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+    Handle Release() { Handle h = handle_; handle_ = nullptr; return h; }
+    void Reset(Handle handle = nullptr);
+
+private:
+    Handle handle_ = nullptr;
+};
+
+// Runs fn(context) and traps a structured exception that the system raises inside it.
+// Returns true when fn completed; false when an exception was trapped, with its code in *code.
+// (MinGW's GCC has no __try/__except: a vectored handler unwinds to the guard instead.)
+bool CallTrappingStructuredExceptions(void (*fn)(void*), void* context, uint32_t* code);
+
+// ---------------------------------------------------------------------------------------------
+// Threads, events, semaphores, waits.
+using ThreadProc = unsigned long (*)(void* argument);   // 32-bit exit code, as on Windows
+constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+
+Handle CreateThread(ThreadProc proc, void* argument);    // null on failure
+uint32_t CurrentThreadId();
+bool GetExitCodeThread(Handle thread, uint32_t* code);
+constexpr uint32_t kStillActive = 259;                   // STILL_ACTIVE
+Handle CreateAutoResetEvent();                           // initially clear; null on failure
+bool SetEvent(Handle event);
+bool ResetEvent(Handle event);
+Handle CreateSemaphore(long initialCount, long maximumCount);  // unnamed; null on failure
+bool ReleaseSemaphore(Handle semaphore, long count = 1);
+void Sleep(uint32_t milliseconds);
+uint64_t TickCount();                                    // milliseconds since boot
+
+enum class WaitResult { Object0, Object1, Timeout, Failed };
+WaitResult WaitOne(Handle object, uint32_t milliseconds);
+// Waits for either object; when both are signalled the first one wins.
+WaitResult WaitAny(Handle first, Handle second, uint32_t milliseconds);
+
+// A critical section. Lock() and Unlock() make it usable with std::lock_guard / unique_lock.
+class CriticalSection {
+public:
+    CriticalSection();
+    ~CriticalSection();
+    CriticalSection(const CriticalSection&) = delete;
+    CriticalSection& operator=(const CriticalSection&) = delete;
+    void lock();
+    void unlock();
+
+private:
+    alignas(8) unsigned char storage_[40];   // CRITICAL_SECTION on x86-64
+};
+// Scope owners of a critical section: released when the scope ends, also by an exception.
+using LockGuard = std::lock_guard<CriticalSection>;
+using UniqueLock = std::unique_lock<CriticalSection>;
+
+// ---------------------------------------------------------------------------------------------
+// Memory. Allocate is malloc (the C runtime's, so that callers may free with free) behind the
+// Allocate fault; Free is free.
+void* Allocate(std::size_t bytes);
+void Free(void* memory);
+
+// ---------------------------------------------------------------------------------------------
+// Dynamic loading and files.
+using Module = void*;                                    // HMODULE
+Module LoadLibrary(const char* path);                    // null on failure
+void* GetProcAddress(Module module, const char* name);
+void FreeLibrary(Module module);
+bool FileExists(const char* path);                       // a FindFirstFileA match, handle closed
+
+// ---------------------------------------------------------------------------------------------
+// Registry under HKEY_LOCAL_MACHINE. Status codes are Win32 error codes (0 success).
+using RegistryKeyHandle = void*;                         // HKEY
+class RegistryKey {
+public:
+    RegistryKey() = default;
+    ~RegistryKey() { Close(); }
+    RegistryKey(RegistryKey&& other) noexcept : key_(other.key_) { other.key_ = nullptr; }
+    RegistryKey& operator=(RegistryKey&& other) noexcept;
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+
+    RegistryKeyHandle Get() const { return key_; }
+    explicit operator bool() const { return key_ != nullptr; }
+    void Close();
+    void Adopt(RegistryKeyHandle key) { Close(); key_ = key; }
+
+private:
+    RegistryKeyHandle key_ = nullptr;
+};
+
+constexpr uint32_t kKeyRead = 0x20019;                   // KEY_READ
+long RegistryCreateKey(const char* subKey, RegistryKey* key);   // RegCreateKeyA
+long RegistryOpenKey(const char* subKey, RegistryKey* key);     // RegOpenKeyA
+long RegistryOpenKeyEx(const char* subKey, uint32_t access, RegistryKey* key);
+
+// RegGetValueA restrictions (RRF_RT_*).
+constexpr uint32_t kRestrictString = 0x00000002;        // RRF_RT_REG_SZ
+constexpr uint32_t kRestrictMultiString = 0x00000020;   // RRF_RT_REG_MULTI_SZ
+constexpr uint32_t kRestrictDword = 0x00000018;         // RRF_RT_DWORD (REG_DWORD, 4-byte REG_BINARY)
+constexpr long kErrorMoreData = 234;                     // ERROR_MORE_DATA
+constexpr long kErrorFileNotFound = 2;
+// RegGetValueA on an open key with no sub-key. data may be null to ask for the size.
+long RegistryGetValue(RegistryKeyHandle key, const char* valueName, uint32_t restriction,
+                      void* data, uint32_t* size);
+
+// ---------------------------------------------------------------------------------------------
+// Diagnostics sinks.
+using EventSource = void*;
+EventSource RegisterEventSource(const char* sourceName);      // local machine; null on failure
+bool ReportEvent(EventSource source, uint16_t type, uint16_t category, uint32_t eventId,
+                 const char* text);                            // one insertion string
+void DeregisterEventSource(EventSource source);
+void OutputDebugString(const char* text);
+void WriteStandardOutput(const char* text);                    // text as is, then flushed
+
+// Named-pipe client: opens an existing pipe for writing (read sharing, open-existing).
+// Returns InvalidHandleValue() on failure.
+Handle OpenPipeForWriting(const char* pipeName);
+bool WriteFile(Handle file, const void* data, uint32_t bytes, uint32_t* written);
+
+struct LocalTime {
+    unsigned hour, minute, second, milliseconds;
+};
+LocalTime GetLocalTime();
+
+// ---------------------------------------------------------------------------------------------
+// COM and sockets.
+long CoInitializeMultithreaded();                        // CoInitializeEx(COINIT_MULTITHREADED)
+void CoUninitialize();
+// inet_pton for AF_INET: 1 converted (4 bytes in network order at out), 0 not an address,
+// -1 failure.
+int InetPtonIPv4(const char* text, void* out);
+uint32_t Htonl(uint32_t value);
+
+}  // namespace zorv::platform
+
+#endif

@@ -1,0 +1,48 @@
+// platform_hooks.h - private to the platform layer: where platform_win32.cpp finds the
+// observers of test builds. Outside test builds every hook is a no-op that the compiler drops.
+#ifndef ZORV_PLATFORM_PLATFORM_HOOKS_H
+#define ZORV_PLATFORM_PLATFORM_HOOKS_H
+
+#include <cstdint>
+
+#if defined(ZORV_TESTING)
+#include <atomic>
+
+#include "platform/fault_injection.h"
+
+namespace zorv::platform::hooks {
+extern std::atomic<testing::EventLogObserver> g_eventLogObserver;
+extern std::atomic<testing::TextObserver> g_debugOutputObserver;
+extern std::atomic<testing::TextObserver> g_standardOutputObserver;
+extern std::atomic<uint32_t> g_raiseInsideTrappedCall;
+extern std::atomic<unsigned> g_raiseSkip;
+
+inline void EventLogged(uint16_t type, uint16_t category, uint32_t id, const char* text) {
+    if (auto observer = g_eventLogObserver.load()) observer(type, category, id, text);
+}
+inline void DebugOutput(const char* text) {
+    if (auto observer = g_debugOutputObserver.load()) observer(text);
+}
+inline void StandardOutput(const char* text) {
+    if (auto observer = g_standardOutputObserver.load()) observer(text);
+}
+// The exception code a guarded call should raise now (0: none); each one is raised once.
+inline uint32_t ExceptionToRaiseInTrap() {
+    if (g_raiseInsideTrappedCall.load() == 0) return 0;
+    unsigned skip = g_raiseSkip.load();
+    while (skip > 0) {
+        if (g_raiseSkip.compare_exchange_weak(skip, skip - 1)) return 0;
+    }
+    return g_raiseInsideTrappedCall.exchange(0);
+}
+}  // namespace zorv::platform::hooks
+#else
+namespace zorv::platform::hooks {
+inline void EventLogged(uint16_t, uint16_t, uint32_t, const char*) {}
+inline void DebugOutput(const char*) {}
+inline void StandardOutput(const char*) {}
+inline uint32_t ExceptionToRaiseInTrap() { return 0; }
+}  // namespace zorv::platform::hooks
+#endif
+
+#endif

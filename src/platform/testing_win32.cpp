@@ -1,0 +1,156 @@
+// testing_win32.cpp - the system side of the test machinery of fault_injection.h
+// (registry isolation and writes, files, environment, resource counts). Test builds only.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/fault_injection.h"
+
+namespace zorv::platform::testing {
+namespace {
+
+HKEY g_isolationRoot = nullptr;
+char g_isolationPath[128];
+
+bool WithKey(const char* subKey, bool (*fn)(HKEY, const void*), const void* context) {
+    HKEY key = nullptr;
+    if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                          nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    bool ok = fn(key, context);
+    ::RegCloseKey(key);
+    return ok;
+}
+
+struct ValueWrite {
+    const char* name;
+    DWORD type;
+    const void* data;
+    DWORD bytes;
+};
+
+bool SetValue(const char* subKey, const ValueWrite& write) {
+    return WithKey(
+        subKey,
+        [](HKEY key, const void* context) {
+            auto* w = static_cast<const ValueWrite*>(context);
+            return ::RegSetValueExA(key, w->name, 0, w->type, static_cast<const BYTE*>(w->data),
+                                    w->bytes) == ERROR_SUCCESS;
+        },
+        &write);
+}
+
+}  // namespace
+
+bool IsolateRegistry() {
+    if (g_isolationRoot != nullptr) return true;
+    std::snprintf(g_isolationPath, sizeof g_isolationPath, "Software\\ZorvTests\\%lu",
+                  static_cast<unsigned long>(::GetCurrentProcessId()));
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, g_isolationPath);
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, g_isolationPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                          &g_isolationRoot, nullptr) != ERROR_SUCCESS) {
+        g_isolationRoot = nullptr;
+        return false;
+    }
+    return ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, g_isolationRoot) == ERROR_SUCCESS;
+}
+
+void EndRegistryIsolation() {
+    if (g_isolationRoot == nullptr) return;
+    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    ::RegCloseKey(g_isolationRoot);
+    g_isolationRoot = nullptr;
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, g_isolationPath);
+}
+
+bool RegistrySetDword(const char* subKey, const char* name, uint32_t value) {
+    DWORD v = value;
+    return SetValue(subKey, ValueWrite{name, REG_DWORD, &v, sizeof v});
+}
+
+bool RegistrySetString(const char* subKey, const char* name, const char* value) {
+    return SetValue(subKey, ValueWrite{name, REG_SZ, value, static_cast<DWORD>(std::strlen(value) + 1)});
+}
+
+bool RegistrySetBinary(const char* subKey, const char* name, const void* data, uint32_t bytes) {
+    return SetValue(subKey, ValueWrite{name, REG_BINARY, data, bytes});
+}
+
+bool RegistrySetMultiString(const char* subKey, const char* name, const char* data, uint32_t bytes) {
+    return SetValue(subKey, ValueWrite{name, REG_MULTI_SZ, data, bytes});
+}
+
+bool RegistryDeleteValue(const char* subKey, const char* name) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
+    bool ok = ::RegDeleteValueA(key, name) == ERROR_SUCCESS;
+    ::RegCloseKey(key);
+    return ok;
+}
+
+bool RegistryDeleteTree(const char* subKey) {
+    LONG status = ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, subKey);
+    if (status == ERROR_SUCCESS) ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, subKey);
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+bool CopyFileTo(const char* source, const char* destination) {
+    return ::CopyFileA(source, destination, FALSE) != FALSE;
+}
+
+bool DeleteFileAt(const char* path) {
+    return ::DeleteFileA(path) != FALSE || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+bool CreateDirectories(const char* path) {
+    char buffer[MAX_PATH];
+    std::snprintf(buffer, sizeof buffer, "%s", path);
+    for (char* p = buffer; *p; ++p) {
+        if ((*p == '\\' || *p == '/') && p > buffer && p[-1] != ':') {
+            char saved = *p;
+            *p = '\0';
+            ::CreateDirectoryA(buffer, nullptr);
+            *p = saved;
+        }
+    }
+    return ::CreateDirectoryA(buffer, nullptr) != FALSE || ::GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool SetEnvironment(const char* name, const char* value) {
+    return ::SetEnvironmentVariableA(name, value) != FALSE;
+}
+
+const char* ExecutableDirectory() {
+    static char directory[MAX_PATH];
+    if (directory[0] == '\0') {
+        DWORD length = ::GetModuleFileNameA(nullptr, directory, MAX_PATH);
+        while (length > 0 && directory[length - 1] != '\\' && directory[length - 1] != '/') --length;
+        directory[length] = '\0';
+    }
+    return directory;
+}
+
+uint32_t ProcessHandleCount() {
+    DWORD count = 0;
+    ::GetProcessHandleCount(::GetCurrentProcess(), &count);
+    return count;
+}
+
+uint32_t ProcessThreadCount() {
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    THREADENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    uint32_t count = 0;
+    DWORD self = ::GetCurrentProcessId();
+    for (BOOL ok = ::Thread32First(snapshot, &entry); ok; ok = ::Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == self) ++count;
+    }
+    ::CloseHandle(snapshot);
+    return count;
+}
+
+}  // namespace zorv::platform::testing
