@@ -7,3 +7,9 @@ ELWAWLANBrisen::~ELWAWLANBrisen() = default;
 long ELWAWLANBrisen::Initialize(PowerTestCallback) { return ND_E_NOT_INITIALIZED; }
 
 }  // namespace netDetect
+
+#include "wlanlib/tarsk_calls.h"
+
+namespace netDetect {
+void QVRSEventCallback(const WifiEventData*, void*) {}
+}  // namespace netDetect

@@ -1,0 +1,63 @@
+// tarsk_calls.h - the wireless library access that the maker's backend uses: starting and
+// stopping the call thread, and one typed function per library call.
+//
+// Every call into TarskApi.dll, its load and its unload run on one call thread
+// (call_thread.cpp); the typed functions in netDetect::BrisenIntf pack their arguments, hand
+// them to that thread, wait at most 10000 ms for the call slot and 10000 ms for the answer,
+// log a non-zero result and return it unchanged. A call that outlives its caller's wait
+// writes only into memory that the call layer owns, never into the caller's records.
+// Callers: the maker's backend (src/brisen). Calls: the call thread, the loader, the trace log.
+#ifndef ZORV_WLANLIB_TARSK_CALLS_H
+#define ZORV_WLANLIB_TARSK_CALLS_H
+
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "wlanlib/tarsk_records.h"
+
+namespace netDetect {
+
+// Creates the channel and the call thread and loads the library through it. 0, the loader's
+// result (2, 8, ND_E_MISSING_ENTRY_nn), ND_E_SYNC_CREATE or ND_E_TIMEOUT. On failure after the
+// thread was created the thread keeps running until StopTarskThread.
+long StartTarskThread();
+
+// Ends the call thread (which unloads the library). `lock` guards the stop-in-progress flag;
+// a second concurrent stop returns at once. Always 0.
+long StopTarskThread(zorv::platform::CriticalSection& lock);
+
+// True while the call thread serves requests.
+bool TarskThreadRunning();
+
+namespace BrisenIntf {
+
+long WifiSetNetDetectState(uint32_t adapterId, uint32_t stateArg, WifiRecordHeader* header,
+                           WifiNetDetectParams* params);
+long GetAdapterFeatures(uint32_t adapterId, WifiAdapterFeatures* features);
+long WifiGetAdapterList(WifiRecordHeader* header, WifiAdapterList** list);
+long FreeListMemory(void* memory);
+long WifiIsNetDetectSupported(uint32_t adapterId);
+long WifiQueryWakeData(uint32_t adapterId, WifiRecordHeader* header, WifiWakeData** wakeData);
+long RegisterHalvexCallback(void* backend);   // registers QVRSEventCallback, backend as context
+long DeregisterHalvexCallback();
+long WifiGetDeviceInfo(uint32_t adapterId, WifiRecordHeader* header, WifiDeviceInfo* info);
+long WifiGetTcpipConfigInfo(uint32_t adapterId, WifiRecordHeader* header, WifiTcpipConfigInfo* info);
+long WifiSetRemoteWakeConfiguration(uint32_t adapterId, WifiRecordHeader* header, void* block);
+long WifiIsRemoteWakeSupported(uint32_t adapterId);
+long WifiSetRemoteWakeArpOffload(uint32_t adapterId, WifiRecordHeader* header, WifiArpOffloadInfo* info);
+long WifiGetRemoteWakeVersionInfo(uint32_t adapterId, WifiRecordHeader* header,
+                                  WifiRemoteWakeVersionInfo* info);
+long GetAssociationStatus(uint32_t adapterId, uint32_t* status);
+long GetAdapterState(uint32_t adapterId, uint32_t* state);
+long GetHwRadioState(uint32_t adapterId, uint32_t* state);
+long GetRadioState(uint32_t adapterId, uint32_t* state);
+
+}  // namespace BrisenIntf
+
+// The library's event callback, implemented by the maker's backend (src/brisen);
+// RegisterHalvexCallback registers it.
+void QVRSEventCallback(const WifiEventData* event, void* context);
+
+}  // namespace netDetect
+
+#endif
