@@ -46,12 +46,21 @@ static_assert(sizeof(CriticalSection) == 40 && alignof(CriticalSection) <= 8,
 ELWAWLAN* ELWAWLAN::m_ClassInstance = nullptr;
 unsigned int ELWAWLAN::m_ClassReferenceCount = 0;
 
+// Allocates a backend; null when memory is short (or the test build's
+// Allocate fault point says so).
+template <typename T>
+T* NewObject() {
+    if (zorv::platform::ShouldFail(zorv::platform::Fault::Allocate)) return nullptr;
+    return new (std::nothrow) T();
+}
+
 static CriticalSection& FacadeLock(unsigned char* storage) {
     return *reinterpret_cast<CriticalSection*>(storage);
 }
 
 ELWAWLAN* ELWAWLAN::GetInstance() {
     if (m_ClassInstance == nullptr) {
+        if (zorv::platform::ShouldFail(zorv::platform::Fault::Allocate)) return nullptr;
         m_ClassInstance = new (std::nothrow) ELWAWLAN();
         if (m_ClassInstance == nullptr) return nullptr;
     }
@@ -142,13 +151,13 @@ long ELWAWLAN::Initialize(PowerTestCallback callback) {
                 return result;
             };
 
-            ELWAWLANBrisen* brisen = new (std::nothrow) ELWAWLANBrisen();
+            ELWAWLANBrisen* brisen = NewObject<ELWAWLANBrisen>();
             if (brisen == nullptr) return finish(nullptr, ND_E_OUT_OF_MEMORY);
             brisen->SetBindEventCallback(LoadBindEventCallback(m_BindEventCallback));
             if (IsTarskApiPresent()) return finish(brisen, brisen->Initialize(callback));
             delete brisen;
 
-            ELWAWLANBRCM* brcm = new (std::nothrow) ELWAWLANBRCM();
+            ELWAWLANBRCM* brcm = NewObject<ELWAWLANBRCM>();
             if (brcm == nullptr) return finish(nullptr, ND_E_OUT_OF_MEMORY);
             if (!zorv::platform::FileExists(kBrcmLibraryPath)) return finish(brcm, ND_E_NO_ADAPTER);
             brcm->SetBindEventCallback(LoadBindEventCallback(m_BindEventCallback));

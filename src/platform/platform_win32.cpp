@@ -7,6 +7,13 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 #include <objbase.h>
+// The ANSI/wide macros of windows.h would rename this layer's own functions.
+#undef LoadLibrary
+#undef CreateSemaphore
+#undef RegisterEventSource
+#undef ReportEvent
+#undef OutputDebugString
+#undef GetLocalTime
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,0 +1,174 @@
+// The facade on a machine without either wireless library: the singleton, the no-backend
+// answers of every slot, Initialize's choice and its retry, allocation failures, and the
+// exception convention every operation shares.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+
+#include "netdetect/ELWAWLAN.h"
+#include "netdetect/exception_guard.h"
+#include "platform/fault_injection.h"
+#include "support/trace_capture.h"
+
+using netDetect::ELWAWLAN;
+namespace zp = zorv::platform;
+namespace zt = zorv::platform::testing;
+
+namespace {
+
+constexpr const char* kInitialize = "netDetect::ELWAWLAN::Initialize";
+
+// The agent's reference to the facade, released at the end of each test.
+class FacadeTest : public ::testing::Test {
+protected:
+    void SetUp() override { facade_ = ELWAWLAN::GetInstance(); ASSERT_NE(facade_, nullptr); }
+    void TearDown() override {
+        while (ELWAWLAN::m_ClassReferenceCount > 0) ELWAWLAN::FreeInstance();
+    }
+    ELWAWLAN* facade_ = nullptr;
+};
+
+}  // namespace
+
+TEST(Singleton, IsCountedAndRecreatedAfterTheLastRelease) {
+    ELWAWLAN* first = ELWAWLAN::GetInstance();
+    ELWAWLAN* second = ELWAWLAN::GetInstance();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(ELWAWLAN::m_ClassReferenceCount, 2u);
+
+    ELWAWLAN::FreeInstance();
+    EXPECT_EQ(ELWAWLAN::m_ClassInstance, first);
+    ELWAWLAN::FreeInstance();
+    EXPECT_EQ(ELWAWLAN::m_ClassInstance, nullptr);
+    EXPECT_EQ(ELWAWLAN::m_ClassReferenceCount, 0u);
+
+    // A release without a reference does not wrap the count around.
+    ELWAWLAN::FreeInstance();
+    EXPECT_EQ(ELWAWLAN::m_ClassReferenceCount, 0u);
+
+    ELWAWLAN* fresh = ELWAWLAN::GetInstance();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->Uninitialize(), ND_E_NOT_INITIALIZED);  // a new facade, state 0
+    ELWAWLAN::FreeInstance();
+}
+
+TEST(Singleton, GetInstanceAnswersNullWhenTheFacadeCannotBeAllocated) {
+    zt::ArmFault(zp::Fault::Allocate, 0);
+    EXPECT_EQ(ELWAWLAN::GetInstance(), nullptr);
+    EXPECT_EQ(ELWAWLAN::m_ClassReferenceCount, 0u);
+    ELWAWLAN* facade = ELWAWLAN::GetInstance();
+    EXPECT_NE(facade, nullptr);
+    ELWAWLAN::FreeInstance();
+}
+
+TEST_F(FacadeTest, EverySlotGivesItsNoBackendAnswerWithoutLogging) {
+    zorv::test::TraceCapture trace;
+    int flag = 7;
+    unsigned char bytes[8] = {};
+    unsigned int a = 0, b = 0;
+    unsigned long length = 0;
+    unsigned char* packet = nullptr;
+    netDetect::_ELWA_WAKE_REASON reason = netDetect::ELWA_WAKE_ERROR;
+
+    struct Case {
+        const char* slot;
+        std::function<long()> call;
+        long expected;
+    };
+    const Case cases[] = {
+        {"NetDetectSupported", [&] { return facade_->NetDetectSupported(); }, ND_E_NOT_INITIALIZED},
+        {"IsNDWoWLANSupported", [&] { return facade_->IsNDWoWLANSupported(); }, ND_E_NOT_INITIALIZED},
+        {"IsRWWoWLANSupported", [&] { return facade_->IsRWWoWLANSupported(); }, ND_E_NOT_INITIALIZED},
+        {"ConfigNetDetectFeature", [&] { return facade_->ConfigNetDetectFeature(0, 10); }, ND_E_NOT_INITIALIZED},
+        {"ClearNetDetectConfig", [&] { return facade_->ClearNetDetectConfig(); }, ND_E_NOT_INITIALIZED},
+        {"GetWakeReason", [&] { return static_cast<long>(facade_->GetWakeReason()); }, netDetect::ELWA_WAKE_NONE},
+        {"WakeByNetDetect", [&] { return static_cast<long>(facade_->WakeByNetDetect()); }, 0},
+        {"NetDetectInitializationDone", [&] { return static_cast<long>(facade_->NetDetectInitializationDone()); }, 0},
+        {"IsRemoteWakeSupported", [&] { return static_cast<long>(facade_->IsRemoteWakeSupported()); }, 0},
+        {"IsAdapterEnabled", [&] { return facade_->IsAdapterEnabled(flag); }, ND_E_NOT_INITIALIZED},
+        {"IsAdapterAssociated", [&] { return facade_->IsAdapterAssociated(flag); }, ND_E_NOT_INITIALIZED},
+        {"GetIPInfo", [&] { return facade_->GetIPInfo(bytes, bytes + 4, flag); }, ND_E_NOT_INITIALIZED},
+        {"GetMACInfo", [&] { return facade_->GetMACInfo(bytes); }, ND_E_NOT_INITIALIZED},
+        {"ConfigRW", [&] { return facade_->ConfigRW(1, bytes); }, ND_E_NOT_INITIALIZED},
+        {"DeconfigRW", [&] { return facade_->DeconfigRW(); }, ND_E_NOT_INITIALIZED},
+        {"EnableArpOffload", [&] { return facade_->EnableArpOffload(bytes, bytes); }, ND_E_NOT_INITIALIZED},
+        {"GetBlobandARPVerInfo", [&] { return facade_->GetBlobandARPVerInfo(a, b); }, ND_E_NOT_INITIALIZED},
+        {"GetRemoteWakeReason", [&] { return facade_->GetRemoteWakeReason(reason, length, &packet); },
+         ND_E_NOT_INITIALIZED},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.call(), c.expected) << c.slot;
+    // Outputs are left as the caller had them.
+    EXPECT_EQ(flag, 7);
+    EXPECT_EQ(reason, netDetect::ELWA_WAKE_ERROR);
+    EXPECT_EQ(packet, nullptr);
+    EXPECT_TRUE(trace.Entries().empty()) << trace.Dump();
+}
+
+TEST_F(FacadeTest, WithNeitherLibraryInitializeFailsAndMayBeRetried) {
+    zorv::test::TraceCapture trace(1, 16);
+    EXPECT_EQ(facade_->Initialize(nullptr), ND_E_NO_ADAPTER);
+    // State 3: nothing to uninitialize, and every slot still answers without a backend.
+    EXPECT_EQ(facade_->Uninitialize(), ND_E_NOT_INITIALIZED);
+    EXPECT_EQ(facade_->ConfigNetDetectFeature(0, 10), ND_E_NOT_INITIALIZED);
+
+    // A second Initialize goes through the whole choice again.
+    EXPECT_EQ(facade_->Initialize(nullptr), ND_E_NO_ADAPTER);
+
+    // The settings were read, which creates the product's key.
+    zp::RegistryKey key;
+    EXPECT_EQ(zp::RegistryOpenKey("Software\\Halvex\\Zorv\\Always Updated", &key), 0);
+}
+
+TEST_F(FacadeTest, InitializeReportsMemoryShortageForTheBackendAndMayBeRetried) {
+    zt::ArmFault(zp::Fault::Allocate, 0);
+    EXPECT_EQ(facade_->Initialize(nullptr), ND_E_OUT_OF_MEMORY);
+    EXPECT_EQ(facade_->Uninitialize(), ND_E_NOT_INITIALIZED);
+    EXPECT_EQ(facade_->Initialize(nullptr), ND_E_NO_ADAPTER);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The exception convention shared by the facade and both backends.
+
+TEST(ExceptionGuard, LogsTheCaughtTextAndReturnsTheFailureValue) {
+    zorv::test::TraceCapture trace;
+    long result = netDetect::GuardStringExceptions("netDetect::Test::Op", netDetect::kNetDetectExceptionLine,
+                                                   ND_E_EXCEPTION, []() -> long { throw "boom"; });
+    EXPECT_EQ(result, ND_E_EXCEPTION);
+    EXPECT_TRUE(trace.Contains("Net Detect:  Error Unanticipated Exception occured Exception = boom \n",
+                               "netDetect::Test::Op", 3))
+        << trace.Dump();
+
+    static char mutableText[] = "mutable";
+    result = netDetect::GuardStringExceptions("netDetect::Test::Op", netDetect::kBrcmExceptionLine, -1L,
+                                              []() -> long { throw static_cast<char*>(mutableText); });
+    EXPECT_EQ(result, -1L);
+    EXPECT_TRUE(trace.Contains("Net Detect BRCM:  Error Unanticipated Exception occured Exception = mutable \n"))
+        << trace.Dump();
+}
+
+TEST(ExceptionGuard, ReleasesScopedLocksAndLetsOtherExceptionTypesPass) {
+    zp::CriticalSection lock;
+    netDetect::GuardStringExceptions("f", netDetect::kNetDetectExceptionLine, 0L, [&]() -> long {
+        zp::LockGuard guard(lock);
+        throw "inside the lock";
+    });
+    // The lock was released on the way out: another thread can take it.
+    bool taken = false;
+    std::pair<zp::CriticalSection*, bool*> args{&lock, &taken};
+    zp::UniqueHandle thread(zp::CreateThread(
+        [](void* context) -> unsigned long {
+            auto* args = static_cast<std::pair<zp::CriticalSection*, bool*>*>(context);
+            zp::LockGuard guard(*args->first);
+            *args->second = true;
+            return 0;
+        },
+        &args));
+    ASSERT_TRUE(thread);
+    EXPECT_EQ(zp::WaitOne(thread.Get(), 5000), zp::WaitResult::Object0);
+    EXPECT_TRUE(taken);
+
+    EXPECT_THROW(netDetect::GuardStringExceptions("f", netDetect::kNetDetectExceptionLine, 0L,
+                                                  []() -> long { throw 42; }),
+                 int);
+}
