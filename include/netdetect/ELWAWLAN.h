@@ -95,6 +95,18 @@ public:
 
     long Initialize(PowerTestCallback callback);
 
+#if defined(_MSC_VER)
+protected:
+    virtual ~ELWAWLAN();                                                          // slot 0
+public:
+#else
+protected:
+    // Slot 0 holds one scalar deleting destructor, where Microsoft's compiler puts it, so that
+    // slots 1 to 20 are where agents built with it call them. GCC's own pair of destructor
+    // slots comes after slot 20, behind everything an agent uses.
+    virtual void* ScalarDeletingDestructor(unsigned int flags);                   // slot 0
+public:
+#endif
     virtual long Uninitialize();                                                  // slot 1
     virtual int NetDetectSupported();                                             // slot 2
     virtual int IsNDWoWLANSupported();                                            // slot 3
@@ -119,7 +131,9 @@ public:
 
 protected:
     ELWAWLAN();
-    virtual ~ELWAWLAN();                                                          // slot 0
+#if !defined(_MSC_VER)
+    virtual ~ELWAWLAN();                                                          // after slot 20
+#endif
 
     // Every object carries these; the facade uses all of them, a backend only the callback.
     ELWAWLAN* m_Backend;

@@ -82,6 +82,16 @@ ELWAWLAN::ELWAWLAN() : m_Backend(nullptr), m_InitState(0), m_BindEventCallback(n
 
 ELWAWLAN::~ELWAWLAN() { FacadeLock(m_FacadeLock).~CriticalSection(); }
 
+// Slot 0: destroys the object through its virtual destructor and, with bit 0 of flags, frees it.
+void* ELWAWLAN::ScalarDeletingDestructor(unsigned int flags) {
+    if (flags & 1) {
+        delete this;
+    } else {
+        this->~ELWAWLAN();
+    }
+    return this;
+}
+
 ELWAWLAN::ELWAWLAN(const ELWAWLAN& other)
     : m_Backend(other.m_Backend),
       m_InitState(other.m_InitState),

@@ -3,6 +3,8 @@
 // exception convention every operation shares.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -171,4 +173,50 @@ TEST(ExceptionGuard, ReleasesScopedLocksAndLetsOtherExceptionTypesPass) {
     EXPECT_THROW(netDetect::GuardStringExceptions("f", netDetect::kNetDetectExceptionLine, 0L,
                                                   []() -> long { throw 42; }),
                  int);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The slot order agents call through: slot 0 is the one deleting destructor, 1 to 20 the
+// operations in their fixed order.
+
+namespace {
+
+// The vtable slot a pointer to a virtual member function names (the Itanium C++ ABI stores the
+// byte offset in the vtable plus one).
+template <typename MemberFunction>
+long SlotOf(MemberFunction function) {
+    std::ptrdiff_t encoded;
+    static_assert(sizeof(function) >= sizeof(encoded));
+    std::memcpy(&encoded, &function, sizeof encoded);
+    return static_cast<long>((encoded - 1) / static_cast<std::ptrdiff_t>(sizeof(void*)));
+}
+
+struct SlotProbe : ELWAWLAN {
+    static long DestructorSlot() { return SlotOf(&SlotProbe::ScalarDeletingDestructor); }
+};
+
+}  // namespace
+
+TEST(SlotOrder, MatchesTheAgentsView) {
+    EXPECT_EQ(SlotProbe::DestructorSlot(), 0);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::Uninitialize), 1);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::NetDetectSupported), 2);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::IsNDWoWLANSupported), 3);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::IsRWWoWLANSupported), 4);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::ConfigNetDetectFeature), 5);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::ClearNetDetectConfig), 6);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::GetWakeReason), 7);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::WakeByNetDetect), 8);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::NetDetectInitializationDone), 9);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::IsRemoteWakeSupported), 10);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::IsAdapterEnabled), 11);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::IsAdapterAssociated), 12);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::GetIPInfo), 13);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::GetMACInfo), 14);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::ConfigRW), 15);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::DeconfigRW), 16);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::EnableArpOffload), 17);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::GetBlobandARPVerInfo), 18);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::GetRemoteWakeReason), 19);
+    EXPECT_EQ(SlotOf(&ELWAWLAN::SetBindEventCallback), 20);
 }
