@@ -1,0 +1,54 @@
+// event_thread.h - delivers a simulator's events to the callback that the module registered,
+// on a thread of the simulator's own (never the thread that commands the event).
+//
+// The simulator stores the registered callback with SetCallback (the function it wraps builds
+// the vendor's event record from the event code) and removes it with ClearCallback, which
+// waits until a delivery in progress has returned. Fire runs one delivery on a fresh thread
+// and, when asked to wait, joins it before returning; without waiting the thread is joined by
+// the next Fire, by Drain or by ClearCallback. A callback must not call ClearCallback itself.
+// Used by the simulators in sim/.
+#ifndef ZORV_SIM_COMMON_EVENT_THREAD_H
+#define ZORV_SIM_COMMON_EVENT_THREAD_H
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace zorv::sim {
+
+class EventThread {
+public:
+    using Callback = std::function<void(long eventCode)>;
+
+    EventThread() = default;
+    ~EventThread();   // joins what is still running
+    EventThread(const EventThread&) = delete;
+    EventThread& operator=(const EventThread&) = delete;
+
+    void SetCallback(Callback callback);
+    void ClearCallback();
+    bool HasCallback() const;
+    // Delivers `eventCode`; false (nothing runs) when no callback is registered.
+    bool Fire(long eventCode, bool wait = true);
+    // Joins every delivery started without waiting.
+    void Drain();
+    // Thread id (Win32) of the most recent delivery, 0 before the first.
+    uint32_t LastDeliveryThread() const;
+
+private:
+    void Deliver(long eventCode);
+
+    mutable std::mutex callbackMutex_;   // guards callback_
+    std::mutex deliveryMutex_;           // held while a callback runs
+    std::mutex threadsMutex_;            // guards threads_
+    Callback callback_;
+    std::vector<std::thread> threads_;
+    std::atomic<uint32_t> lastThread_{0};
+};
+
+}  // namespace zorv::sim
+
+#endif

@@ -1,0 +1,113 @@
+// simulator_core.h - the pieces every simulator has, wired together, and its control exports.
+//
+// A SimulatorCore owns the scenario store, the call journal, the fault table and the event
+// thread of one simulator DLL. Loading a scenario loads its "faults" object into the fault
+// table and then runs the simulator's own load hook. Reset() puts the simulator back to the
+// state of a fresh load: the journal and the call counts are cleared, the scenario is read
+// again from the environment (or becomes empty), and the reset hook runs; the event callback
+// the module registered stays registered (it is the module's state, not the test's).
+//
+// ZORV_SIM_DEFINE_CONTROL_EXPORTS(Prefix, core) defines the standard control exports, which
+// only tests look up (the module never does):
+//   int      <Prefix>Reset()                                  0
+//   int      <Prefix>LoadScenarioFile(const char* path)       0 loaded, -1 failed (path null:
+//                                                             read the environment again)
+//   int      <Prefix>LoadScenarioText(const char* json)       0 loaded, -1 failed
+//   unsigned <Prefix>ReadJournal(char* buffer, unsigned size) JSON array of the journal; the
+//                                                             size needed with the NUL
+//   unsigned <Prefix>ReadLastError(char* buffer, unsigned size)   the last scenario error
+//   int      <Prefix>FireEvent(long code, int wait)           0 delivered (joined when wait is
+//                                                             nonzero), 1 no callback registered
+//   unsigned <Prefix>CallCount(const char* entryPoint)        calls since the last reset
+//   unsigned <Prefix>EventThreadId()                          thread of the last delivery
+//   unsigned <Prefix>ProcessAttaches() / <Prefix>ProcessDetaches()   see process_counter.h
+// Used by the simulators in sim/.
+#ifndef ZORV_SIM_COMMON_SIMULATOR_CORE_H
+#define ZORV_SIM_COMMON_SIMULATOR_CORE_H
+
+#include <functional>
+#include <string>
+
+#include "sim_common/event_thread.h"
+#include "sim_common/faults.h"
+#include "sim_common/journal.h"
+#include "sim_common/scenario.h"
+
+namespace zorv::sim {
+
+class SimulatorCore {
+public:
+    // scenarioVariable: environment variable with the scenario path. counterName: prefix of
+    // the process attach/detach counters (process_counter.h).
+    SimulatorCore(const char* scenarioVariable, const char* counterName);
+
+    ScenarioStore& Scenario() { return scenario_; }
+    CallJournal& Journal() { return journal_; }
+    FaultTable& Faults() { return faults_; }
+    EventThread& Events() { return events_; }
+    const std::string& CounterName() const { return counterName_; }
+
+    // Runs after each successful scenario load, after the faults were taken over.
+    void SetLoadHook(std::function<void(const Json& scenario)> hook);
+    // Runs at the end of Reset().
+    void SetResetHook(std::function<void()> hook);
+    void Reset();
+
+    // The common prologue of every entry point: counts the call, journals it with its
+    // arguments (and its call number as "n"), sleeps the fault rule's delay, and returns what
+    // the rule says (outcome.fails: return outcome.result instead of doing the work).
+    FaultOutcome Enter(const std::string& entryPoint, Json arguments = Json::object());
+
+private:
+    ScenarioStore scenario_;
+    CallJournal journal_;
+    FaultTable faults_;
+    EventThread events_;
+    std::string counterName_;
+    std::function<void(const Json&)> loadHook_;
+    std::function<void()> resetHook_;
+};
+
+// Copies text into a caller's buffer (truncated, always NUL-terminated when size > 0) and
+// returns the size needed for all of it with the NUL.
+unsigned CopyTextOut(const std::string& text, char* buffer, unsigned size);
+
+}  // namespace zorv::sim
+
+#define ZORV_SIM_EXPORT extern "C" __declspec(dllexport)
+
+#define ZORV_SIM_DEFINE_CONTROL_EXPORTS(Prefix, core)                                          \
+    ZORV_SIM_EXPORT int Prefix##Reset() {                                                      \
+        (core).Reset();                                                                        \
+        return 0;                                                                              \
+    }                                                                                          \
+    ZORV_SIM_EXPORT int Prefix##LoadScenarioFile(const char* path) {                           \
+        bool ok = path ? (core).Scenario().LoadFile(path) : (core).Scenario().Reload();        \
+        return ok ? 0 : -1;                                                                    \
+    }                                                                                          \
+    ZORV_SIM_EXPORT int Prefix##LoadScenarioText(const char* text) {                           \
+        return text && (core).Scenario().LoadText(text) ? 0 : -1;                              \
+    }                                                                                          \
+    ZORV_SIM_EXPORT unsigned Prefix##ReadJournal(char* buffer, unsigned size) {                \
+        return ::zorv::sim::CopyTextOut((core).Journal().ToJson(), buffer, size);              \
+    }                                                                                          \
+    ZORV_SIM_EXPORT unsigned Prefix##ReadLastError(char* buffer, unsigned size) {              \
+        return ::zorv::sim::CopyTextOut((core).Scenario().LastError(), buffer, size);          \
+    }                                                                                          \
+    ZORV_SIM_EXPORT int Prefix##FireEvent(long code, int wait) {                               \
+        return (core).Events().Fire(code, wait != 0) ? 0 : 1;                                  \
+    }                                                                                          \
+    ZORV_SIM_EXPORT unsigned Prefix##CallCount(const char* entryPoint) {                       \
+        return entryPoint ? (core).Faults().CallCount(entryPoint) : 0;                         \
+    }                                                                                          \
+    ZORV_SIM_EXPORT unsigned Prefix##EventThreadId() { return (core).Events().LastDeliveryThread(); } \
+    ZORV_SIM_EXPORT unsigned Prefix##ProcessAttaches() {                                       \
+        return ::zorv::sim::ProcessAttachCount((core).CounterName().c_str());                  \
+    }                                                                                          \
+    ZORV_SIM_EXPORT unsigned Prefix##ProcessDetaches() {                                       \
+        return ::zorv::sim::ProcessDetachCount((core).CounterName().c_str());                  \
+    }
+
+#include "sim_common/process_counter.h"
+
+#endif

@@ -1,0 +1,73 @@
+// event_thread.cpp - delivering simulated events on a thread of the simulator's own.
+#include "sim_common/event_thread.h"
+
+#include <windows.h>
+
+namespace zorv::sim {
+
+EventThread::~EventThread() {
+    // At process exit the system has already ended the other threads; their objects can only
+    // be let go. When the DLL is unloaded normally, Drain() has run (ClearCallback does it).
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    for (std::thread& thread : threads_)
+        if (thread.joinable()) thread.detach();
+    threads_.clear();
+}
+
+void EventThread::SetCallback(Callback callback) {
+    std::lock_guard<std::mutex> lock(callbackMutex_);
+    callback_ = std::move(callback);
+}
+
+void EventThread::ClearCallback() {
+    {
+        std::lock_guard<std::mutex> delivery(deliveryMutex_);   // waits for a running callback
+        std::lock_guard<std::mutex> lock(callbackMutex_);
+        callback_ = nullptr;
+    }
+    Drain();
+}
+
+bool EventThread::HasCallback() const {
+    std::lock_guard<std::mutex> lock(callbackMutex_);
+    return static_cast<bool>(callback_);
+}
+
+void EventThread::Deliver(long eventCode) {
+    lastThread_.store(::GetCurrentThreadId());
+    std::lock_guard<std::mutex> delivery(deliveryMutex_);
+    Callback callback;
+    {
+        std::lock_guard<std::mutex> lock(callbackMutex_);
+        callback = callback_;
+    }
+    if (callback) callback(eventCode);
+}
+
+bool EventThread::Fire(long eventCode, bool wait) {
+    if (!HasCallback()) return false;
+    Drain();
+    std::thread thread([this, eventCode] { Deliver(eventCode); });
+    if (wait) {
+        thread.join();
+    } else {
+        std::lock_guard<std::mutex> lock(threadsMutex_);
+        threads_.push_back(std::move(thread));
+    }
+    return true;
+}
+
+void EventThread::Drain() {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(threadsMutex_);
+        threads.swap(threads_);
+    }
+    for (std::thread& thread : threads)
+        if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
+        else if (thread.joinable()) thread.detach();
+}
+
+uint32_t EventThread::LastDeliveryThread() const { return lastThread_.load(); }
+
+}  // namespace zorv::sim

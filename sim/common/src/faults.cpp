@@ -1,0 +1,71 @@
+// faults.cpp - per-entry-point fault rules.
+#include "sim_common/faults.h"
+
+#include "sim_common/scenario.h"
+
+namespace zorv::sim {
+
+FaultRule FaultTable::ParseRule(const Json& rule) {
+    FaultRule parsed;
+    if (rule.is_object() && rule.contains("result") && rule["result"].is_number_integer()) {
+        // Codes are 32-bit: 0x8004xxxx may be written as an unsigned number.
+        parsed.result = static_cast<long>(static_cast<int32_t>(rule["result"].get<int64_t>()));
+    }
+    parsed.skip = Field<unsigned>(rule, "skip", 0);
+    parsed.calls = Field<unsigned>(rule, "calls", 0);
+    parsed.delayMs = Field<unsigned>(rule, "delay_ms", 0);
+    parsed.nullOut = Field<bool>(rule, "null_out", false);
+    return parsed;
+}
+
+void FaultTable::Load(const Json& faults) {
+    std::map<std::string, FaultRule> rules;
+    if (faults.is_object())
+        for (auto it = faults.begin(); it != faults.end(); ++it) rules[it.key()] = ParseRule(it.value());
+    std::lock_guard<std::mutex> lock(mutex_);
+    rules_ = std::move(rules);
+}
+
+void FaultTable::Set(const std::string& entryPoint, const FaultRule& rule) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rules_[entryPoint] = rule;
+}
+
+void FaultTable::Clear(const std::string& entryPoint) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rules_.erase(entryPoint);
+}
+
+FaultOutcome FaultTable::OnCall(const std::string& entryPoint) {
+    FaultOutcome outcome;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        unsigned number = ++counts_[entryPoint];
+        outcome.callNumber = number;
+        auto it = rules_.find(entryPoint);
+        if (it != rules_.end()) {
+            const FaultRule& rule = it->second;
+            bool inWindow = number > rule.skip && (rule.calls == 0 || number <= rule.skip + rule.calls);
+            if (inWindow) {
+                outcome.delayMs = rule.delayMs;
+                outcome.fails = rule.result.has_value();
+                outcome.result = rule.result.value_or(0);
+                outcome.nullOut = rule.nullOut;
+            }
+        }
+    }
+    return outcome;
+}
+
+unsigned FaultTable::CallCount(const std::string& entryPoint) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = counts_.find(entryPoint);
+    return it == counts_.end() ? 0 : it->second;
+}
+
+void FaultTable::ResetCounts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    counts_.clear();
+}
+
+}  // namespace zorv::sim

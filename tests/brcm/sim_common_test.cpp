@@ -1,0 +1,96 @@
+// The simulators' shared machinery: fault windows, scenario loading with its "faults" object,
+// the journal, and event delivery on a thread of the simulator's own.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/fault_injection.h"
+#include "platform/platform.h"
+#include "sim_common/simulator_client.h"
+#include "sim_common/simulator_core.h"
+
+namespace zs = zorv::sim;
+namespace zt = zorv::platform::testing;
+
+TEST(SimFaultTable, RuleAppliesToItsWindowOfCallsOnly) {
+    zs::FaultTable faults;
+    faults.Load(zs::Json::parse(R"({"Open": {"result": 2147746815, "skip": 1, "calls": 2, "null_out": true},
+                                    "Read": {"result": 5}})"));
+    std::vector<bool> fails;
+    for (int i = 0; i < 4; ++i) fails.push_back(faults.OnCall("Open").fails);
+    EXPECT_EQ(fails, (std::vector<bool>{false, true, true, false}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(faults.OnCall("Read").result, 5);   // calls 0: every call
+    EXPECT_FALSE(faults.OnCall("Close").fails);
+    EXPECT_EQ(faults.CallCount("Open"), 4u);
+
+    faults.ResetCounts();
+    zs::FaultOutcome second = (faults.OnCall("Open"), faults.OnCall("Open"));
+    EXPECT_TRUE(second.fails);
+    EXPECT_TRUE(second.nullOut);
+    EXPECT_EQ(second.result, static_cast<long>(0x800403FF));   // unsigned codes become 32-bit signed
+    EXPECT_EQ(second.callNumber, 2u);
+}
+
+TEST(SimCore, ScenarioFromEnvironmentBringsItsFaultsAndResetRereadsIt) {
+    char path[512];
+    std::snprintf(path, sizeof path, "%ssim_common_test_scenario.json", zt::ExecutableDirectory());
+    {
+        FILE* file = std::fopen(path, "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs(R"({"answer": 42, "faults": {"Open": {"result": 7, "delay_ms": 20}}})", file);
+        std::fclose(file);
+    }
+    ASSERT_TRUE(zt::SetEnvironment("ZORV_SIM_COMMON_TEST_SCENARIO", path));
+    zs::SimulatorCore core("ZORV_SIM_COMMON_TEST_SCENARIO", "ZORV_SIM_COMMON_TEST");
+    int loads = 0;
+    core.SetLoadHook([&](const zs::Json& scenario) { loads += scenario.value("answer", 0) == 42; });
+
+    auto start = std::chrono::steady_clock::now();
+    zs::FaultOutcome outcome = core.Enter("Open", {{"record", zs::HexBytes("\x00\x00\x01\x00", 4)}});
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(15));
+    EXPECT_TRUE(outcome.fails);
+    EXPECT_EQ(outcome.result, 7);
+    EXPECT_EQ(loads, 1);
+
+    zs::Json journal = zs::Json::parse(core.Journal().ToJson());
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0]["call"], "Open");
+    EXPECT_EQ(zs::ReadU32(zs::DecodeHex(journal[0]["args"]["record"]), 0), 0x10000u);
+    EXPECT_EQ(journal[0]["args"]["n"], 1);
+
+    // A scenario from text replaces the faults; Reset reads the environment's file again.
+    ASSERT_TRUE(core.Scenario().LoadText(R"({"faults": {}})"));
+    EXPECT_FALSE(core.Enter("Open").fails);
+    EXPECT_FALSE(core.Scenario().LoadText("not json"));
+    EXPECT_FALSE(core.Scenario().LastError().empty());
+    core.Reset();
+    EXPECT_EQ(core.Journal().Count("Open"), 0u);
+    EXPECT_TRUE(core.Enter("Open").fails);
+    EXPECT_EQ(loads, 2);
+    zt::SetEnvironment("ZORV_SIM_COMMON_TEST_SCENARIO", nullptr);
+    zt::DeleteFileAt(path);
+}
+
+TEST(SimEventThread, DeliversOnItsOwnThreadAndClearWaitsForADeliveryInProgress) {
+    zs::EventThread events;
+    EXPECT_FALSE(events.Fire(0));   // nothing registered
+    std::atomic<uint32_t> thread{0};
+    std::atomic<int> finished{0};
+    events.SetCallback([&](long code) {
+        thread = zorv::platform::CurrentThreadId();
+        std::this_thread::sleep_for(std::chrono::milliseconds(code));
+        ++finished;
+    });
+    ASSERT_TRUE(events.Fire(1));
+    EXPECT_EQ(finished.load(), 1);
+    EXPECT_NE(thread.load(), zorv::platform::CurrentThreadId());
+    EXPECT_EQ(events.LastDeliveryThread(), thread.load());
+
+    ASSERT_TRUE(events.Fire(100, /*wait=*/false));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    events.ClearCallback();
+    EXPECT_EQ(finished.load(), 2);   // the running delivery completed before Clear returned
+    EXPECT_FALSE(events.Fire(0));
+}
