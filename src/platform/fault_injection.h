@@ -70,4 +70,35 @@ uint32_t ProcessThreadCount();
 
 }  // namespace zorv::platform::testing
 
+// ---- A named-pipe server for tests (implemented in testing_win32.cpp) ----
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zorv::platform::testing {
+
+// Serves a named pipe in message mode: several instances listen at once, any number of clients
+// may connect (one after another on each instance), and every client write is kept as one
+// message. Messages of all clients are kept in the order they arrived. Destroying the server
+// stops it and closes every instance.
+class PipeServer {
+public:
+    explicit PipeServer(const char* pipeName, unsigned instances = 4);
+    ~PipeServer();
+    PipeServer(const PipeServer&) = delete;
+    PipeServer& operator=(const PipeServer&) = delete;
+
+    bool Listening() const;                  // every instance was created
+    std::vector<std::string> Messages() const;
+    // Waits until `count` messages that contain `text` have arrived, or the time-out passes.
+    bool WaitForMessages(const char* text, std::size_t count, uint32_t milliseconds) const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace zorv::platform::testing
+
 #endif

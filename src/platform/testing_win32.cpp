@@ -3,8 +3,12 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/fault_injection.h"
 
@@ -151,6 +155,123 @@ uint32_t ProcessThreadCount() {
     }
     ::CloseHandle(snapshot);
     return count;
+}
+
+}  // namespace zorv::platform::testing
+
+// ---------------------------------------------------------------------------------------------
+// PipeServer: one thread per pipe instance, overlapped I/O so that the stop event ends waits.
+namespace zorv::platform::testing {
+
+struct PipeServer::State {
+    HANDLE stop = nullptr;
+    std::vector<HANDLE> pipes;
+    std::vector<std::thread> threads;
+    bool listening = false;
+    mutable std::mutex mutex;
+    mutable std::condition_variable arrived;
+    std::vector<std::string> messages;
+
+    // Waits for the overlapped operation; false when the server stops first.
+    bool Complete(HANDLE pipe, OVERLAPPED* overlapped) {
+        HANDLE events[2] = {overlapped->hEvent, stop};
+        if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) {
+            ::CancelIo(pipe);
+            DWORD ignored = 0;
+            ::GetOverlappedResult(pipe, overlapped, &ignored, TRUE);
+            return false;
+        }
+        return true;
+    }
+
+    void Serve(HANDLE pipe) {
+        HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        char buffer[4096];
+        while (::WaitForSingleObject(stop, 0) == WAIT_TIMEOUT) {
+            OVERLAPPED overlapped{};
+            overlapped.hEvent = event;
+            ::ResetEvent(event);
+            if (!::ConnectNamedPipe(pipe, &overlapped)) {
+                DWORD error = ::GetLastError();
+                if (error == ERROR_IO_PENDING) {
+                    if (!Complete(pipe, &overlapped)) break;
+                } else if (error != ERROR_PIPE_CONNECTED) {
+                    ::DisconnectNamedPipe(pipe);
+                    continue;
+                }
+            }
+            std::string message;
+            for (;;) {
+                overlapped = OVERLAPPED{};
+                overlapped.hEvent = event;
+                ::ResetEvent(event);
+                DWORD bytes = 0;
+                BOOL ok = ::ReadFile(pipe, buffer, sizeof buffer, &bytes, &overlapped);
+                DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
+                if (!ok && error == ERROR_IO_PENDING) {
+                    if (!Complete(pipe, &overlapped)) break;
+                    ok = ::GetOverlappedResult(pipe, &overlapped, &bytes, FALSE);
+                    error = ok ? ERROR_SUCCESS : ::GetLastError();
+                }
+                if (ok || error == ERROR_MORE_DATA) message.append(buffer, bytes);
+                if (ok) {
+                    if (!message.empty()) {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        messages.push_back(message);
+                        arrived.notify_all();
+                    }
+                    message.clear();
+                } else if (error != ERROR_MORE_DATA) {
+                    break;   // the client went away, or the server stops
+                }
+            }
+            ::DisconnectNamedPipe(pipe);
+        }
+        ::CloseHandle(event);
+    }
+};
+
+PipeServer::PipeServer(const char* pipeName, unsigned instances) : state_(new State) {
+    state_->stop = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    state_->listening = state_->stop != nullptr;
+    for (unsigned i = 0; i < instances && state_->listening; ++i) {
+        HANDLE pipe = ::CreateNamedPipeA(pipeName, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED,
+                                         PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
+                                         PIPE_UNLIMITED_INSTANCES, 0, 65536, 0, nullptr);
+        if (pipe == INVALID_HANDLE_VALUE) {
+            state_->listening = false;
+            break;
+        }
+        state_->pipes.push_back(pipe);
+    }
+    for (HANDLE pipe : state_->pipes) {
+        state_->threads.emplace_back([state = state_.get(), pipe] { state->Serve(pipe); });
+    }
+}
+
+PipeServer::~PipeServer() {
+    if (state_->stop) ::SetEvent(state_->stop);
+    for (std::thread& thread : state_->threads) thread.join();
+    for (HANDLE pipe : state_->pipes) ::CloseHandle(pipe);
+    if (state_->stop) ::CloseHandle(state_->stop);
+}
+
+bool PipeServer::Listening() const { return state_->listening; }
+
+std::vector<std::string> PipeServer::Messages() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->messages;
+}
+
+bool PipeServer::WaitForMessages(const char* text, std::size_t count, uint32_t milliseconds) const {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    return state_->arrived.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
+        std::size_t found = 0;
+        for (const std::string& message : state_->messages) {
+            if (message.find(text) != std::string::npos) ++found;
+        }
+        return found >= count;
+    });
 }
 
 }  // namespace zorv::platform::testing

@@ -1,0 +1,114 @@
+// log_pipe.cpp - the log pipe writer CLOGFile and its pipe owner CLOGFile::CTracer.
+// Callers: the trace log. Calls: the platform layer (pipe client, lock, local time, thread id).
+#include "log/log_pipe.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace netDetect {
+
+namespace zp = zorv::platform;
+
+namespace {
+constexpr std::size_t kLineBufferSize = 1024;   // lines and messages: at most 1023 characters
+constexpr std::size_t kMaxTracerLine = 1024;    // the tracer sends at most this many bytes
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CLOGFile::CTracer
+
+CLOGFile::CTracer::CTracer() : m_Pipe(zp::InvalidHandleValue()) {}
+
+CLOGFile::CTracer::~CTracer() {
+    if (IsOpen()) zp::CloseHandle(m_Pipe);
+}
+
+bool CLOGFile::CTracer::IsOpen() const { return m_Pipe != zp::InvalidHandleValue(); }
+
+bool CLOGFile::CTracer::Write(const char* line) {
+    if (!IsOpen() || line == nullptr) return false;
+    std::size_t length = strnlen(line, kMaxTracerLine + 1);
+    if (length == 0 || length > kMaxTracerLine) return false;
+    uint32_t written = 0;
+    return zp::WriteFile(m_Pipe, line, static_cast<uint32_t>(length), &written) && written == length;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CLOGFile
+
+CLOGFile::CLOGFile() = default;
+
+CLOGFile::~CLOGFile() {
+    if (IsConnected() && !ConnectionFailed()) {
+        zp::LockGuard lock(m_Lock);
+        m_Connected.store(0, std::memory_order_release);
+    }
+    m_ConnectionFailed.store(0, std::memory_order_release);
+    // The lock and the tracer (which closes the pipe) go with the members.
+}
+
+CLOGFile* CLOGFile::GetInstance() {
+    // Built on first use into storage of its own and never destroyed: traces may still arrive
+    // from other threads while the process ends. The local static makes creation happen once.
+    alignas(CLOGFile) static unsigned char storage[sizeof(CLOGFile)];
+    static CLOGFile* const instance = new (storage) CLOGFile();
+    if (!instance->IsConnected() && !instance->ConnectionFailed()) instance->TryConnect();
+    return instance;
+}
+
+void CLOGFile::TryConnect() {
+    if (IsConnected() && !ConnectionFailed()) return;
+    zp::LockGuard lock(m_Lock);
+    // Another thread may have made the one attempt while this one waited for the lock.
+    if (IsConnected() || ConnectionFailed()) return;
+    zp::Handle pipe = zp::OpenPipeForWriting(kLogPipeName);
+    if (pipe == zp::InvalidHandleValue()) {
+        m_ConnectionFailed.store(1, std::memory_order_release);
+        return;
+    }
+    m_Tracer.Attach(pipe);
+    m_PipeMode.store(1, std::memory_order_release);
+    m_Connected.store(1, std::memory_order_release);
+}
+
+void CLOGFile::Write(unsigned level, const char* format, ...) {
+    if (ConnectionFailed() || !IsConnected() || level > static_cast<unsigned>(m_LevelCeiling)) return;
+    if (format == nullptr) return;
+    char message[kLineBufferSize];
+    va_list args;
+    va_start(args, format);
+    int length = std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof message) return;  // dropped whole
+    WriteLine(level, message);
+}
+
+void CLOGFile::WriteLine(unsigned level, const char* message) {
+    if (level > static_cast<unsigned>(m_LevelCeiling)) return;
+    zp::LockGuard lock(m_Lock);
+    char stamp[16];
+    FormatLogTimeStamp(zp::GetLocalTime(), stamp, sizeof stamp);
+    char line[kLineBufferSize];
+    if (!FormatLogPipeLine(line, sizeof line, stamp, zp::CurrentThreadId(), level, message)) return;
+    m_Tracer.Write(line);   // a failed or short write is neither retried nor reported
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line pieces.
+
+void FormatLogTimeStamp(const zp::LocalTime& time, char* buffer, std::size_t size) {
+    std::snprintf(buffer, size, "%02u:%02u:%02u:%03u", time.hour, time.minute, time.second,
+                  time.milliseconds);
+}
+
+bool FormatLogPipeLine(char* buffer, std::size_t size, const char* timeStamp, uint32_t threadId,
+                       unsigned level, const char* message) {
+    int length = std::snprintf(buffer, size, "%s,[t:0x%X] : %s%s [L=%u][M=%s]\r\r", timeStamp,
+                               static_cast<unsigned>(threadId), "", message ? message : "", level,
+                               "ZORV");
+    return length >= 0 && static_cast<std::size_t>(length) < size;
+}
+
+}  // namespace netDetect

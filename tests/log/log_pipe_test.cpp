@@ -1,0 +1,164 @@
+// log_pipe_test.cpp - the log pipe writer against a real pipe server in this process: one
+// writer and one connection under concurrent first use, the exact line, percent signs, the
+// length limits, lines of two threads and the level ceiling.
+// The pipe name is fixed, so other test processes tracing with bit 2 may join this server
+// too: every check looks only at lines that carry this file's marker "pipe-test:".
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "log/log_pipe.h"
+#include "log/trace.h"
+#include "platform/fault_injection.h"
+#include "sink_recorder.h"
+
+namespace {
+
+namespace zp = zorv::platform;
+namespace zt = zorv::platform::testing;
+using netDetect::CLOGFile;
+
+constexpr uint32_t kWaitMs = 5000;
+
+class LogPipeTest : public zorv::test::SinkRecorderTest {
+protected:
+    // One server for the whole process: the writer joins it once and keeps its connection.
+    static void SetUpTestSuite() { server_ = new zt::PipeServer(netDetect::kLogPipeName, 8); }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        SinkRecorderTest::SetUp();
+        ASSERT_TRUE(server_->Listening());
+    }
+    // The lines that arrived holding text.
+    static std::vector<std::string> LinesWith(const std::string& text) {
+        std::vector<std::string> found;
+        for (const std::string& line : server_->Messages()) {
+            if (line.find(text) != std::string::npos) found.push_back(line);
+        }
+        return found;
+    }
+    static std::string ThreadHex() {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(zp::CurrentThreadId()));
+        return hex;
+    }
+
+    static zt::PipeServer* server_;
+};
+zt::PipeServer* LogPipeTest::server_ = nullptr;
+
+TEST_F(LogPipeTest, ConcurrentFirstUseCreatesOneWriterThatConnectsOnce) {
+    std::atomic<bool> go{false};
+    std::vector<CLOGFile*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&, i] {
+            while (!go.load()) std::this_thread::yield();
+            seen[i] = CLOGFile::GetInstance();
+        });
+    }
+    go.store(true);
+    for (std::thread& thread : threads) thread.join();
+    for (CLOGFile* writer : seen) EXPECT_EQ(writer, seen[0]);
+    ASSERT_NE(seen[0], nullptr);
+    EXPECT_TRUE(seen[0]->IsConnected());
+    EXPECT_FALSE(seen[0]->ConnectionFailed());
+    EXPECT_EQ(zt::FaultPointHits(zp::Fault::OpenPipe), 1u);
+}
+
+TEST_F(LogPipeTest, LineCarriesStampThreadLevelAndTagAndEndsInTwoCarriageReturns) {
+    UseSettings(3, 4);
+    netDetect::TraceLog(3, "netDetect::T::Pipe", "pipe-test: stamped\n");
+    ASSERT_TRUE(server_->WaitForMessages("pipe-test: stamped", 1, kWaitMs));
+    const std::string line = LinesWith("pipe-test: stamped").at(0);
+    const std::regex form("[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3},\\[t:0x" + ThreadHex() +
+                          "\\] : pipe-test: stamped\n \\[L=3\\]\\[M=ZORV\\]\r\r");
+    EXPECT_TRUE(std::regex_match(line, form)) << line;
+
+    char stamp[16];
+    netDetect::FormatLogTimeStamp(zp::LocalTime{9, 5, 3, 7}, stamp, sizeof stamp);
+    EXPECT_STREQ(stamp, "09:05:03:007");
+}
+
+TEST_F(LogPipeTest, PercentSignsTravelUnchanged) {
+    UseSettings(2, 6);
+    netDetect::TraceLog(6, "f", "%s", "pipe-test: 100% %d %s %n");
+    ASSERT_TRUE(server_->WaitForMessages("pipe-test: 100%", 1, kWaitMs));
+    EXPECT_NE(LinesWith("pipe-test: 100%").at(0).find(" : pipe-test: 100% %d %s %n [L=6][M=ZORV]\r\r"),
+              std::string::npos);
+}
+
+TEST_F(LogPipeTest, TooLongMessagesAndLinesAreDroppedWholeShortOnesSentWhole) {
+    UseSettings(2, 6);
+    // Everything of a level-6 line except the message: stamp, thread part, level and tag.
+    const std::size_t overhead = std::string("hh:mm:ss:mmm,[t:0x] :  [L=6][M=ZORV]\r\r").size() +
+                                 ThreadHex().size();
+    const std::size_t longestMessage = 1023 - overhead;
+    auto message = [](const char* tag, std::size_t length) {
+        std::string text = std::string("pipe-test:") + tag + ":";
+        return text + std::string(length - text.size(), 'y');
+    };
+    struct Row { const char* tag; std::size_t length; bool sent; };
+    const Row rows[] = {{"fits", longestMessage, true},
+                        {"over", longestMessage + 1, false},
+                        {"1023", 1023, false},
+                        {"3000", 3000, false}};
+    for (const Row& row : rows) netDetect::TraceLog(6, "f", "%s", message(row.tag, row.length).c_str());
+    netDetect::TraceLog(6, "f", "pipe-test:limits-done");
+    // One connection delivers in order: once the last line is in, every earlier one would be.
+    ASSERT_TRUE(server_->WaitForMessages("pipe-test:limits-done", 1, kWaitMs));
+    for (const Row& row : rows) {
+        auto lines = LinesWith(std::string("pipe-test:") + row.tag + ":");
+        ASSERT_EQ(lines.size(), row.sent ? 1u : 0u) << row.tag;
+        if (row.sent) {
+            EXPECT_EQ(lines[0].size(), 1023u);
+            EXPECT_NE(lines[0].find(message(row.tag, row.length) + " [L=6]"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(LogPipeTest, LinesOfTwoThreadsArriveOneAfterTheOtherEachWhole) {
+    UseSettings(2, 6);
+    constexpr int kLines = 100;
+    auto trace = [](char name) {
+        for (int i = 0; i < kLines; ++i) {
+            netDetect::TraceLog(6, "f", "pipe-test:burst %c %03d %s\n", name, i,
+                                "................................................................");
+        }
+    };
+    std::thread a(trace, 'A'), b(trace, 'B');
+    a.join();
+    b.join();
+    ASSERT_TRUE(server_->WaitForMessages("pipe-test:burst", 2 * kLines, kWaitMs));
+    const std::regex whole(
+        "[0-9:]{12},\\[t:0x[0-9A-F]+\\] : pipe-test:burst [AB] [0-9]{3} \\.{64}\n \\[L=6\\]\\[M=ZORV\\]\r\r");
+    auto lines = LinesWith("pipe-test:burst");
+    EXPECT_EQ(lines.size(), 2u * kLines);
+    for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, whole)) << line;
+}
+
+TEST_F(LogPipeTest, LevelsAboveSixteenAreNeverSent) {
+    UseSettings(2, 0xFFFFFFFFu);
+    netDetect::TraceLog(17, "f", "pipe-test:level 17");
+    netDetect::TraceLog(0xFFFFFFFFu, "f", "pipe-test:level max");
+    netDetect::TraceLog(16, "f", "pipe-test:level 16");
+    ASSERT_TRUE(server_->WaitForMessages("pipe-test:level 16", 1, kWaitMs));
+    EXPECT_TRUE(LinesWith("pipe-test:level 17").empty());
+    EXPECT_TRUE(LinesWith("pipe-test:level max").empty());
+    // WriteLine applies the ceiling on its own too.
+    CLOGFile::GetInstance()->WriteLine(17, "pipe-test:direct 17");
+    CLOGFile::GetInstance()->WriteLine(16, "pipe-test:direct 16");
+    ASSERT_TRUE(server_->WaitForMessages("pipe-test:direct 16", 1, kWaitMs));
+    EXPECT_TRUE(LinesWith("pipe-test:direct 17").empty());
+}
+
+}  // namespace
