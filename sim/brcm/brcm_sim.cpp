@@ -1,0 +1,243 @@
+// brcm_sim.cpp - our simulator of Broadcom's wireless library bcmwlapiu.dll.
+//
+// Exports the nine D3OPS entry points that the Broadcom backend binds, driven by a JSON
+// scenario (sim/scenarios/brcm-*.json, path in ZORV_BRCM_SIM_SCENARIO; fields in README.md):
+// the adapters of the adapter list, the list's answer, the Net Detect feature of each adapter,
+// the wake code, and per entry point faults. Every call is journaled with the bytes of the
+// records it receives; bind (0) and unbind (1) events, commanded by a test through
+// BrcmSimFireEvent, reach the registered callback on a thread of the simulator's own.
+//
+// Records are read and written by byte offset, independently of the module's own record
+// declarations, so that a wrong layout in the module shows up in the tests.
+// Built once whole and once without each entry point (ZORV_SIM_OMIT_<name>).
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "sim_common/simulator_core.h"
+
+namespace {
+
+namespace zs = zorv::sim;
+
+zs::SimulatorCore g_core("ZORV_BRCM_SIM_SCENARIO", "ZORV_BRCM_SIM");
+
+constexpr uint32_t kHeadBytes = 8;          // version word and count of the adapter list
+constexpr uint32_t kEntryBytes = 148;       // one adapter entry
+constexpr uint32_t kFeaturesReadBytes = 16; // what the simulator reads and writes of the features
+constexpr long kUnknownHandle = 87;         // our answer for a handle the scenario does not know
+constexpr long kNotRegistered = 1168;       // our answer to a deregistration with nothing registered
+
+using EventCallbackFn = void (*)(const void* eventData, void* context);
+
+std::atomic<int> g_initialized{0};          // D3OPSInitialize calls not yet matched by Uninitialize
+std::atomic<EventCallbackFn> g_callback{nullptr};
+
+void PutU32(void* base, std::size_t offset, uint32_t value) {
+    std::memcpy(static_cast<unsigned char*>(base) + offset, &value, 4);
+}
+
+void PutText(void* base, std::size_t offset, std::size_t room, const std::string& text) {
+    char* out = static_cast<char*>(base) + offset;
+    std::size_t count = text.size() < room - 1 ? text.size() : room - 1;
+    std::memcpy(out, text.data(), count);
+    out[count] = '\0';
+}
+
+// "00:10:18:aa:bb:01" or [0, 16, 24, 170, 187, 1].
+void PutMac(void* base, std::size_t offset, const zs::Json& mac) {
+    unsigned char bytes[6] = {0, 0x10, 0x18, 0, 0, 1};
+    if (mac.is_array()) {
+        for (std::size_t i = 0; i < 6 && i < mac.size(); ++i)
+            bytes[i] = static_cast<unsigned char>(mac[i].is_number() ? mac[i].get<unsigned>() : 0);
+    } else if (mac.is_string()) {
+        unsigned values[6] = {};
+        if (std::sscanf(mac.get<std::string>().c_str(), "%x:%x:%x:%x:%x:%x", &values[0], &values[1], &values[2],
+                        &values[3], &values[4], &values[5]) == 6)
+            for (int i = 0; i < 6; ++i) bytes[i] = static_cast<unsigned char>(values[i]);
+    }
+    std::memcpy(static_cast<unsigned char*>(base) + offset, bytes, 6);
+}
+
+// The scenario's adapters; without an "adapters" field, one adapter that supports Net Detect.
+zs::Json Adapters(const zs::Json& scenario) {
+    if (scenario.is_object() && scenario.contains("adapters") && scenario["adapters"].is_array())
+        return scenario["adapters"];
+    return zs::Json::array({zs::Json::object()});
+}
+
+uint32_t AdapterHandle(const zs::Json& adapter, std::size_t index) {
+    return zs::Field<uint32_t>(adapter, "handle", 0x1001u + static_cast<uint32_t>(index));
+}
+
+// The adapter with this handle, or null.
+zs::Json FindAdapter(const zs::Json& scenario, uint32_t handle) {
+    zs::Json adapters = Adapters(scenario);
+    for (std::size_t i = 0; i < adapters.size(); ++i)
+        if (AdapterHandle(adapters[i], i) == handle) return adapters[i];
+    return zs::Json();
+}
+
+[[maybe_unused]] void WriteEntry(unsigned char* entry, const zs::Json& adapter, std::size_t index) {
+    PutU32(entry, 0, zs::Field<uint32_t>(adapter, "reserved", 0));
+    PutU32(entry, 4, AdapterHandle(adapter, index));
+    PutMac(entry, 8, adapter.is_object() && adapter.contains("mac") ? adapter["mac"] : zs::Json());
+    PutText(entry, 14, 64, zs::Field<std::string>(adapter, "name", "wlan" + std::to_string(index)));
+    PutText(entry, 78, 66, zs::Field<std::string>(adapter, "description", "Simulated 802.11 Network Adapter"));
+    PutU32(entry, 144, zs::Field<uint32_t>(adapter, "type", 1));
+}
+
+// Builds the event record (event code at offset 12) and calls the module.
+[[maybe_unused]] void DeliverEvent(EventCallbackFn callback, void* context, long code) {
+    unsigned char event[16] = {};
+    PutU32(event, 0, 0x10000);
+    PutU32(event, 12, static_cast<uint32_t>(code));
+    g_core.Journal().Record("event", {{"code", code}, {"event", zs::HexBytes(event, sizeof event)}});
+    callback(event, context);
+}
+
+}  // namespace
+
+ZORV_SIM_DEFINE_CONTROL_EXPORTS(BrcmSim, g_core)
+
+// 1 while D3OPSInitialize was called more often than D3OPSUninitialize.
+ZORV_SIM_EXPORT int BrcmSimInitialized() { return g_initialized.load() > 0 ? 1 : 0; }
+// 1 while an event callback is registered.
+ZORV_SIM_EXPORT int BrcmSimCallbackRegistered() { return g_core.Events().HasCallback() ? 1 : 0; }
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) zs::RecordProcessAttach("ZORV_BRCM_SIM");
+    if (reason == DLL_PROCESS_DETACH) zs::RecordProcessDetach("ZORV_BRCM_SIM");
+    return TRUE;
+}
+
+#ifndef ZORV_SIM_OMIT_D3OPSGetAPIVersion
+// Writes the scenario's "api_version" (default 0x10000) when given a place for it.
+ZORV_SIM_EXPORT long D3OPSGetAPIVersion(uint32_t* version) {
+    zs::FaultOutcome fault = g_core.Enter("D3OPSGetAPIVersion");
+    if (fault.fails) return fault.result;
+    if (!fault.nullOut && version != nullptr)
+        *version = zs::Field<uint32_t>(g_core.Scenario().Snapshot(), "api_version", 0x10000u);
+    return 0;
+}
+#endif
+
+#ifndef ZORV_SIM_OMIT_D3OPSInitialize
+ZORV_SIM_EXPORT long D3OPSInitialize() {
+    zs::FaultOutcome fault = g_core.Enter("D3OPSInitialize");
+    if (fault.fails) return fault.result;
+    ++g_initialized;
+    return 0;
+}
+#endif
+
+#ifndef ZORV_SIM_OMIT_D3OPSUninitialize
+ZORV_SIM_EXPORT long D3OPSUninitialize() {
+    zs::FaultOutcome fault = g_core.Enter("D3OPSUninitialize");
+    if (fault.fails) return fault.result;
+    if (g_initialized.load() > 0) --g_initialized;
+    return 0;
+}
+#endif
+
+#ifndef ZORV_SIM_OMIT_D3OPSGetAdapterList
+// Fills as many entries as the buffer size allows; offset 4 gets the scenario's "count"
+// (default: the number of adapters), which may exceed what was written.
+ZORV_SIM_EXPORT long D3OPSGetAdapterList(void* list, uint32_t* size) {
+    uint32_t bytes = size != nullptr ? *size : 0;
+    zs::FaultOutcome fault = g_core.Enter(
+        "D3OPSGetAdapterList",
+        {{"head", zs::HexBytes(list, list != nullptr ? kHeadBytes : 0)}, {"size", size != nullptr ? zs::Json(bytes) : zs::Json()}});
+    if (fault.fails) return fault.result;
+    zs::Json scenario = g_core.Scenario().Snapshot();
+    long answer = zs::Field<long>(scenario, "adapter_list_result", 0);
+    if (fault.nullOut || list == nullptr || bytes < kHeadBytes) return answer;
+    zs::Json adapters = Adapters(scenario);
+    if (answer != 0) {
+        PutU32(list, 4, 0);
+        return answer;
+    }
+    std::size_t room = (bytes - kHeadBytes) / kEntryBytes;
+    auto* base = static_cast<unsigned char*>(list);
+    for (std::size_t i = 0; i < adapters.size() && i < room; ++i)
+        WriteEntry(base + kHeadBytes + i * kEntryBytes, adapters[i], i);
+    PutU32(list, 4, zs::Field<uint32_t>(scenario, "count", static_cast<uint32_t>(adapters.size())));
+    return 0;
+}
+#endif
+
+#ifndef ZORV_SIM_OMIT_D3OPSGetAdapterFeaturesEx
+// Offset 12 gets the adapter's "net_detect" (default 1).
+ZORV_SIM_EXPORT long D3OPSGetAdapterFeaturesEx(uint32_t handle, void* features) {
+    zs::FaultOutcome fault = g_core.Enter(
+        "D3OPSGetAdapterFeaturesEx",
+        {{"handle", handle}, {"features", zs::HexBytes(features, features != nullptr ? kFeaturesReadBytes : 0)}});
+    if (fault.fails) return fault.result;
+    zs::Json adapter = FindAdapter(g_core.Scenario().Snapshot(), handle);
+    if (adapter.is_null()) return kUnknownHandle;
+    if (!fault.nullOut && features != nullptr) PutU32(features, 12, zs::Field<uint32_t>(adapter, "net_detect", 1));
+    return 0;
+}
+#endif
+
+#ifndef ZORV_SIM_OMIT_D3OPSWifiSetNetDetectState
+ZORV_SIM_EXPORT long D3OPSWifiSetNetDetectState(uint32_t handle, uint32_t enable, void* params) {
+    zs::FaultOutcome fault = g_core.Enter(
+        "D3OPSWifiSetNetDetectState",
+        {{"handle", handle}, {"enable", enable}, {"params", zs::HexBytes(params, params != nullptr ? 20 : 0)}});
+    if (fault.fails) return fault.result;
+    return FindAdapter(g_core.Scenario().Snapshot(), handle).is_null() ? kUnknownHandle : 0;
+}
+#endif
+
+#ifndef ZORV_SIM_OMIT_D3OPSWifiQueryWakeData
+// Offset 4 gets the scenario's "wake_code" (default 0).
+ZORV_SIM_EXPORT long D3OPSWifiQueryWakeData(uint32_t handle, void* wakeData) {
+    zs::FaultOutcome fault = g_core.Enter(
+        "D3OPSWifiQueryWakeData",
+        {{"handle", handle}, {"wake_data", zs::HexBytes(wakeData, wakeData != nullptr ? 16 : 0)}});
+    if (fault.fails) return fault.result;
+    zs::Json scenario = g_core.Scenario().Snapshot();
+    if (FindAdapter(scenario, handle).is_null()) return kUnknownHandle;
+    if (!fault.nullOut && wakeData != nullptr) PutU32(wakeData, 4, zs::Field<uint32_t>(scenario, "wake_code", 0));
+    return 0;
+}
+#endif
+
+#ifndef ZORV_SIM_OMIT_D3OPSRegisterCallback
+// The registration record: offset 8 the callback, offset 16 its context. Replaces an
+// earlier registration.
+ZORV_SIM_EXPORT long D3OPSRegisterCallback(void* registration) {
+    zs::FaultOutcome fault = g_core.Enter(
+        "D3OPSRegisterCallback", {{"registration", zs::HexBytes(registration, registration != nullptr ? 24 : 0)}});
+    if (fault.fails) return fault.result;
+    if (registration == nullptr) return kUnknownHandle;
+    EventCallbackFn callback;
+    void* context;
+    std::memcpy(&callback, static_cast<unsigned char*>(registration) + 8, sizeof callback);
+    std::memcpy(&context, static_cast<unsigned char*>(registration) + 16, sizeof context);
+    if (callback == nullptr) return kUnknownHandle;
+    g_callback = callback;
+    g_core.Events().SetCallback([callback, context](long code) { DeliverEvent(callback, context, code); });
+    return 0;
+}
+#endif
+
+#ifndef ZORV_SIM_OMIT_D3OPSDeregisterCallback
+// Removes the registration of this callback; waits for a delivery in progress.
+ZORV_SIM_EXPORT long D3OPSDeregisterCallback(void* callback) {
+    // The address in the byte form of the registration record's offset 8.
+    zs::FaultOutcome fault =
+        g_core.Enter("D3OPSDeregisterCallback", {{"callback", zs::HexBytes(&callback, sizeof callback)}});
+    if (fault.fails) return fault.result;
+    EventCallbackFn registered = g_callback.load();
+    if (registered == nullptr || reinterpret_cast<void*>(registered) != callback) return kNotRegistered;
+    g_core.Events().ClearCallback();
+    g_callback = nullptr;
+    return 0;
+}
+#endif

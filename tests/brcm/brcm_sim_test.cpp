@@ -1,0 +1,185 @@
+// Our Broadcom library simulator on its own: the adapter list it writes into the module's
+// 304-byte buffer, event delivery on its own thread, its variants without one entry point,
+// and the scenario files that ship with it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/fault_injection.h"
+#include "platform/platform.h"
+#include "sim_common/simulator_client.h"
+#include "support/brcm_sim_install.h"
+
+namespace zs = zorv::sim;
+namespace zt = zorv::test;
+
+namespace {
+
+const char* const kEntryPoints[] = {
+    "D3OPSGetAPIVersion",        "D3OPSInitialize",         "D3OPSUninitialize",
+    "D3OPSGetAdapterList",       "D3OPSGetAdapterFeaturesEx", "D3OPSWifiSetNetDetectState",
+    "D3OPSWifiQueryWakeData",    "D3OPSRegisterCallback",   "D3OPSDeregisterCallback"};
+
+uint32_t U32(const unsigned char* base, std::size_t offset) {
+    uint32_t value;
+    std::memcpy(&value, base + offset, 4);
+    return value;
+}
+
+class BrcmSimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(zt::InstallBroadcomSimulator());
+        ASSERT_TRUE(sim_.Open(zt::kBroadcomLibraryPath));
+    }
+    void TearDown() override {
+        sim_.Close();
+        EXPECT_TRUE(zt::RemoveBroadcomSimulator());
+    }
+    template <typename Fn>
+    Fn Entry(const char* name) { return reinterpret_cast<Fn>(sim_.Entry(name)); }
+
+    zs::SimulatorClient sim_{zt::kBroadcomSimulatorPrefix};
+};
+
+struct EventSeen {
+    uint32_t code = 0xFFFFFFFF;
+    void* context = nullptr;
+    uint32_t thread = 0;
+    int calls = 0;
+};
+
+void RecordEvent(const void* event, void* context) {
+    auto* seen = static_cast<EventSeen*>(context);
+    seen->code = U32(static_cast<const unsigned char*>(event), 12);
+    seen->context = context;
+    seen->thread = zorv::platform::CurrentThreadId();
+    ++seen->calls;
+}
+
+}  // namespace
+
+TEST_F(BrcmSimTest, AdapterListStaysInsideTheBufferItIsGivenAndReportsTheScenarioCount) {
+    ASSERT_EQ(sim_.LoadScenarioText(R"({"adapters": [
+        {"handle": 17, "mac": "00:10:18:aa:bb:cc", "name": "wlan0", "description": "first", "type": 2},
+        {"handle": 18, "mac": [1, 2, 3, 4, 5, 6], "name": "wlan1", "description": "second", "type": 5, "reserved": 9},
+        {"handle": 19}]})"), 0) << sim_.LastError();
+    auto getList = Entry<long (*)(void*, uint32_t*)>("D3OPSGetAdapterList");
+    ASSERT_NE(getList, nullptr);
+
+    std::vector<unsigned char> buffer(304 + 16, 0xEE);   // guard bytes behind the 304
+    std::memset(buffer.data(), 0, 304);
+    uint32_t head[2] = {0x10000, 1};
+    std::memcpy(buffer.data(), head, 8);
+    uint32_t size = 304;
+    EXPECT_EQ(getList(buffer.data(), &size), 0);
+
+    EXPECT_EQ(U32(buffer.data(), 4), 3u);                 // the count says three, two fit
+    const unsigned char* second = buffer.data() + 8 + 148;
+    EXPECT_EQ(U32(buffer.data() + 8, 4), 17u);
+    EXPECT_EQ(U32(buffer.data() + 8, 144), 2u);
+    EXPECT_EQ(0, std::memcmp(buffer.data() + 8 + 8, "\x00\x10\x18\xaa\xbb\xcc", 6));
+    EXPECT_EQ(U32(second, 0), 9u);
+    EXPECT_EQ(U32(second, 4), 18u);
+    EXPECT_EQ(0, std::memcmp(second + 8, "\x01\x02\x03\x04\x05\x06", 6));
+    EXPECT_STREQ(reinterpret_cast<const char*>(second + 14), "wlan1");
+    EXPECT_STREQ(reinterpret_cast<const char*>(second + 78), "second");
+    EXPECT_EQ(U32(second, 144), 5u);
+    for (std::size_t i = 304; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xEE) << "byte " << i;
+
+    auto calls = sim_.Journal("D3OPSGetAdapterList");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0]["args"]["size"], 304);
+    EXPECT_EQ(zs::ReadU32(zs::DecodeHex(calls[0]["args"]["head"]), 0), 0x10000u);
+
+    // Answer 1: no adapters, count 0.
+    ASSERT_EQ(sim_.LoadScenarioText(R"({"adapter_list_result": 1})"), 0);
+    EXPECT_EQ(getList(buffer.data(), &size), 1);
+    EXPECT_EQ(U32(buffer.data(), 4), 0u);
+}
+
+TEST_F(BrcmSimTest, FeaturesWakeCodeAndFaultsFollowTheScenario) {
+    ASSERT_EQ(sim_.LoadScenarioText(R"({"adapters": [{"handle": 5, "net_detect": 0}, {"handle": 6}],
+        "wake_code": 3, "faults": {"D3OPSInitialize": {"result": 31, "calls": 1}}})"), 0);
+    auto features = Entry<long (*)(uint32_t, void*)>("D3OPSGetAdapterFeaturesEx");
+    auto wake = Entry<long (*)(uint32_t, void*)>("D3OPSWifiQueryWakeData");
+    auto init = Entry<long (*)()>("D3OPSInitialize");
+    unsigned char record[32] = {};
+    EXPECT_EQ(features(5, record), 0);
+    EXPECT_EQ(U32(record, 12), 0u);
+    EXPECT_EQ(features(6, record), 0);
+    EXPECT_EQ(U32(record, 12), 1u);
+    EXPECT_EQ(features(7, record), 87);
+    EXPECT_EQ(wake(6, record), 0);
+    EXPECT_EQ(U32(record, 4), 3u);
+    EXPECT_EQ(init(), 31);
+    EXPECT_EQ(init(), 0);
+    EXPECT_EQ(sim_.Export<int (*)()>("Initialized")(), 1);
+}
+
+TEST_F(BrcmSimTest, EventsReachTheRegisteredCallbackOnTheSimulatorsOwnThreadUntilDeregistered) {
+    auto reg = Entry<long (*)(void*)>("D3OPSRegisterCallback");
+    auto dereg = Entry<long (*)(void*)>("D3OPSDeregisterCallback");
+    EventSeen seen;
+    unsigned char registration[24] = {};
+    uint32_t version = 0x10000;
+    void (*callback)(const void*, void*) = RecordEvent;
+    void* context = &seen;
+    std::memcpy(registration, &version, 4);
+    std::memcpy(registration + 8, &callback, 8);
+    std::memcpy(registration + 16, &context, 8);
+
+    EXPECT_EQ(sim_.FireEvent(0), 1);   // nothing registered yet
+    ASSERT_EQ(reg(registration), 0);
+    EXPECT_EQ(sim_.FireEvent(1), 0);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.code, 1u);
+    EXPECT_EQ(seen.context, &seen);
+    EXPECT_NE(seen.thread, zorv::platform::CurrentThreadId());
+    EXPECT_EQ(seen.thread, sim_.EventThreadId());
+
+    EXPECT_EQ(dereg(&seen), 1168);   // not the registered callback
+    EXPECT_EQ(dereg(reinterpret_cast<void*>(callback)), 0);
+    EXPECT_EQ(sim_.FireEvent(0), 1);
+    EXPECT_EQ(seen.calls, 1);
+    auto calls = sim_.Journal("D3OPSDeregisterCallback");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1]["args"]["callback"], zs::Json(zs::Json::string_t(
+        sim_.Journal("D3OPSRegisterCallback")[0]["args"]["registration"].get<std::string>().substr(16, 16))));
+}
+
+TEST(BrcmSimVariants, EachVariantLacksExactlyItsEntryPoint) {
+    for (const char* omitted : kEntryPoints) {
+        SCOPED_TRACE(omitted);
+        ASSERT_TRUE(zt::InstallBroadcomSimulator(omitted));
+        {
+            zs::SimulatorClient sim(zt::kBroadcomSimulatorPrefix);
+            ASSERT_TRUE(sim.Open(zt::kBroadcomLibraryPath));
+            for (const char* name : kEntryPoints)
+                EXPECT_EQ(sim.Entry(name) == nullptr, std::strcmp(name, omitted) == 0) << name;
+        }
+        ASSERT_TRUE(zt::RemoveBroadcomSimulator());
+    }
+}
+
+TEST(BrcmSimScenarios, EveryShippedScenarioLoads) {
+    ASSERT_TRUE(zt::InstallBroadcomSimulator());
+    {
+        zs::SimulatorClient sim(zt::kBroadcomSimulatorPrefix);
+        ASSERT_TRUE(sim.Open(zt::kBroadcomLibraryPath));
+        std::string files = ZORV_BRCM_SCENARIOS;
+        ASSERT_FALSE(files.empty());
+        std::size_t start = 0;
+        while (start < files.size()) {
+            std::size_t end = files.find('|', start);
+            if (end == std::string::npos) end = files.size();
+            std::string path = "Z:" + files.substr(start, end - start);
+            EXPECT_EQ(sim.LoadScenarioFile(path.c_str()), 0) << path << ": " << sim.LastError();
+            start = end + 1;
+        }
+    }
+    EXPECT_TRUE(zt::RemoveBroadcomSimulator());
+}
