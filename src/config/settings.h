@@ -1,30 +1,151 @@
 // settings.h - the product settings read from the registry.
 //
 // ProductSettings is the one process-wide settings record; RegInit fills it from the primary
-// key "Software\Halvex\Zorv\Always Updated" and the OEM key "Software\Halvex\Zorv\OEM".
+// key "Software\Halvex\Zorv\Always Updated" (created when missing) and the OEM key
+// "Software\Halvex\Zorv\OEM". Each number is taken from the primary key, else the OEM key,
+// else its built-in default; a value of the wrong type or size, or a text longer than its
+// field, counts as absent in that key. The settings table and the order of the checks live in
+// settings_table.h; the whitelist reader in whitelist.cpp.
+//
 // Inside the module only LoggingEnabled and LoggingLevel drive behaviour: TraceLog reads them
-// on every call from any thread, so they are atomics (relaxed loads and stores).
+// on every call from any thread, so they are atomics (relaxed loads and stores). RegInit sets
+// them to 5 and 6 while it reads and replaces them with the registry's values at their turn.
+// Every other field is read for the product as a whole and has no reader in this module.
+//
+// The record is constant-initialized: it holds its initial values before any code of the
+// module runs, and loading the DLL runs nothing. The initial values are the built-in defaults
+// except PeriodicWakePref 2, NetDetectPref 1, RemoteWakePref 1 and AudioDelayMilliSeconds
+// 4000; the texts and the whitelist start empty.
+//
+// Whitelist: the table has kWhiteListSlots entries. GetWhiteListApps stores at most that many
+// and ignores any later entry of the registry value, so the table is never overrun. Slots
+// beyond the count of the last read keep what an earlier read left there.
+//
 // Callers: the facade and both backends (RegInit), the trace log (the two logging fields).
+// Calls: the platform registry and memory services, the trace log.
 #ifndef ZORV_CONFIG_SETTINGS_H
 #define ZORV_CONFIG_SETTINGS_H
 
 #include <atomic>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace netDetect {
 
+constexpr unsigned kPortTextBytes = 256;
+constexpr unsigned kMediaTextBytes = 260;
+constexpr unsigned kWhiteListSlots = 10;
+constexpr unsigned kWhiteListEntryBytes = 260;
+
 struct ProductSettingsRecord {
-    // Bit mask of the trace sinks: 2 log pipe, 4 debugger output, 8 standard output; 0 is off.
-    std::atomic<uint32_t> LoggingEnabled{3};
+    // OEM-only switches and the three feature preferences (0 off, 1 on unless the user says
+    // otherwise, 2 off unless the user says otherwise, 3 the built-in default).
+    uint32_t NDFFSCoExist = 0;
+    uint32_t PeriodicWakePref = 2;
+    uint32_t NetDetectPref = 1;
+    uint32_t RemoteWakePref = 1;
+    // Feature switches from the primary key, as the preferences allow.
+    uint32_t PeriodicWakeEnabled = 0;
+    uint32_t WakeOnNetworkDetectEnabled = 1;
+    uint32_t WakeOnRemoteWakeEnabled = 0;
+
+    uint32_t S3SleepDurationSeconds = 900;
+    uint32_t S3SleepDurationNightSeconds = 7200;
+    uint32_t S0WakeDurationLimitSeconds = 180;
+    uint32_t S0WakeIntervalDutyCyclePercent = 10;
+    uint32_t IPConnectDurationSeconds = 10;
+    uint32_t S0WakePowerPercent = 5;
+    uint32_t DCBatteryThresholdHalt = 15;
+    uint32_t DCBatteryThresholdPercent10 = 5400;
+    uint32_t DCBatteryThresholdPercent20 = 3600;
+    uint32_t DCBatteryThresholdPercent30 = 1800;
+    uint32_t DCBatteryThresholdPercent40 = 1200;
+    uint32_t DCBatteryThresholdPercent50 = 900;
+    uint32_t DCBatteryThresholdPercent60 = 600;
+    uint32_t DCBatteryThresholdPercent70 = 300;
+    uint32_t DCBatteryThresholdPercent80 = 240;
+    uint32_t DCBatteryThresholdPercent90 = 120;
+    uint32_t ACBatteryThresholdPercent20 = 1800;
+    uint32_t ACBatteryThresholdPercent30 = 900;
+    uint32_t ACBatteryThresholdPercent40 = 600;
+    uint32_t ACBatteryThresholdPercent50 = 300;
+    uint32_t ACBatteryThresholdPercent60 = 240;
+    uint32_t ACBatteryThresholdPercent70 = 180;
+    uint32_t ACBatteryThresholdPercent80 = 120;
+    uint32_t ACBatteryThresholdPercent90 = 60;
+    uint32_t ThermalThresholdCentigrade = 50;
+    uint32_t NightTimeDuskMinutes = 1140;
+    uint32_t NightTimeDawnMinutes = 420;
     // A message is traced when its level is at most this.
     std::atomic<uint32_t> LoggingLevel{4};
+    // Bit mask of the trace sinks: 2 log pipe, 4 debugger output, 8 standard output; 0 is off.
+    std::atomic<uint32_t> LoggingEnabled{3};
+    uint32_t EmailUpdateWaitTimeout = 10;
+    uint32_t DaytimeMuteDisabled = 0;
+    uint32_t FilterAlienRTCTimer = 1;
+    uint32_t NetDetectScanIntervalSeconds = 120;
+    uint32_t NetDetectNoWait = 0;
+    uint32_t AudioDelayMilliSeconds = 4000;
+    uint32_t FFSDaySleepDurationThresholdSeconds = 1200;
+    uint32_t NWHWaitMinSeconds = 10;
+    uint32_t NWHWaitMinSecondsDT = 30;
+    uint32_t IgnoreStaticIP = 0;
+    uint32_t IgnoreLANIP = 0;
+    uint32_t WiFiB2BEnable = 0;
+    // Nonzero turns the range checks off (the preference clamp, the port text check and the
+    // IgnoreHID bit still apply).
+    uint32_t DebugEnabled = 0;
+    uint32_t BiosOrDiskPasswordEnabled = 1;
+    uint32_t DisableRemoteWakeOnBattery = 1;
+    uint32_t RemoteWakeAutoWakeMinutes = 0;
+    uint32_t MediaDownloadThresholdkbps = 100;
+    uint32_t EnableDeadmanTimer = 1;
+    uint32_t NightFFSTimerValue = 0;
+    // Port lists: digits, blanks and control characters only, else empty.
+    char MediaSrcPorts[kPortTextBytes] = {};
+    char MediaDstPorts[kPortTextBytes] = {};
+    uint32_t IgnoreHID = 0;
+    uint32_t MaxOutlookPortScanTimeSeconds = 75;
+    uint32_t SuspendDelaySeconds = 10;
+    uint32_t ThermalThresholdCentigradeSuspend = 47;
+    uint32_t ThermalThresholdCentigradeSuspendAC = 40;
+    uint32_t EnterpriseMode = 2;
+    uint32_t OutlookConnectSeconds = 20;
+    uint32_t CustomerSupportChoice = 0;
+    char CustomerSupportMedia[kMediaTextBytes] = {};
+    uint32_t DisableHibernate = 0;
+    uint32_t DisableHybridSleep = 0;
+    uint32_t EnableCheckUpdate = 1;
+    uint32_t PlatformType = 0;
+    // Application names in lower case, letters and digits at both ends.
+    char WhiteList[kWhiteListSlots][kWhiteListEntryBytes] = {};
+    uint32_t WhiteListCount = 0;
 };
 
 extern ProductSettingsRecord ProductSettings;
 
-// Reads every setting afresh from the registry.
+// Reads every setting afresh from the registry, then logs a summary at level 6. When the
+// primary key can be neither opened nor created, logs that and changes nothing.
 void RegInit();
 
+// The feature switch for a user value under `key`: 0 when the preference is 0; otherwise the
+// value as read; when it is absent, 1 for preference 1, 0 for preference 2 and `defaultValue`
+// for any other preference. A null key or name logs "Invalid parameter" and gives 0.
+uint32_t GetZorvFeatureEnabledState(zorv::platform::RegistryKeyHandle key, const char* valueName,
+                                    uint32_t preference, uint32_t defaultValue);
+
+// Reads the multi-string "WhiteList" (primary key, else OEM key) into ProductSettings.WhiteList;
+// returns the number of entries stored (at most kWhiteListSlots), 0 on any failure.
+int GetWhiteListApps();
+
 }  // namespace netDetect
+
+#if defined(ZORV_TESTING)
+namespace netDetect::testing {
+// Puts ProductSettings back to its initial values. Only while no other thread traces.
+void ResetProductSettings();
+}  // namespace netDetect::testing
+#endif
 
 #endif

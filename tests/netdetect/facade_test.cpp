@@ -8,6 +8,7 @@
 #include <functional>
 #include <utility>
 
+#include "config/settings.h"
 #include "netdetect/ELWAWLAN.h"
 #include "netdetect/exception_guard.h"
 #include "platform/fault_injection.h"
@@ -123,7 +124,12 @@ TEST_F(FacadeTest, WithNeitherLibraryInitializeFailsAndMayBeRetried) {
 }
 
 TEST_F(FacadeTest, InitializeReportsMemoryShortageForTheBackendAndMayBeRetried) {
-    zt::ArmFault(zp::Fault::Allocate, 0);
+    // The settings read allocates (the whitelist buffer) before the backend is created: let
+    // those allocations through and fail the backend's.
+    const unsigned before = zt::FaultPointHits(zp::Fault::Allocate);
+    netDetect::RegInit();
+    const unsigned allocationsOfTheSettingsRead = zt::FaultPointHits(zp::Fault::Allocate) - before;
+    zt::ArmFault(zp::Fault::Allocate, allocationsOfTheSettingsRead);
     EXPECT_EQ(facade_->Initialize(nullptr), ND_E_OUT_OF_MEMORY);
     EXPECT_EQ(facade_->Uninitialize(), ND_E_NOT_INITIALIZED);
     EXPECT_EQ(facade_->Initialize(nullptr), ND_E_NO_ADAPTER);

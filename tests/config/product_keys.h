@@ -1,0 +1,29 @@
+// product_keys.h - the product's registry keys and a fixture that starts every test from a
+// registry without them and from the initial settings.
+#ifndef ZORV_TESTS_CONFIG_PRODUCT_KEYS_H
+#define ZORV_TESTS_CONFIG_PRODUCT_KEYS_H
+
+#include <gtest/gtest.h>
+
+#include "config/settings.h"
+#include "platform/fault_injection.h"
+
+namespace zorv::test {
+
+inline constexpr const char* kPrimaryKey = "Software\\Halvex\\Zorv\\Always Updated";
+inline constexpr const char* kOemKey = "Software\\Halvex\\Zorv\\OEM";
+
+class ProductKeysTest : public ::testing::Test {
+protected:
+    void SetUp() override { Clean(); }
+    void TearDown() override { Clean(); }
+    // Removes both product keys and puts ProductSettings back to its initial values.
+    static void Clean() {
+        zorv::platform::testing::RegistryDeleteTree("Software\\Halvex\\Zorv");
+        netDetect::testing::ResetProductSettings();
+    }
+};
+
+}  // namespace zorv::test
+
+#endif
