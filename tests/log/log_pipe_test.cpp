@@ -1,6 +1,7 @@
 // log_pipe_test.cpp - the log pipe writer against a real pipe server in this process: one
 // writer and one connection under concurrent first use, the exact line, percent signs, the
-// length limits, lines of two threads and the level ceiling.
+// length limits, lines of two threads, the level ceiling, and the writer after a trapped
+// structured exception.
 // The pipe name is fixed, so other test processes tracing with bit 2 may join this server
 // too: every check looks only at lines that carry this file's marker "pipe-test:".
 #include <gtest/gtest.h>
@@ -159,6 +160,21 @@ TEST_F(LogPipeTest, LevelsAboveSixteenAreNeverSent) {
     CLOGFile::GetInstance()->WriteLine(16, "pipe-test:direct 16");
     ASSERT_TRUE(server_->WaitForMessages("pipe-test:direct 16", 1, kWaitMs));
     EXPECT_TRUE(LinesWith("pipe-test:direct 17").empty());
+}
+
+// A structured exception trapped inside CloseHandleSafely while the pipe is in use leaves the
+// writer's lock free: its message and a later line of another thread both arrive.
+TEST_F(LogPipeTest, TrappedExceptionInCloseHandleSafelyLeavesTheWriterUsable) {
+    UseSettings(2, 6);
+    zp::Handle event = zp::CreateAutoResetEvent();
+    ASSERT_NE(event, nullptr);
+    zt::RaiseInsideTrappedCall(0xC0000008u, 0);   // EXCEPTION_INVALID_HANDLE in the inspection
+    EXPECT_EQ(netDetect::CloseHandleSafely(event), 0);
+    std::thread other([] { netDetect::TraceLog(6, "f", "pipe-test:after the trap"); });
+    other.join();
+    ASSERT_TRUE(server_->WaitForMessages("pipe-test:after the trap", 1, kWaitMs));
+    EXPECT_TRUE(server_->WaitForMessages("unable to inspect handle for validity, trapped error", 1, kWaitMs));
+    EXPECT_NE(netDetect::CloseHandleSafely(event), 0);
 }
 
 }  // namespace
