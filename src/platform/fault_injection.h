@@ -63,6 +63,8 @@ bool CreateDirectories(const char* path);                       // every missing
 bool SetEnvironment(const char* name, const char* value);       // null value removes it
 // Directory of the running executable, with a trailing backslash.
 const char* ExecutableDirectory();
+// True while a module with this path (or file name) is loaded in the process (GetModuleHandleA).
+bool IsModuleLoaded(const char* path);
 
 // Resource counts of this process, to show that nothing is left running or open.
 uint32_t ProcessHandleCount();

@@ -27,6 +27,7 @@ enum class Fault : unsigned {
     RegisterEventSource,
     OpenPipe,
     LoadLibrary,
+    ComInitialize,
     Count
 };
 #if defined(ZORV_TESTING)
@@ -122,6 +123,8 @@ Module LoadLibrary(const char* path);                    // null on failure
 void* GetProcAddress(Module module, const char* name);
 void FreeLibrary(Module module);
 bool FileExists(const char* path);                       // a FindFirstFileA match, handle closed
+// True when c is the lead byte of a two-byte character in the ANSI code page (IsDBCSLeadByte).
+bool IsLeadByte(char c);
 
 // ---------------------------------------------------------------------------------------------
 // Registry under HKEY_LOCAL_MACHINE. Status codes are Win32 error codes (0 success).
@@ -182,6 +185,7 @@ LocalTime GetLocalTime();
 // ---------------------------------------------------------------------------------------------
 // COM and sockets.
 long CoInitializeMultithreaded();                        // CoInitializeEx(COINIT_MULTITHREADED)
+constexpr long kComOutOfMemory = static_cast<long>(0x8007000Eu);   // E_OUTOFMEMORY (the fault's status)
 void CoUninitialize();
 // inet_pton for AF_INET: 1 converted (4 bytes in network order at out), 0 not an address,
 // -1 failure.

@@ -216,6 +216,8 @@ bool FileExists(const char* path) {
     return true;
 }
 
+bool IsLeadByte(char c) { return ::IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE; }
+
 // ---------------------------------------------------------------------------------------------
 // Registry.
 
@@ -325,7 +327,10 @@ LocalTime GetLocalTime() {
 // ---------------------------------------------------------------------------------------------
 // COM and sockets.
 
-long CoInitializeMultithreaded() { return ::CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+long CoInitializeMultithreaded() {
+    if (ShouldFail(Fault::ComInitialize)) return kComOutOfMemory;
+    return ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+}
 void CoUninitialize() { ::CoUninitialize(); }
 
 int InetPtonIPv4(const char* text, void* out) { return ::inet_pton(AF_INET, text, out); }

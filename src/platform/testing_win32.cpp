@@ -137,6 +137,8 @@ const char* ExecutableDirectory() {
     return directory;
 }
 
+bool IsModuleLoaded(const char* path) { return ::GetModuleHandleA(path) != nullptr; }
+
 uint32_t ProcessHandleCount() {
     DWORD count = 0;
     ::GetProcessHandleCount(::GetCurrentProcess(), &count);

@@ -1,6 +1,163 @@
-// Placeholder until the locator lands.
+// locator.cpp - the presence check, the loader and the unloader of TarskApi.dll, and the one
+// module-wide entry-point table with its module handle.
+//
+// The table is filled in a local copy and stored only when every required entry point was
+// found, so it is always set or emptied as a whole. Callers: see locator.h.
 #include "wlanlib/locator.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "log/trace.h"
+#include "wlanlib/tarsk_calls.h"
+
 namespace netDetect {
-long ReadInstallDir(zorv::platform::RegistryKeyHandle, char**) { return 1011; }
-bool IsTarskApiPresent() { return false; }
+namespace platform = zorv::platform;
+
+namespace {
+
+constexpr const char* kWirelessKey = "SOFTWARE\\Halvex\\Wireless";
+constexpr const char* kInstallDirValue = "InstallDir";
+constexpr const char* kLibraryRelativePath = "bin\\TarskApi.dll";
+constexpr long kErrorCantRead = 1011;         // ERROR_CANTREAD
+constexpr long kErrorNotEnoughMemory = 8;     // ERROR_NOT_ENOUGH_MEMORY
+constexpr long kErrorFileNotFound = 2;        // ERROR_FILE_NOT_FOUND
+constexpr long kFirstMissingEntryCode = static_cast<long>(0x80040777u);
+
+// Written by the call thread only (and once by the backend's constructor).
+TarskEntryTable g_entries{};
+platform::Module g_module = nullptr;
+std::atomic<bool> g_adapterListCalled{false};
+
+// Reads the install directory and builds the library's path in a buffer from
+// platform::Allocate. 0, or ReadInstallDir's failure, or 8 when the path cannot be allocated.
+long BuildLibraryPath(char** path) {
+    *path = nullptr;
+    platform::RegistryKey key;
+    if (platform::RegistryOpenKeyEx(kWirelessKey, platform::kKeyRead, &key) != 0) return kErrorFileNotFound;
+    char* directory = nullptr;
+    long status = ReadInstallDir(key.Get(), &directory);
+    key.Close();
+    if (status != 0) return status;
+
+    std::size_t capacity = std::strlen(directory) + std::strlen(kLibraryRelativePath) + 1;
+    char* buffer = static_cast<char*>(platform::Allocate(capacity));
+    if (buffer == nullptr) {
+        platform::Free(directory);
+        return kErrorNotEnoughMemory;
+    }
+    buffer[0] = '\0';
+    AppendMultiByteBounded(buffer, capacity, directory);
+    AppendMultiByteBounded(buffer, capacity, kLibraryRelativePath);
+    platform::Free(directory);
+    *path = buffer;
+    return 0;
+}
+
+}  // namespace
+
+long ReadInstallDir(platform::RegistryKeyHandle key, char** text) {
+    *text = nullptr;
+    uint32_t size = 0;
+    if (platform::RegistryGetValue(key, kInstallDirValue, platform::kRestrictString, nullptr, &size) != 0) {
+        return kErrorCantRead;
+    }
+    // One byte more than asked for, so that the text is terminated whatever the registry holds.
+    char* buffer = static_cast<char*>(platform::Allocate(static_cast<std::size_t>(size) + 1));
+    if (buffer == nullptr) return kErrorNotEnoughMemory;
+    if (platform::RegistryGetValue(key, kInstallDirValue, platform::kRestrictString, buffer, &size) != 0) {
+        platform::Free(buffer);
+        return kErrorCantRead;
+    }
+    buffer[size] = '\0';
+    *text = buffer;
+    return 0;
+}
+
+bool AppendMultiByteBounded(char* buffer, std::size_t capacity, const char* source,
+                            bool (*isLeadByte)(char)) {
+    if (capacity == 0) return source[0] == '\0';
+    std::size_t used = strnlen(buffer, capacity - 1);
+    std::size_t room = capacity - 1 - used;   // bytes left before the terminating zero
+    char* out = buffer + used;
+    std::size_t copied = 0;
+    bool complete = true;
+    while (source[copied] != '\0') {
+        std::size_t width = isLeadByte(source[copied]) ? 2 : 1;
+        if (width == 2 && source[copied + 1] == '\0') {   // a lead byte without its trail byte
+            complete = false;
+            break;
+        }
+        if (width > room) {
+            complete = false;
+            break;
+        }
+        std::memcpy(out + copied, source + copied, width);
+        copied += width;
+        room -= width;
+    }
+    out[copied] = '\0';
+    return complete;
+}
+
+bool IsTarskApiPresent() {
+    char* path = nullptr;
+    if (BuildLibraryPath(&path) != 0) return false;
+    bool present = platform::FileExists(path);
+    platform::Free(path);
+    return present;
+}
+
+long LoadTarskApi() {
+    char* path = nullptr;
+    long status = BuildLibraryPath(&path);
+    if (status == kErrorCantRead) return kErrorFileNotFound;
+    if (status != 0) return status;
+
+    platform::Module module = platform::LoadLibrary(path);
+    platform::Free(path);
+    if (module == nullptr) return kErrorFileNotFound;
+
+    TarskEntryTable table{};
+    for (unsigned place = 0; place < kTarskEntryPointCount; ++place) {
+        TarskCallId id = kTarskResolveOrder[place];
+        table.Slots[id] = platform::GetProcAddress(module, kTarskEntryPointNames[id]);
+        if (table.Slots[id] == nullptr && place < kTarskRequiredEntryPointCount) {
+            g_entries = TarskEntryTable{};
+            platform::FreeLibrary(module);
+            g_module = nullptr;
+            return kFirstMissingEntryCode + static_cast<long>(place);
+        }
+    }
+    g_entries = table;
+    g_module = module;
+    return 0;
+}
+
+void UnloadTarskApi() {
+    if (g_adapterListCalled.exchange(false)) {
+        // A list call may have run while no library was loaded; then there is nothing to undo.
+        if (auto uninitialize = reinterpret_cast<tarsk::UninitializeTarskApi>(
+                g_entries.Slots[kCallUninitializeTarskApi])) {
+            uninitialize();
+        }
+    }
+    if (g_module != nullptr) {
+        TraceLog(6, "netDetect::TarskThreadProc", "BrisenIntf Tarsk Freeing the library\n");
+        platform::FreeLibrary(g_module);
+        g_entries = TarskEntryTable{};
+        g_module = nullptr;
+    }
+}
+
+void ResetTarskLibraryState() {
+    g_entries = TarskEntryTable{};
+    g_module = nullptr;
+}
+
+const TarskEntryTable& TarskEntries() { return g_entries; }
+platform::Module TarskLibraryModule() { return g_module; }
+void NoteAdapterListCalled() { g_adapterListCalled.store(true); }
+bool AdapterListCalled() { return g_adapterListCalled.load(); }
+
 }  // namespace netDetect

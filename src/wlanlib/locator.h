@@ -1,21 +1,57 @@
 // locator.h - finds the maker's wireless software through the registry and loads its library.
 //
-// "SOFTWARE\Halvex\Wireless" value "InstallDir" + "bin\TarskApi.dll" is the library's path.
+// "SOFTWARE\Halvex\Wireless" value "InstallDir" + "bin\TarskApi.dll" is the library's path; no
+// separator is inserted, so the value is expected to end with a backslash. All strings are
+// ANSI (multi-byte) strings.
 // IsTarskApiPresent runs on the facade's thread; LoadTarskApi and UnloadTarskApi run only on
-// the call thread (wlanlib/call_thread.h). Callers: the facade, the call thread.
+// the call thread (wlanlib/call_thread.h), which is also the only user of the entry-point
+// table, so the table and the module handle need no lock. The loader and the presence check
+// log nothing themselves, except the unload's one line.
+// Callers: the facade, the call thread, the maker's backend (ResetTarskLibraryState, declared
+// in tarsk_calls.h). Calls: the platform layer, the trace log.
 #ifndef ZORV_WLANLIB_LOCATOR_H
 #define ZORV_WLANLIB_LOCATOR_H
 
+#include <cstddef>
+
 #include "platform/platform.h"
+#include "wlanlib/tarsk_entry_points.h"
 
 namespace netDetect {
 
 // Reads "InstallDir" of an open key into a buffer from platform::Allocate that the caller
-// releases with platform::Free. 0 with *text set; 1011 unreadable; 8 out of memory.
+// releases with platform::Free. 0 with *text set; 1011 unreadable (missing, not a string, or
+// the second read failed); 8 out of memory.
 long ReadInstallDir(zorv::platform::RegistryKeyHandle key, char** text);
 
 // True when a file exists at the library's path. Loads nothing.
 bool IsTarskApiPresent();
+
+// Loads the library and fills the entry-point table. 0; 2 when the key cannot be opened,
+// "InstallDir" cannot be read or the library does not load; 8 out of memory; 0x80040777 to
+// 0x80040787 for a missing required entry point (the table is then empty and the library
+// unloaded). Call thread only.
+long LoadTarskApi();
+
+// Calls UninitializeTarskApi when an adapter-list call has run since the last unload, then
+// unloads the library and empties the table. Call thread only.
+void UnloadTarskApi();
+
+// The table of the loaded library (all null while none is loaded), and its module handle.
+const TarskEntryTable& TarskEntries();
+zorv::platform::Module TarskLibraryModule();
+
+// Set by the call thread whenever an adapter-list request has run, whatever its result.
+void NoteAdapterListCalled();
+bool AdapterListCalled();
+
+// Appends source to the zero-terminated text in buffer (capacity bytes in all), never writing
+// past the buffer and never splitting a two-byte character: a lead byte whose trail byte does
+// not fit, or that has no trail byte, is left out and the copy ends there. Returns false when
+// anything was left out. isLeadByte decides what a lead byte is (the ANSI code page's rule by
+// default).
+bool AppendMultiByteBounded(char* buffer, std::size_t capacity, const char* source,
+                            bool (*isLeadByte)(char) = &zorv::platform::IsLeadByte);
 
 }  // namespace netDetect
 

@@ -29,6 +29,10 @@ long StopTarskThread(zorv::platform::CriticalSection& lock);
 // True while the call thread serves requests.
 bool TarskThreadRunning();
 
+// Empties the entry-point table and forgets the library's module handle, without unloading
+// anything. The maker's backend's constructor calls it once, before any call thread exists.
+void ResetTarskLibraryState();
+
 namespace BrisenIntf {
 
 long WifiSetNetDetectState(uint32_t adapterId, uint32_t stateArg, WifiRecordHeader* header,

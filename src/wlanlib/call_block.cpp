@@ -1,0 +1,170 @@
+// call_block.cpp - call blocks: which fields of each call point at memory, and their copies.
+//
+// kLayouts names, per call ID, the request fields that point at caller memory and how many
+// bytes each points at; the block copies exactly those, in and (after an answer) back. Fields
+// marked as library allocations are out slots where the library stores a pointer to memory of
+// its own (the adapter list, the wake data); a late call's value there goes back through
+// FreeListMemory. GetAdapterFeaturesEx's record (ID 1) has no known size: its pointer is
+// handed on as it is. ID 17 is given the block's own HwStatus field.
+#include "wlanlib/call_block.h"
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "platform/platform.h"
+
+namespace netDetect {
+
+namespace {
+
+namespace platform = zorv::platform;
+
+struct CopiedField {
+    std::size_t offset;       // of the pointer field in TarskCallRequest
+    uint32_t size;            // bytes it points at
+    bool libraryAllocation;   // an out slot for a pointer that the library allocates
+};
+struct CallLayout {
+    CopiedField fields[2];
+    unsigned count;
+};
+
+#define ZORV_RECORD(field, bytes) CopiedField{offsetof(TarskCallRequest, field), bytes, false}
+#define ZORV_ALLOCATION_SLOT(field) CopiedField{offsetof(TarskCallRequest, field), sizeof(void*), true}
+constexpr CopiedField kHeader = ZORV_RECORD(Header, sizeof(WifiRecordHeader));
+
+constexpr CallLayout kLayouts[kTarskEntryPointCount + 1] = {
+    /* 0 WifiSetNetDetectState */ {{kHeader, ZORV_RECORD(NetDetectParams, sizeof(WifiNetDetectParams))}, 2},
+    /* 1 GetAdapterFeaturesEx */ {{}, 0},
+    /* 2 GetAdapterFeatures */ {{ZORV_RECORD(Features, sizeof(WifiAdapterFeatures))}, 1},
+    /* 3 WifiGetAdapterList */ {{kHeader, ZORV_ALLOCATION_SLOT(AdapterListOut)}, 2},
+    /* 4 FreeListMemory */ {{}, 0},
+    /* 5 UninitializeTarskApi */ {{}, 0},
+    /* 6 WifiIsNetDetectSupported */ {{}, 0},
+    /* 7 WifiQueryWakeData */ {{kHeader, ZORV_ALLOCATION_SLOT(WakeDataOut)}, 2},
+    /* 8 RegisterHalvexCallback */ {{ZORV_RECORD(Registration, sizeof(WifiCallbackRegistration))}, 1},
+    /* 9 DeregisterHalvexCallback */ {{}, 0},
+    /* 10 WifiGetDeviceInfo */ {{kHeader, ZORV_RECORD(DeviceInfo, sizeof(WifiDeviceInfo))}, 2},
+    /* 11 WifiGetTcpipConfigInfo */ {{kHeader, ZORV_RECORD(TcpipInfo, sizeof(WifiTcpipConfigInfo))}, 2},
+    /* 12 WifiSetRemoteWakeConfiguration */
+    {{kHeader, ZORV_RECORD(RemoteWakeConfig, sizeof(WifiRemoteWakeConfig))}, 2},
+    /* 13 WifiIsRemoteWakeSupported */ {{}, 0},
+    /* 14 WifiSetRemoteWakeArpOffload */ {{kHeader, ZORV_RECORD(ArpOffload, sizeof(WifiArpOffloadInfo))}, 2},
+    /* 15 WifiGetRemoteWakeVersionInfo */
+    {{kHeader, ZORV_RECORD(VersionInfo, sizeof(WifiRemoteWakeVersionInfo))}, 2},
+    /* 16 GetAssociationStatus */ {{ZORV_RECORD(AssociationOut, sizeof(uint32_t))}, 1},
+    /* 17 GetAdapterHWStatus */ {{}, 0},
+    /* 18 GetAdapterState */ {{ZORV_RECORD(StateOut, sizeof(uint32_t))}, 1},
+    /* 19 GetHwRadioState */ {{ZORV_RECORD(StateOut, sizeof(uint32_t))}, 1},
+    /* 20 GetRadioState */ {{ZORV_RECORD(StateOut, sizeof(uint32_t))}, 1},
+    /* 21 LoadTarskApi */ {{}, 0},
+};
+#undef ZORV_RECORD
+#undef ZORV_ALLOCATION_SLOT
+
+constexpr CallLayout kNoFields{{}, 0};
+
+const CallLayout& LayoutOf(uint32_t callId) {
+    return callId < sizeof kLayouts / sizeof kLayouts[0] ? kLayouts[callId] : kNoFields;
+}
+
+constexpr std::size_t RoundUp8(std::size_t bytes) { return (bytes + 7) & ~std::size_t{7}; }
+
+void* PointerAt(const TarskCallRequest& request, std::size_t offset) {
+    void* pointer;
+    std::memcpy(&pointer, reinterpret_cast<const unsigned char*>(&request) + offset, sizeof pointer);
+    return pointer;
+}
+void SetPointerAt(TarskCallRequest& request, std::size_t offset, void* pointer) {
+    std::memcpy(reinterpret_cast<unsigned char*>(&request) + offset, &pointer, sizeof pointer);
+}
+
+#if defined(ZORV_TESTING)
+std::atomic<int> g_liveBlocks{0};
+#endif
+
+}  // namespace
+
+TarskCallBlock* TarskCallBlock::Create(const TarskCallRequest* request, uint32_t callId) {
+    const CallLayout& layout = LayoutOf(callId);
+    std::size_t bytes = RoundUp8(sizeof(TarskCallBlock));
+    for (unsigned i = 0; i < layout.count; ++i) bytes += RoundUp8(layout.fields[i].size);
+    void* memory = platform::Allocate(bytes);
+    if (memory == nullptr) return nullptr;
+
+    TarskCallBlock* block = new (memory) TarskCallBlock();
+    block->callId_ = callId;
+    block->copies_ = static_cast<unsigned char*>(memory) + RoundUp8(sizeof(TarskCallBlock));
+    if (request != nullptr) {
+        block->callerRequest_ = *request;
+        block->libraryRequest_ = *request;
+    }
+    unsigned char* copy = block->copies_;
+    for (unsigned i = 0; i < layout.count; ++i) {
+        const CopiedField& field = layout.fields[i];
+        void* source = PointerAt(block->callerRequest_, field.offset);
+        if (source != nullptr) {
+            std::memcpy(copy, source, field.size);
+            SetPointerAt(block->libraryRequest_, field.offset, copy);
+            if (field.libraryAllocation) std::memcpy(&block->allocationBefore_[i], copy, sizeof(void*));
+        }
+        copy += RoundUp8(field.size);
+    }
+#if defined(ZORV_TESTING)
+    g_liveBlocks.fetch_add(1);
+#endif
+    return block;
+}
+
+bool TarskCallBlock::Answer(long result) {
+    result_.store(result, std::memory_order_relaxed);
+    int expected = kWaiting;
+    return state_.compare_exchange_strong(expected, kAnswered, std::memory_order_acq_rel);
+}
+
+bool TarskCallBlock::Abandon() {
+    int expected = kWaiting;
+    return state_.compare_exchange_strong(expected, kAbandoned, std::memory_order_acq_rel);
+}
+
+void TarskCallBlock::CopyBackToCaller() const {
+    const CallLayout& layout = LayoutOf(callId_);
+    const unsigned char* copy = copies_;
+    for (unsigned i = 0; i < layout.count; ++i) {
+        const CopiedField& field = layout.fields[i];
+        if (void* target = PointerAt(callerRequest_, field.offset)) std::memcpy(target, copy, field.size);
+        copy += RoundUp8(field.size);
+    }
+}
+
+void TarskCallBlock::ReleaseLibraryAllocations(tarsk::FreeListMemory freeListMemory) const {
+    const CallLayout& layout = LayoutOf(callId_);
+    const unsigned char* copy = copies_;
+    for (unsigned i = 0; i < layout.count; ++i) {
+        const CopiedField& field = layout.fields[i];
+        if (field.libraryAllocation && PointerAt(callerRequest_, field.offset) != nullptr) {
+            void* after;
+            std::memcpy(&after, copy, sizeof after);
+            if (after != nullptr && after != allocationBefore_[i] && freeListMemory != nullptr) {
+                freeListMemory(after);
+            }
+        }
+        copy += RoundUp8(field.size);
+    }
+}
+
+void TarskCallBlock::Release() {
+    if (references_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    this->~TarskCallBlock();
+    platform::Free(this);
+#if defined(ZORV_TESTING)
+    g_liveBlocks.fetch_sub(1);
+#endif
+}
+
+#if defined(ZORV_TESTING)
+int testing::LiveTarskCallBlocks() { return g_liveBlocks.load(); }
+#endif
+
+}  // namespace netDetect
