@@ -1,14 +1,31 @@
 // trace_log_test.cpp - TraceLog's threshold, its sinks and their line forms, the event types,
-// the cut of long messages, a lost event source and an exception inside the trace call.
-// The sinks are observed through the platform's observers, after the real Win32 calls ran.
+// the cut of long messages, a lost event source, an exception inside the trace call, and no heap
+// use on the way. The sinks are observed through the platform's observers, after the real Win32
+// calls ran.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <string>
 
+#include "log/log_pipe.h"
 #include "log/trace.h"
 #include "platform/fault_injection.h"
 #include "sink_recorder.h"
+
+// Counts the C++ heap allocations of this process, so that the trace path can show it makes none.
+namespace {
+std::atomic<unsigned> g_allocations{0};
+}
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1);
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -71,7 +88,9 @@ TEST_F(TraceLogTest, EventTypePerLevelAndOnlyLevelsOneThreeFourReachTheEventLog)
         netDetect::TraceLog(row.level, "f", "level %u", row.level);
         auto events = Recorded().events;
         ASSERT_EQ(events.size(), row.logged ? 1u : 0u) << "level " << row.level;
-        if (row.logged) EXPECT_EQ(events[0].type, row.type) << "level " << row.level;
+        if (row.logged) {
+            EXPECT_EQ(events[0].type, row.type) << "level " << row.level;
+        }
     }
 }
 
@@ -145,6 +164,19 @@ TEST_F(TraceLogTest, LongMessageIsCutAtTheBufferInEverySink) {
     // Standard output keeps its line feed inside the same 2047 characters.
     ASSERT_EQ(sinks.standardOutput.size(), 1u);
     EXPECT_EQ(sinks.standardOutput[0], "netDetect::T::Long   " + std::string(2046 - 21, 'x') + "\n");
+}
+
+TEST_F(TraceLogTest, TracingAllocatesNothingOnTheHeap) {
+    UseSettings(1 | 2 | 4 | 8, 16);
+    netDetect::CLOGFile::GetInstance();   // the writer itself is made once, on first use
+    zorv::platform::testing::SetEventLogObserver(nullptr);   // the recorder's observers allocate
+    zorv::platform::testing::SetDebugOutputObserver(nullptr);
+    zorv::platform::testing::SetStandardOutputObserver(nullptr);
+    const unsigned before = g_allocations.load();
+    for (unsigned level : {1u, 3u, 4u, 6u, 20u}) {
+        netDetect::TraceLog(level, "netDetect::T::Heap", "level %u %s %d", level, "text", -5);
+    }
+    EXPECT_EQ(g_allocations.load(), before);
 }
 
 TEST_F(TraceLogTest, ExceptionInsideIsReportedOnTheDebuggerAndSkipsTheRemainingSinks) {
