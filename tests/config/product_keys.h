@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "config/settings.h"
 #include "platform/fault_injection.h"
 
@@ -21,6 +24,17 @@ protected:
     static void Clean() {
         zorv::platform::testing::RegistryDeleteTree("Software\\Halvex\\Zorv");
         netDetect::testing::ResetProductSettings();
+    }
+};
+
+// Names a case of a parameterized table after its `what` text, so failures say which row.
+struct CaseName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        std::string name;
+        for (const char* p = info.param.what; *p != '\0'; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name + "_" + std::to_string(info.index);
     }
 };
 

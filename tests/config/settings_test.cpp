@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cctype>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "config/settings.h"
 #include "platform/fault_injection.h"
 #include "product_keys.h"
+#include "support/trace_capture.h"
 
 namespace zp = zorv::platform;
 namespace zt = zorv::platform::testing;
@@ -282,13 +282,7 @@ const NumberCase kNumberCases[] = {
      FIELD(AudioDelayMilliSeconds), 3000},
 };
 
-INSTANTIATE_TEST_SUITE_P(Settings, NumberCases, ::testing::ValuesIn(kNumberCases),
-                         [](const ::testing::TestParamInfo<NumberCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name + "_" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Settings, NumberCases, ::testing::ValuesIn(kNumberCases), zorv::test::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Texts.
@@ -333,7 +327,7 @@ const TextCase kTextCases[] = {
     {"number is absent for a text", {P("MediaSrcPorts", 80), OText("MediaSrcPorts", "81")}, "81", "earlier"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Settings, TextCases, ::testing::ValuesIn(kTextCases));
+INSTANTIATE_TEST_SUITE_P(Settings, TextCases, ::testing::ValuesIn(kTextCases), zorv::test::CaseName());
 
 TEST_F(SettingsTest, CustomerSupportMediaIsNeverExaminedAndHolds259Characters) {
     ASSERT_TRUE(zt::RegistrySetString(kPrimary, "CustomerSupportMedia", "https://help.example/a,b?c=d"));
@@ -426,4 +420,62 @@ TEST_F(SettingsTest, FeatureSwitchHandlesBadArgumentsAndReadsNothingForPreferenc
 
     EXPECT_EQ(netDetect::GetZorvFeatureEnabledState(key.Get(), "Feature", 1, 0), 9u);
     EXPECT_EQ(netDetect::GetZorvFeatureEnabledState(key.Get(), "Missing", 7, 42), 42u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the reader traces.
+
+TEST_F(SettingsTest, PrimaryKeyFailureIsTheOnlyMessage) {
+    zorv::test::TraceCapture trace;
+    zt::ArmFault(zp::Fault::RegistryCreate, 0);
+    netDetect::RegInit();
+    EXPECT_EQ(trace.Count("Unable to open the root registry key, GLE=5\n", "RegInit", 3), 1) << trace.Dump();
+    EXPECT_EQ(trace.Entries().size(), 1u) << trace.Dump();
+}
+
+TEST_F(SettingsTest, MissingOemKeyIsANoticeUnderTheSettingsInForce) {
+    {
+        zorv::test::TraceCapture trace;
+        netDetect::RegInit();
+        EXPECT_EQ(trace.Count("OEM default registry path does not exist.\n", "RegInit", 1), 1) << trace.Dump();
+    }
+    {
+        zorv::test::TraceCapture trace(1, 0);   // level 0: the notice is filtered out
+        netDetect::RegInit();
+        EXPECT_EQ(trace.Count("OEM default registry path does not exist.\n"), 0) << trace.Dump();
+    }
+    ASSERT_TRUE(zt::RegistrySetDword(kOem, "NDFFSCoExist", 0));
+    {
+        zorv::test::TraceCapture trace;
+        netDetect::RegInit();
+        EXPECT_EQ(trace.Count("OEM default registry path does not exist.\n"), 0) << trace.Dump();
+    }
+}
+
+TEST_F(SettingsTest, SummaryIsTracedOnlyWhenTheRegistryAsksForLevelSix) {
+    const std::string summary =
+        "Wake Duration Limit = 150, Sleep Durations = (1000,7200), Battery threshold halt = 15\n";
+    ASSERT_TRUE(zt::RegistrySetDword(kPrimary, "S0WakeDurationLimitSeconds", 150));
+    ASSERT_TRUE(zt::RegistrySetDword(kPrimary, "S3SleepDurationSeconds", 1000));
+    ASSERT_TRUE(zt::RegistrySetDword(kPrimary, "LoggingEnabled", 1));
+    {
+        zorv::test::TraceCapture trace;
+        netDetect::RegInit();   // LoggingLevel 4 from its default
+        EXPECT_EQ(trace.Count(summary), 0) << trace.Dump();
+    }
+    ASSERT_TRUE(zt::RegistrySetDword(kPrimary, "LoggingLevel", 6));
+    {
+        zorv::test::TraceCapture trace;
+        netDetect::RegInit();
+        EXPECT_EQ(trace.Count(summary, "RegInit", 6), 1) << trace.Dump();
+    }
+}
+
+TEST_F(SettingsTest, FeatureSwitchLogsInvalidParameters) {
+    zorv::test::TraceCapture trace;
+    zp::RegistryKey key;
+    ASSERT_EQ(zp::RegistryCreateKey(kPrimary, &key), 0);
+    netDetect::GetZorvFeatureEnabledState(nullptr, "Feature", 3, 1);
+    netDetect::GetZorvFeatureEnabledState(key.Get(), nullptr, 3, 1);
+    EXPECT_EQ(trace.Count("Invalid parameter", "GetZorvFeatureEnabledState", 3), 2) << trace.Dump();
 }

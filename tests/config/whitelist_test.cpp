@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "platform/fault_injection.h"
 #include "product_keys.h"
+#include "support/trace_capture.h"
 
 namespace zp = zorv::platform;
 namespace zt = zorv::platform::testing;
@@ -75,7 +76,7 @@ const ParseCase kParseCases[] = {
      {std::string(259, 'b'), std::string(259, 'c'), "last"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(WhiteList, ParseCases, ::testing::ValuesIn(kParseCases));
+INSTANTIATE_TEST_SUITE_P(WhiteList, ParseCases, ::testing::ValuesIn(kParseCases), zorv::test::CaseName());
 
 // The table has ten slots; the eleventh and later entries are ignored, never written past it.
 TEST_F(WhiteListTest, StoresAtMostTenEntriesAndIgnoresTheRest) {
@@ -106,6 +107,8 @@ struct FailureCase {
     zp::Fault fault;
     unsigned skip;
     std::string primary;   // whitelist value in the primary key ("" none)
+    std::string oem;       // whitelist value in the OEM key ("" none)
+    const char* message;   // the one level-3 message, or null for none at all
 };
 
 class FailureCases : public WhiteListTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -113,22 +116,41 @@ class FailureCases : public WhiteListTest, public ::testing::WithParamInterface<
 TEST_P(FailureCases, EndWithNoEntries) {
     const FailureCase& c = GetParam();
     if (!c.primary.empty()) SetWhiteList(kPrimary, c.primary);
+    if (!c.oem.empty()) SetWhiteList(kOem, c.oem);
+    zorv::test::TraceCapture trace;
     zt::ArmFault(c.fault, c.skip);
     EXPECT_EQ(netDetect::GetWhiteListApps(), 0);
+    if (c.message == nullptr) {
+        EXPECT_TRUE(trace.Entries().empty()) << trace.Dump();
+    } else {
+        EXPECT_EQ(trace.Count(c.message, "GetWhiteListApps", 3), 1) << trace.Dump();
+        EXPECT_EQ(trace.Entries().size(), 1u) << trace.Dump();
+    }
 }
 
 const FailureCase kFailureCases[] = {
-    {"primary key cannot be opened", zp::Fault::RegistryOpen, 0, "app.exe\0\0"s},
-    {"OEM key cannot be opened", zp::Fault::RegistryOpen, 1, ""},
-    {"first buffer cannot be allocated", zp::Fault::Allocate, 0, "app.exe\0\0"s},
-    {"larger buffer cannot be allocated", zp::Fault::Allocate, 1, std::string(3000, 'x') + "\0\0"s},
-    {"read fails", zp::Fault::RegistryRead, 0, "app.exe\0\0"s},
+    {"primary key cannot be opened", zp::Fault::RegistryOpen, 0, "app.exe\0\0"s, "",
+     "Unable to open the root registry key, GLE=5\n"},
+    {"OEM key cannot be opened", zp::Fault::RegistryOpen, 1, "", "oem.exe\0\0"s, nullptr},
+    {"first buffer cannot be allocated", zp::Fault::Allocate, 0, "app.exe\0\0"s, "", "Out of memory \n"},
+    {"larger buffer cannot be allocated", zp::Fault::Allocate, 1, std::string(3000, 'x') + "\0\0"s, "",
+     "Out of memory \n"},
+    {"read fails", zp::Fault::RegistryRead, 0, "app.exe\0\0"s, "",
+     "Unable to read whiltelist from the registry, GLE=5\n"},
+    {"read of the OEM key fails", zp::Fault::RegistryRead, 1, "", "oem.exe\0\0"s,
+     "Unable to read whiltelist from the registry, GLE=5\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(WhiteList, FailureCases, ::testing::ValuesIn(kFailureCases));
+INSTANTIATE_TEST_SUITE_P(WhiteList, FailureCases, ::testing::ValuesIn(kFailureCases),
+                         zorv::test::CaseName());
 
 TEST_F(WhiteListTest, ValueOfAnotherTypeOrInNeitherKeyGivesNoEntries) {
-    EXPECT_EQ(netDetect::GetWhiteListApps(), 0);   // in neither key
+    {
+        zorv::test::TraceCapture trace;
+        ASSERT_TRUE(zt::RegistrySetDword(kOem, "Other", 1));
+        EXPECT_EQ(netDetect::GetWhiteListApps(), 0);   // in neither key: silent
+        EXPECT_TRUE(trace.Entries().empty()) << trace.Dump();
+    }
     ASSERT_TRUE(zt::RegistrySetString(kPrimary, "WhiteList", "app.exe"));
     ASSERT_TRUE(zt::RegistrySetMultiString(kOem, "WhiteList", "oem.exe\0\0", 9));
     EXPECT_EQ(netDetect::GetWhiteListApps(), 0);   // a text is no list, and is not "missing"
