@@ -1,0 +1,48 @@
+#!/bin/sh
+# bad_arguments.sh WINE_RUN NDCTL SCRATCH_DIR: every bad command line in the table below must
+# end with exit status 2 and its message on standard error, and print nothing on standard
+# output: ndctl prints its first line before its first call into the DLL, so an empty
+# standard output shows that the module was never called.
+wine_run=$1; ndctl=$2; scratch=$3
+mkdir -p "$scratch"
+: > "$scratch/empty.bin"
+head -c 2709 /dev/zero > "$scratch/too-big.bin"
+failures=0
+
+check() {   # check PATTERN ARGS...
+  pattern=$1; shift
+  "$wine_run" "$ndctl" "$@" > "$scratch/out" 2> "$scratch/err"
+  status=$?
+  if [ "$status" -ne 2 ] || [ -s "$scratch/out" ] || ! grep -Eq -- "$pattern" "$scratch/err"; then
+    echo "FAIL: ndctl $*: exit status $status, expected 2 and a message matching: $pattern"
+    sed 's/^/  stdout: /' "$scratch/out"; sed 's/^/  stderr: /' "$scratch/err"
+    failures=$((failures + 1))
+  else
+    echo "ok:   ndctl $*  ->  $(head -n 1 "$scratch/err")"
+  fi
+}
+
+check "unknown command fly"                       fly
+check "SCAN must be a whole number"               arm 30 x
+check "WAIT must be a whole number"               arm soon 60
+check "SCAN must be a whole number"               arm 30 -5
+check "SCAN must be a whole number"               arm 30 4294967296
+check "arm takes 2 argument"                      arm 30
+check "MAC must be six hex bytes"                 arp-offload 00:1b:21:0a:0b 192.168.1.20
+check "MAC must be six hex bytes"                 arp-offload 00:1b:21:0a:0b:zz 192.168.1.20
+check "MAC must be six hex bytes"                 arp-offload 00:1b-21:0a:0b:0c 192.168.1.20
+check "IP must be an IPv4 address"                arp-offload 00:1b:21:0a:0b:0c 192.168.1
+check "IP must be an IPv4 address"                arp-offload 00:1b:21:0a:0b:0c 192.168.1.256
+check "cannot open the configuration block file"  rw-config "$scratch/no-such-file.bin"
+check "holds 0 bytes"                             rw-config "$scratch/empty.bin"
+check "holds 2709 bytes"                          rw-config "$scratch/too-big.bin"
+check "--power-arg needs a whole number"          rw-config "$scratch/too-big.bin" --power-arg x
+check "cannot write the packet file"              rw-reason --packet-out "$scratch/no-such-folder/packet.bin"
+check "--seconds needs a whole number"            watch --seconds soon
+check "--simulate needs bind or unbind"           watch --simulate reboot
+check "--power-test needs ok, fail, off or none"  --power-test maybe status
+check "--wait-seconds needs a whole number"       --wait-seconds x status
+check "unknown option --seconds for status"       status --seconds 3
+check "clear takes 0 argument"                    clear now
+
+[ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }

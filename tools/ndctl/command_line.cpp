@@ -1,0 +1,370 @@
+// command_line.cpp - parsing and checking ndctl's command line; the help texts.
+#include "command_line.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace ndctl {
+namespace {
+
+constexpr int kExitUsage = 2;
+
+struct OptionSpec {
+    const char* name;
+    const char* valueName;   // null: a flag without value
+};
+
+struct CommandSpec {
+    const char* name;
+    Command command;
+    std::vector<const char*> positionals;
+    std::vector<OptionSpec> options;
+    const char* summary;
+    const char* details;
+};
+
+const std::vector<CommandSpec>& Commands() {
+    static const std::vector<CommandSpec> commands = {
+        {"status", Command::kStatus, {}, {},
+         "which backend, the initialization outcome, Net Detect and Remote Wake support",
+         "Initializes the module, waits for the deferred initialization and reports which vendor\n"
+         "library the module loaded and the answers of NetDetectSupported, IsNDWoWLANSupported,\n"
+         "IsRWWoWLANSupported and IsRemoteWakeSupported.\n"},
+        {"arm", Command::kArm, {"WAIT", "SCAN"}, {},
+         "arm Net Detect (ConfigNetDetectFeature), then the power test",
+         "WAIT is the wait period and SCAN the scan interval, both in seconds. The module accepts\n"
+         "scan intervals of 10 to 1800 seconds in steps of 5 (else ERROR_INVALID_PARAMETER).\n"
+         "The module then runs the power test (see --power-test).\n"},
+        {"clear", Command::kClear, {}, {}, "disarm Net Detect (ClearNetDetectConfig)",
+         "Calls ClearNetDetectConfig.\n"},
+        {"wake-reason", Command::kWakeReason, {}, {},
+         "why the machine woke (GetWakeReason) and whether by Net Detect",
+         "Calls GetWakeReason and WakeByNetDetect (which asks the library again). Fails when the\n"
+         "reason is ELWA_WAKE_ERROR.\n"},
+        {"rw-status", Command::kRwStatus, {}, {},
+         "Remote Wake adapter: enabled, associated, IPv4 address, gateway, value, MAC",
+         "Calls IsRemoteWakeSupported, IsAdapterEnabled, IsAdapterAssociated, GetIPInfo and\n"
+         "GetMACInfo.\n"},
+        {"rw-config", Command::kRwConfig, {"FILE"}, {{"--power-arg", "N"}},
+         "hand a Remote Wake configuration block to the adapter (ConfigRW)",
+         "FILE holds the configuration block in the library's format, at most 2708 bytes; a\n"
+         "shorter file is padded with zero bytes to 2708. The module passes it on unread, then\n"
+         "runs the power test with N as its first argument.\n"
+         "\n"
+         "  --power-arg N   first argument of the power test (default 1)\n"},
+        {"rw-deconfig", Command::kRwDeconfig, {}, {}, "remove the Remote Wake configuration (DeconfigRW)",
+         "Calls DeconfigRW; the module then runs the power test with 0.\n"},
+        {"arp-offload", Command::kArpOffload, {"MAC", "IP"}, {},
+         "offload ARP answering for MAC and IPv4 address IP (EnableArpOffload)",
+         "MAC is six hexadecimal bytes separated by ':' or '-' (00:1b:21:0a:0b:0c), IP a dotted\n"
+         "IPv4 address (192.168.1.20).\n"},
+        {"rw-versions", Command::kRwVersions, {}, {},
+         "versions of the configuration block format and of ARP offload (GetBlobandARPVerInfo)",
+         "Calls GetBlobandARPVerInfo.\n"},
+        {"rw-reason", Command::kRwReason, {}, {{"--packet-out", "FILE"}},
+         "Remote Wake reason and wake packet (GetRemoteWakeReason)",
+         "Calls GetRemoteWakeReason once (the module then deconfigures Remote Wake) and shows a\n"
+         "packet wake's packet as a hex dump.\n"
+         "\n"
+         "  --packet-out FILE   also write the packet's bytes to FILE\n"},
+        {"watch", Command::kWatch, {}, {{"--seconds", "N"}, {"--events", "N"}, {"--simulate", "EVENT"}},
+         "print bind and unbind events as they arrive (SetBindEventCallback)",
+         "Sets a bind-event callback after Initialize and prints every bind and unbind event.\n"
+         "\n"
+         "  --seconds N      how long to watch (default 10)\n"
+         "  --events N       stop after N events; fail when fewer arrive in time\n"
+         "  --simulate EVENT bind or unbind, repeatable: fire that event into the vendor\n"
+         "                   library's simulator of this repository (demo and tests only; a\n"
+         "                   real vendor library has no such control)\n"},
+    };
+    return commands;
+}
+
+const char* const kGlobalOptions =
+    "options (before or after the command):\n"
+    "  --json                       one JSON object on standard output instead of lines\n"
+    "  --power-test ok|fail|off|none  what the PowerTestCallback answers (default ok):\n"
+    "                               ok: 0 and power enabled; fail: 1; off: 0 and power not\n"
+    "                               enabled; none: Initialize gets no callback\n"
+    "  --wait-seconds N             time limit for the deferred initialization (default 30)\n"
+    "  --help                       this text, or the command's with a command\n";
+
+const char* const kExitStatus =
+    "exit status: 0 success; 1 an operation failed; 2 bad command line; 3 no module instance;\n"
+    "4 the deferred initialization did not finish within the time limit\n";
+
+std::string Usage(const CommandSpec& spec) {
+    std::string usage = std::string("ndctl [options] ") + spec.name;
+    for (const char* positional : spec.positionals) usage += std::string(" ") + positional;
+    for (const OptionSpec& option : spec.options) {
+        usage += std::string(" [") + option.name + (option.valueName ? std::string(" ") + option.valueName : "") + "]";
+    }
+    return usage;
+}
+
+std::string GeneralHelp() {
+    std::string text =
+        "usage: ndctl [options] COMMAND [arguments]\n"
+        "       ndctl COMMAND --help\n"
+        "\n"
+        "Drives ZorvNetDetect.dll as the agent does: GetInstance, Initialize, a wait for the\n"
+        "deferred initialization, the command's operations, Uninitialize, FreeInstance. Every\n"
+        "result is shown with its ND_E_ name and hexadecimal value.\n"
+        "\n"
+        "commands:\n";
+    for (const CommandSpec& spec : Commands()) {
+        char line[160];
+        std::snprintf(line, sizeof line, "  %-12s %s\n", spec.name, spec.summary);
+        text += line;
+    }
+    text += "  help [COMMAND]\n\n";
+    text += kGlobalOptions;
+    text += "\n";
+    text += kExitStatus;
+    return text;
+}
+
+std::string CommandHelp(const CommandSpec& spec) {
+    return "usage: " + Usage(spec) + "\n\n" + spec.summary + ".\n\n" + spec.details + "\n" + kGlobalOptions +
+           "\n" + kExitStatus;
+}
+
+const CommandSpec* FindCommand(const std::string& name) {
+    for (const CommandSpec& spec : Commands()) {
+        if (name == spec.name) return &spec;
+    }
+    return nullptr;
+}
+
+ParseOutcome Stop(int status, std::string text, bool toStderr) {
+    ParseOutcome outcome;
+    outcome.exitStatus = status;
+    outcome.output = std::move(text);
+    outcome.toStderr = toStderr;
+    return outcome;
+}
+
+ParseOutcome Bad(const std::string& message, const CommandSpec* spec) {
+    std::string text = "ndctl: " + message + "\n";
+    text += spec ? "usage: " + Usage(*spec) + " (see ndctl " + spec->name + " --help)\n" : "see ndctl --help\n";
+    return Stop(kExitUsage, text, true);
+}
+
+bool ParsePowerTest(const std::string& text, PowerTest* mode) {
+    if (text == "ok") *mode = PowerTest::kOk;
+    else if (text == "fail") *mode = PowerTest::kFail;
+    else if (text == "off") *mode = PowerTest::kOff;
+    else if (text == "none") *mode = PowerTest::kNone;
+    else return false;
+    return true;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads the configuration block file: at most kRemoteWakeBlockSize bytes, zero-padded.
+bool ReadBlock(const std::string& path, std::vector<unsigned char>* block, std::string* error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *error = "cannot open the configuration block file " + path;
+        return false;
+    }
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        *error = "cannot read the configuration block file " + path;
+        return false;
+    }
+    if (bytes.empty() || bytes.size() > kRemoteWakeBlockSize) {
+        *error = "the configuration block file " + path + " holds " + std::to_string(bytes.size()) +
+                 " bytes; it must hold 1 to " + std::to_string(kRemoteWakeBlockSize);
+        return false;
+    }
+    bytes.resize(kRemoteWakeBlockSize, 0);
+    *block = std::move(bytes);
+    return true;
+}
+
+// The packet output file must be creatable before the module is asked for the packet.
+bool CheckWritable(const std::string& path, std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (file == nullptr) {
+        *error = "cannot write the packet file " + path;
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+}  // namespace
+
+bool ParseUnsigned(const std::string& text, unsigned* value) {
+    if (text.empty() || text.size() > 10) return false;
+    unsigned long long parsed = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        parsed = parsed * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (parsed > 0xFFFFFFFFull) return false;
+    *value = static_cast<unsigned>(parsed);
+    return true;
+}
+
+bool ParseMac(const std::string& text, unsigned char mac[6]) {
+    // Six pairs of hex digits with one separator between pairs; ':' or '-', the same throughout.
+    if (text.size() != 17) return false;
+    const char separator = text[2];
+    if (separator != ':' && separator != '-') return false;
+    unsigned char parsed[6];
+    for (int i = 0; i < 6; ++i) {
+        int high = HexDigit(text[i * 3]), low = HexDigit(text[i * 3 + 1]);
+        if (high < 0 || low < 0) return false;
+        if (i < 5 && text[i * 3 + 2] != separator) return false;
+        parsed[i] = static_cast<unsigned char>(high * 16 + low);
+    }
+    for (int i = 0; i < 6; ++i) mac[i] = parsed[i];
+    return true;
+}
+
+bool ParseIPv4(const std::string& text, unsigned char ip[4]) {
+    unsigned char parsed[4];
+    std::size_t position = 0;
+    for (int part = 0; part < 4; ++part) {
+        std::size_t end = text.find('.', position);
+        if (part < 3 && end == std::string::npos) return false;
+        if (part == 3) end = text.size();
+        std::string piece = text.substr(position, end - position);
+        unsigned value = 0;
+        if (piece.size() > 3 || !ParseUnsigned(piece, &value) || value > 255) return false;
+        parsed[part] = static_cast<unsigned char>(value);
+        position = end + 1;
+    }
+    if (position != text.size() + 1) return false;
+    for (int i = 0; i < 4; ++i) ip[i] = parsed[i];
+    return true;
+}
+
+const char* CommandName(Command command) {
+    for (const CommandSpec& spec : Commands()) {
+        if (spec.command == command) return spec.name;
+    }
+    return "?";
+}
+
+const char* PowerTestName(PowerTest mode) {
+    switch (mode) {
+        case PowerTest::kOk: return "ok";
+        case PowerTest::kFail: return "fail";
+        case PowerTest::kOff: return "off";
+        case PowerTest::kNone: return "none";
+    }
+    return "?";
+}
+
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
+    Invocation invocation;
+    const CommandSpec* spec = nullptr;
+    bool helpCommand = false;
+    bool wantHelp = false;
+    std::vector<std::string> positionals;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= args.size()) return false;
+            *out = args[++i];
+            return true;
+        };
+        std::string text;
+        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            if (spec == nullptr && !helpCommand) {
+                if (arg == "help") {
+                    helpCommand = true;
+                    continue;
+                }
+                spec = FindCommand(arg);
+                if (spec == nullptr) return Bad("unknown command " + arg, nullptr);
+                invocation.command = spec->command;
+            } else if (helpCommand && spec == nullptr) {
+                spec = FindCommand(arg);
+                if (spec == nullptr) return Bad("unknown command " + arg, nullptr);
+            } else {
+                positionals.push_back(arg);
+            }
+            continue;
+        }
+        if (arg == "--help") {
+            wantHelp = true;
+        } else if (arg == "--json") {
+            invocation.json = true;
+        } else if (arg == "--power-test") {
+            if (!value(&text) || !ParsePowerTest(text, &invocation.powerTest))
+                return Bad("--power-test needs ok, fail, off or none", spec);
+        } else if (arg == "--wait-seconds") {
+            if (!value(&text) || !ParseUnsigned(text, &invocation.waitSeconds))
+                return Bad("--wait-seconds needs a whole number of seconds", spec);
+        } else if (spec != nullptr && spec->command == Command::kRwConfig && arg == "--power-arg") {
+            if (!value(&text) || !ParseUnsigned(text, &invocation.powerArg))
+                return Bad("--power-arg needs a whole number", spec);
+        } else if (spec != nullptr && spec->command == Command::kRwReason && arg == "--packet-out") {
+            if (!value(&invocation.packetOut) || invocation.packetOut.empty())
+                return Bad("--packet-out needs a file name", spec);
+        } else if (spec != nullptr && spec->command == Command::kWatch && arg == "--seconds") {
+            if (!value(&text) || !ParseUnsigned(text, &invocation.watchSeconds))
+                return Bad("--seconds needs a whole number of seconds", spec);
+        } else if (spec != nullptr && spec->command == Command::kWatch && arg == "--events") {
+            if (!value(&text) || !ParseUnsigned(text, &invocation.watchEvents))
+                return Bad("--events needs a whole number", spec);
+        } else if (spec != nullptr && spec->command == Command::kWatch && arg == "--simulate") {
+            if (!value(&text) || (text != "bind" && text != "unbind"))
+                return Bad("--simulate needs bind or unbind", spec);
+            invocation.simulate.push_back(text == "bind" ? SimulatedEvent::kBind : SimulatedEvent::kUnbind);
+        } else {
+            return Bad("unknown option " + arg + (spec ? std::string(" for ") + spec->name : std::string()), spec);
+        }
+    }
+
+    if (wantHelp || helpCommand) return Stop(0, spec ? CommandHelp(*spec) : GeneralHelp(), false);
+    if (spec == nullptr) return Stop(kExitUsage, GeneralHelp(), true);
+    if (positionals.size() != spec->positionals.size()) {
+        return Bad(std::string(spec->name) + " takes " + std::to_string(spec->positionals.size()) +
+                       " argument(s), got " + std::to_string(positionals.size()),
+                   spec);
+    }
+
+    std::string error;
+    switch (spec->command) {
+        case Command::kArm:
+            if (!ParseUnsigned(positionals[0], &invocation.waitPeriod))
+                return Bad("WAIT must be a whole number of seconds, not " + positionals[0], spec);
+            if (!ParseUnsigned(positionals[1], &invocation.scanInterval))
+                return Bad("SCAN must be a whole number of seconds, not " + positionals[1], spec);
+            break;
+        case Command::kRwConfig:
+            invocation.blockFile = positionals[0];
+            if (!ReadBlock(invocation.blockFile, &invocation.block, &error)) return Bad(error, spec);
+            break;
+        case Command::kArpOffload:
+            if (!ParseMac(positionals[0], invocation.mac))
+                return Bad("MAC must be six hex bytes such as 00:1b:21:0a:0b:0c, not " + positionals[0], spec);
+            if (!ParseIPv4(positionals[1], invocation.ip))
+                return Bad("IP must be an IPv4 address such as 192.168.1.20, not " + positionals[1], spec);
+            break;
+        case Command::kRwReason:
+            if (!invocation.packetOut.empty() && !CheckWritable(invocation.packetOut, &error)) return Bad(error, spec);
+            break;
+        default:
+            break;
+    }
+    ParseOutcome outcome;
+    outcome.run = true;
+    outcome.invocation = std::move(invocation);
+    return outcome;
+}
+
+}  // namespace ndctl

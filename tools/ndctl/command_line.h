@@ -1,0 +1,81 @@
+// command_line.h - ndctl's command line: the subcommands, their arguments and options, and
+// their help texts.
+//
+// Parsing checks everything that can be checked without the module (numbers, MAC and IPv4
+// addresses, the configuration block file, the packet output file's folder) so that a bad
+// command line ends with a clear message before the tool makes its first call into the DLL.
+#ifndef ZORV_TOOLS_NDCTL_COMMAND_LINE_H
+#define ZORV_TOOLS_NDCTL_COMMAND_LINE_H
+
+#include <string>
+#include <vector>
+
+namespace ndctl {
+
+enum class PowerTest { kOk, kFail, kOff, kNone };
+
+enum class Command {
+    kStatus,
+    kArm,
+    kClear,
+    kWakeReason,
+    kRwStatus,
+    kRwConfig,
+    kRwDeconfig,
+    kArpOffload,
+    kRwVersions,
+    kRwReason,
+    kWatch,
+};
+
+// A simulated adapter event that `watch --simulate` fires into a simulator (demo and tests).
+enum class SimulatedEvent { kBind, kUnbind };
+
+// The size of the Remote Wake configuration block that ConfigRW hands to the library.
+constexpr unsigned kRemoteWakeBlockSize = 2708;
+
+struct Invocation {
+    Command command = Command::kStatus;
+    bool json = false;
+    PowerTest powerTest = PowerTest::kOk;
+    unsigned waitSeconds = 30;                 // limit for the deferred initialization
+    // arm
+    unsigned waitPeriod = 0;
+    unsigned scanInterval = 0;
+    // rw-config
+    std::string blockFile;
+    std::vector<unsigned char> block;          // kRemoteWakeBlockSize bytes, zero-padded
+    unsigned powerArg = 1;
+    // arp-offload
+    unsigned char mac[6] = {};
+    unsigned char ip[4] = {};
+    // rw-reason
+    std::string packetOut;
+    // watch
+    unsigned watchSeconds = 10;
+    unsigned watchEvents = 0;                  // 0: watch for the whole time
+    std::vector<SimulatedEvent> simulate;
+};
+
+// What parsing decided: run the invocation, or print text and leave with an exit status.
+struct ParseOutcome {
+    bool run = false;
+    Invocation invocation;
+    int exitStatus = 0;          // when !run
+    std::string output;          // when !run: help text (stdout) or an error message (stderr)
+    bool toStderr = false;
+};
+
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args);
+
+const char* CommandName(Command command);
+const char* PowerTestName(PowerTest mode);
+
+// Strict parsers shared with the tests of the argument checks.
+bool ParseUnsigned(const std::string& text, unsigned* value);
+bool ParseMac(const std::string& text, unsigned char mac[6]);
+bool ParseIPv4(const std::string& text, unsigned char ip[4]);
+
+}  // namespace ndctl
+
+#endif
