@@ -1,17 +1,133 @@
-// brisen_backend.h - the backend for the maker's wireless library, ELWAWLANBrisen.
-// (Skeleton: the backend's operations arrive with the backend's own work.)
+// brisen_backend.h - ELWAWLANBrisen, the backend for the maker's wireless library.
+//
+// The facade creates this backend when the maker's library is installed, calls its
+// Initialize and forwards every virtual operation to it. Initialize starts the call thread
+// (which loads the library) and a deferred-initialization thread, InitializeAsync, that waits
+// for an adapter list, locates the adapters, clears a Net Detect configuration left armed and
+// registers for bind and unbind events. The operations are spread over small files:
+//   lifecycle.cpp           construction, Initialize, deferred initialization, Uninitialize
+//   discovery.cpp           adapter discovery and the three support queries
+//   net_detect_config.cpp   arming and clearing Net Detect
+//   wake_reason.cpp         wake reason, wake-code mapping, bind and unbind events
+//   remote_wake_state.cpp   Remote Wake adapter state, addresses and MAC
+//   remote_wake_config.cpp  Remote Wake configuration, ARP offload, versions
+//   remote_wake_reason.cpp  Remote Wake reason and wake packet
+// Threads and locks: agent threads run the operations; InitializeAsync runs on its own
+// thread; the library's event thread runs QVRSEventCallback. Lock order: the initialization
+// lock, then the thread lock (taken by StopTarskThread), then the call layer's semaphore.
+// The discovery members and the flags are atomics and are written without a lock.
+//
+// Choices where the behaviour is open:
+// - Uninitialize waits 10000 ms for InitializeAsync and, when it has not ended by then, keeps
+//   waiting until it has (it ends after its current attempt, which the call layer bounds), so
+//   that the backend is never destroyed under that thread. The destructor waits the same way
+//   for a deferred-initialization thread that ended on its own (state 3) and closes its handle.
+// - When StartTarskThread fails, or the deferred-initialization thread cannot be created,
+//   Initialize stops the call thread (and with it the library) before it returns.
+// - InitializeAsync does not enter state 2 once Uninitialize has asked it to stop; a callback
+//   registration it made after Uninitialize deregistered is undone before the call thread stops.
+// - A support query that fails in the call layer (ND_E_NOT_INITIALIZED, ND_E_TIMEOUT,
+//   ND_E_CALL_CANCELLED, ND_E_NO_ENTRY_POINT) counts as "not supported".
+// - GetWakeReason with a successful wake-data query that stores no record logs
+//   "Could not get wake data from Brisen" and answers ELWA_WAKE_ERROR.
+// - Address texts of the TCP/IP record without a terminating zero inside their field are bad
+//   data (ND_E_BAD_DATA); nothing past the field is read.
+// - The Remote Wake operations of the adapter state, configuration and ARP offload catch text
+//   exceptions like the others and answer ND_E_EXCEPTION (0 for IsRemoteWakeSupported).
+// Calls: the call layer (wlanlib/tarsk_calls.h), the settings, the trace log, the platform.
 #ifndef ZORV_BRISEN_BRISEN_BACKEND_H
 #define ZORV_BRISEN_BRISEN_BACKEND_H
 
+#include <atomic>
+#include <cstdint>
+
 #include "netdetect/ELWAWLAN.h"
+#include "platform/platform.h"
+#include "wlanlib/tarsk_records.h"
 
 namespace netDetect {
+
+// The library's wake code and whether Remote Wake is configured, as a wake reason.
+_ELWA_WAKE_REASON MapTarskWakeCode(uint32_t wakeCode, bool remoteWakeConfigured);
 
 class ELWAWLANBrisen : public ELWAWLAN {
 public:
     ELWAWLANBrisen();
     ~ELWAWLANBrisen() override;
+    ELWAWLANBrisen(const ELWAWLANBrisen&) = delete;
+    ELWAWLANBrisen& operator=(const ELWAWLANBrisen&) = delete;
+
+    // Lifecycle (lifecycle.cpp).
     long Initialize(PowerTestCallback callback);
+    long Uninitialize() override;
+    long CheckInitState();
+    long DeferedInitialization();
+    static unsigned long InitializeAsync(void* backend);
+    int NetDetectInitializationDone() override;
+
+    // Discovery (discovery.cpp).
+    long LocateAdapters();
+    bool FindNetDetectAdapter(const WifiAdapterList* list, unsigned int* adapterId);
+    bool FindRWAdapter(const WifiAdapterList* list);
+    int NetDetectSupported() override;
+    int IsNDWoWLANSupported() override;
+    int IsRWWoWLANSupported() override;
+    bool WoWLANSupported(unsigned int mode);
+
+    // Net Detect configuration (net_detect_config.cpp).
+    long ConfigNetDetectFeature(unsigned int waitPeriod, unsigned int scanInterval) override;
+    long ClearNetDetectConfig() override;
+
+    // Wake reason and events (wake_reason.cpp).
+    _ELWA_WAKE_REASON GetWakeReason() override;
+    int WakeByNetDetect() override;
+
+    // Remote Wake adapter state (remote_wake_state.cpp).
+    int IsRemoteWakeSupported() override;
+    long IsAdapterEnabled(int& enabled) override;
+    long IsAdapterAssociated(int& associated) override;
+    long GetIPInfo(unsigned char* address, unsigned char* gateway, int& ipInfoValue) override;
+    long GetMACInfo(unsigned char* mac) override;
+
+    // Remote Wake configuration (remote_wake_config.cpp).
+    long ConfigRW(unsigned int powerTestArg, void* block) override;
+    long DeconfigRW() override;
+    long ConfigDeconfigRemoteWakeFeature(unsigned int powerTestArg, void* block, bool configure);
+    long EnableArpOffload(const unsigned char* mac, const unsigned char* ip) override;
+    long GetBlobandARPVerInfo(unsigned int& blobVersion, unsigned int& arpVersion) override;
+
+    // Remote Wake reason (remote_wake_reason.cpp).
+    long GetRemoteWakeReason(_ELWA_WAKE_REASON& reason, unsigned long& length,
+                             unsigned char** packet) override;
+
+private:
+    friend void QVRSEventCallback(const WifiEventData* event, void* context);
+
+    void ClearDiscovery();
+    // Stops the call thread when this backend started it. Caller holds the initialization lock.
+    void StopLibraryLocked();
+    // Runs the preamble of the Remote Wake state operations.
+    long RemoteWakePreamble(const char* function, const char* notInitializedLine,
+                            unsigned noAdapterLevel, const char* noAdapterLine);
+    // Waits until the deferred-initialization thread has ended, then closes its handle.
+    void ReapDeferredThread(uint32_t firstWaitMs);
+
+    zorv::platform::CriticalSection m_ThreadLock;
+    zorv::platform::CriticalSection m_InitLock;
+    unsigned int m_BrisenInitState;
+    std::atomic<int> m_AdaptersLocated;
+    std::atomic<int> m_NetDetectSupported;
+    std::atomic<int> m_RemoteWakeSupported;
+    std::atomic<unsigned int> m_NetDetectAdapterId;
+    std::atomic<unsigned int> m_RemoteWakeAdapterId;
+    std::atomic<int> m_NetDetectArmed;
+    std::atomic<int> m_RemoteWakeConfigured;
+    std::atomic<int> m_LibraryStarted;
+    std::atomic<PowerTestCallback> m_PowerTestCallback;
+    zorv::platform::Handle m_DeferredThread;
+    std::atomic<int> m_StopRequested;
+    // Set while a registration for library events made by InitializeAsync is in force.
+    std::atomic<int> m_EventsRegistered;
 };
 
 }  // namespace netDetect

@@ -1,0 +1,127 @@
+// discovery.cpp - adapter discovery of ELWAWLANBrisen: the Net Detect adapter and the
+// Remote Wake adapter (the first of the library's list that supports each feature), and the
+// support queries NetDetectSupported, IsNDWoWLANSupported and IsRWWoWLANSupported.
+// Callers: the agent through the facade, InitializeAsync, the feature operations.
+// Calls: the typed calls (through library_access.h), the trace log.
+#include "brisen/brisen_backend.h"
+#include "brisen/library_access.h"
+#include "log/trace.h"
+#include "netdetect/exception_guard.h"
+
+namespace netDetect {
+
+namespace {
+
+constexpr const char* kLocateName = "netDetect::ELWAWLANBrisen::LocateAdapters";
+constexpr const char* kFindNetDetectName = "netDetect::ELWAWLANBrisen::FindNetDetectAdapter";
+constexpr const char* kFindRWName = "netDetect::ELWAWLANBrisen::FindRWAdapter";
+constexpr const char* kWoWLANName = "netDetect::ELWAWLANBrisen::WoWLANSupported";
+
+}  // namespace
+
+long ELWAWLANBrisen::LocateAdapters() {
+    try {
+        ClearDiscovery();
+        AdapterListRecord list;
+        long result = RequestAdapterList(kNetDetectHeaderVersion, list);
+        if (result != 0) {
+            TraceLog(3, kLocateName, "Net Detect:  Net Detect Supported Error Getting Adapter List Error=0x%x\\n",
+                     static_cast<unsigned>(result));
+            return 0;
+        }
+        if (!list) {
+            TraceLog(6, kLocateName, "Net Detect:  pAdapterList is null !! \n");
+            return 0;
+        }
+        TraceLog(6, kLocateName, "Net Detect:  Found Adapter List with  = %d  Adapters\n",
+                 static_cast<int>(list.Get()->Count));
+        m_AdaptersLocated = 1;
+        unsigned int netDetectId = 0;
+        if (FindNetDetectAdapter(list.Get(), &netDetectId)) {
+            m_NetDetectAdapterId = netDetectId;
+            m_NetDetectSupported = 1;
+        } else {
+            m_NetDetectSupported = 0;
+        }
+        m_RemoteWakeSupported = FindRWAdapter(list.Get()) ? 1 : 0;
+        list.Release();
+        return 0;
+    } catch (...) {
+        TraceLog(3, kLocateName, "Net Detect:  Exception occured during NetDetectSupported\n");
+        return ND_E_EXCEPTION;
+    }
+}
+
+bool ELWAWLANBrisen::FindNetDetectAdapter(const WifiAdapterList* list, unsigned int* adapterId) {
+    uint32_t chosen = 0;
+    if (list == nullptr || !FindFirstSupportingAdapter(*list, WakeFeature::NetDetect, kFindNetDetectName, &chosen))
+        return false;
+    *adapterId = chosen;
+    return true;
+}
+
+bool ELWAWLANBrisen::FindRWAdapter(const WifiAdapterList* list) {
+    uint32_t chosen = 0;
+    if (list == nullptr || !FindFirstSupportingAdapter(*list, WakeFeature::RemoteWake, kFindRWName, &chosen))
+        return false;
+    m_RemoteWakeAdapterId = chosen;
+    return true;
+}
+
+int ELWAWLANBrisen::NetDetectSupported() {
+    if (m_AdaptersLocated == 0) LocateAdapters();
+    return m_NetDetectSupported;
+}
+
+int ELWAWLANBrisen::IsNDWoWLANSupported() { return WoWLANSupported(0) ? 1 : 0; }
+
+int ELWAWLANBrisen::IsRWWoWLANSupported() { return WoWLANSupported(1) ? 1 : 0; }
+
+bool ELWAWLANBrisen::WoWLANSupported(unsigned int mode) {
+    return GuardStringExceptions(
+        kWoWLANName, "Net Detect:  Exception occured during WoWLANSupported\n", false, [&]() -> bool {
+            AdapterListRecord list;
+            long result = RequestAdapterList(kNetDetectHeaderVersion, list);
+            if (result != 0) {
+                TraceLog(3, kWoWLANName, "Net Detect:  WOWLAN Supported Error Getting Adapter List Error=0x%x\\n",
+                         static_cast<unsigned>(result));
+                return false;
+            }
+            if (!list) {
+                TraceLog(6, kWoWLANName, "Net Detect:  pAdapterList is null !! \n");
+                return false;
+            }
+            const WifiAdapterList& adapters = *list.Get();
+            TraceLog(6, kWoWLANName, "Net Detect:  Found Adapter List with  = %d  Adapters\n",
+                     static_cast<int>(adapters.Count));
+            bool qualified = false;
+            for (uint32_t index = 0; index < adapters.Count && !qualified; ++index) {
+                const WifiAdapterEntry& entry = AdapterEntry(adapters, index);
+                const int shown = static_cast<int>(index);
+                if (!IsUsableAdapterType(entry.AdapterType)) {
+                    TraceLog(6, kWoWLANName, "Net Detect:  Adapter %d  is Ipan or unknown type \n", shown);
+                    continue;
+                }
+                WifiAdapterFeatures features{};
+                if (BrisenIntf::GetAdapterFeatures(entry.AdapterId, &features) != 0) {
+                    TraceLog(6, kWoWLANName, "Net Detect:  Adapter %d  returned false does not support WoWLAN\n",
+                             shown);
+                    continue;
+                }
+                if (features.WoWLANCapable == 0) continue;
+                if (mode == 0) {
+                    if (IsSupportAnswer(BrisenIntf::WifiIsNetDetectSupported(entry.AdapterId))) {
+                        TraceLog(6, kWoWLANName, "Net Detect:  Adapter %d  supports WoWLAN.\n", shown);
+                        qualified = true;
+                    }
+                } else if (IsSupportAnswer(BrisenIntf::WifiIsRemoteWakeSupported(entry.AdapterId))) {
+                    TraceLog(6, kWoWLANName, "Remote Wake:  Adapter %d  supports WoWLAN.\n", shown);
+                    qualified = true;
+                }
+            }
+            list.Release();
+            return qualified;
+        });
+}
+
+}  // namespace netDetect

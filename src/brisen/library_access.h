@@ -1,0 +1,82 @@
+// library_access.h - what the backend's files share when they talk to the maker's library:
+// ownership of records the library allocates, the adapter-list request, the reconnection
+// after wake, the walk that picks the first adapter supporting a feature, and the reading of
+// the support queries' answers.
+// Callers: the files of src/brisen only. Calls: the typed calls (wlanlib/tarsk_calls.h) and
+// the trace log.
+#ifndef ZORV_BRISEN_LIBRARY_ACCESS_H
+#define ZORV_BRISEN_LIBRARY_ACCESS_H
+
+#include <cstdint>
+
+#include "netdetect/ELWAWLAN.h"
+#include "wlanlib/tarsk_calls.h"
+#include "wlanlib/tarsk_records.h"
+
+namespace netDetect {
+
+// Owns a record that the library allocated (an adapter list or wake data) and gives it back
+// through FreeListMemory, never through the module's own allocator.
+template <typename Record>
+class LibraryRecord {
+public:
+    LibraryRecord() = default;
+    ~LibraryRecord() { Release(); }
+    LibraryRecord(const LibraryRecord&) = delete;
+    LibraryRecord& operator=(const LibraryRecord&) = delete;
+
+    // Where the library stores the record's address; gives back a record held so far.
+    Record** Out() {
+        Release();
+        return &record_;
+    }
+    Record* Get() const { return record_; }
+    explicit operator bool() const { return record_ != nullptr; }
+    void Release() {
+        if (record_ != nullptr) {
+            BrisenIntf::FreeListMemory(record_);
+            record_ = nullptr;
+        }
+    }
+
+private:
+    Record* record_ = nullptr;
+};
+
+using AdapterListRecord = LibraryRecord<WifiAdapterList>;
+using WakeDataRecord = LibraryRecord<WifiWakeData>;
+
+// One adapter-list request with a fresh header of this version and the list's size.
+long RequestAdapterList(uint32_t headerVersion, AdapterListRecord& list);
+
+// The reconnection after wake: up to 11 list requests, 10 of them after a pause of 1000 ms,
+// until one succeeds with a list. Logs, under `function`, the line for giving up or for
+// success. Returns the last request's result; on 0 the list may still be null.
+long ReestablishLibraryContact(uint32_t headerVersion, const char* function, AdapterListRecord& list);
+
+// Types 0 (unknown) and 11 are never chosen.
+inline bool IsUsableAdapterType(uint32_t type) {
+    return type != kAdapterTypeUnknown && type != kAdapterTypeIpan;
+}
+
+// A support query's answer is a yes only when it is nonzero and not a failure of the call
+// layer: a query that could not be made is no evidence of support.
+bool IsSupportAnswer(long answer);
+
+enum class WakeFeature { NetDetect, RemoteWake };
+
+// Walks the list in order and picks the first adapter of a usable type whose support query
+// for `feature` answers yes; logs every entry under `function`. On a pick writes its
+// identifier to *adapterId and returns true; otherwise leaves *adapterId alone.
+bool FindFirstSupportingAdapter(const WifiAdapterList& list, WakeFeature feature, const char* function,
+                                uint32_t* adapterId);
+
+// The i-th entry of a list the library allocated.
+inline const WifiAdapterEntry& AdapterEntry(const WifiAdapterList& list, uint32_t index) {
+    const WifiAdapterEntry* entries = list.Entries;
+    return entries[index];
+}
+
+}  // namespace netDetect
+
+#endif

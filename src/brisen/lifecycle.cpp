@@ -1,0 +1,294 @@
+// lifecycle.cpp - construction, Initialize, the deferred initialization on its own thread,
+// Uninitialize, CheckInitState and NetDetectInitializationDone of ELWAWLANBrisen.
+//
+// Initialize starts the call thread (which loads the library) and a thread running
+// InitializeAsync, then returns; InitializeAsync waits for an adapter list (at most 5
+// attempts, 1000 ms apart), marks the backend initialized, locates the adapters, clears a
+// Net Detect configuration left armed and registers for bind and unbind events.
+// Callers: the facade. Calls: the call layer, the settings, the trace log, the platform, and
+// the backend's own slots 2 (NetDetectSupported) and 6 (ClearNetDetectConfig).
+#include <new>
+
+#include "brisen/brisen_backend.h"
+#include "brisen/library_access.h"
+#include "config/settings.h"
+#include "log/trace.h"
+#include "netdetect/exception_guard.h"
+#include "wlanlib/tarsk_calls.h"
+
+namespace netDetect {
+
+namespace {
+
+using zorv::platform::LockGuard;
+using zorv::platform::UniqueLock;
+
+constexpr const char* kConstructorName = "netDetect::ELWAWLANBrisen::ELWAWLANBrisen";
+constexpr const char* kInitializeName = "netDetect::ELWAWLANBrisen::Initialize";
+constexpr const char* kDeferedName = "netDetect::ELWAWLANBrisen::DeferedInitialization";
+constexpr const char* kAsyncName = "netDetect::InitializeAsync";
+constexpr const char* kUninitializeName = "netDetect::ELWAWLANBrisen::Uninitialize";
+constexpr const char* kCheckInitStateName = "netDetect::ELWAWLANBrisen::CheckInitState";
+
+constexpr const char* kConstructorExceptionLine =
+    "Net Detect:  Constructor Unanticipated Exception occured Exception = %s \n";
+
+constexpr unsigned kMaxListRetries = 4;          // 5 attempts in all
+constexpr uint32_t kListRetryPauseMs = 1000;
+constexpr uint32_t kDeferredThreadWaitMs = 10000;
+constexpr uint32_t kTraceThresholdBeforeSettings = 16;
+
+// Empties the library's entry-point table and clears its module handle.
+// WLANLIB-BINDING: the call site for the wireless library layer's reset of its binding; it
+// becomes that layer's function as soon as the layer exposes one.
+void EmptyLibraryBinding() {}
+
+}  // namespace
+
+ELWAWLANBrisen::ELWAWLANBrisen()
+    : m_BrisenInitState(0),
+      m_AdaptersLocated(0),
+      m_NetDetectSupported(0),
+      m_RemoteWakeSupported(0),
+      m_NetDetectAdapterId(0),
+      m_RemoteWakeAdapterId(0),
+      m_NetDetectArmed(0),
+      m_RemoteWakeConfigured(0),
+      m_LibraryStarted(0),
+      m_PowerTestCallback(nullptr),
+      m_DeferredThread(nullptr),
+      m_StopRequested(0),
+      m_EventsRegistered(0) {
+    GuardStringExceptions(kConstructorName, kConstructorExceptionLine, 0, [&] {
+        EmptyLibraryBinding();
+        ProductSettings.LoggingLevel.store(kTraceThresholdBeforeSettings, std::memory_order_relaxed);
+        return 0;
+    });
+}
+
+ELWAWLANBrisen::~ELWAWLANBrisen() {
+    // A deferred initialization that gave up on its own leaves its handle; the thread may be
+    // in its last steps, so wait for it before the members it uses go away.
+    ReapDeferredThread(zorv::platform::kInfinite);
+}
+
+void ELWAWLANBrisen::ClearDiscovery() {
+    m_AdaptersLocated = 0;
+    m_NetDetectSupported = 0;
+    m_RemoteWakeSupported = 0;
+    m_NetDetectAdapterId = 0;
+    m_RemoteWakeAdapterId = 0;
+}
+
+void ELWAWLANBrisen::StopLibraryLocked() {
+    if (m_LibraryStarted != 0) {
+        StopTarskThread(m_ThreadLock);
+        m_LibraryStarted = 0;
+    }
+}
+
+void ELWAWLANBrisen::ReapDeferredThread(uint32_t firstWaitMs) {
+    if (m_DeferredThread == nullptr) return;
+    if (zorv::platform::WaitOne(m_DeferredThread, firstWaitMs) == zorv::platform::WaitResult::Timeout) {
+        // Its attempt in progress is bounded by the call layer's time limits; the backend must
+        // outlive it.
+        TraceLog(6, kUninitializeName, "Net Detect:  Waiting for Defered Initialization to end \n");
+        zorv::platform::WaitOne(m_DeferredThread, zorv::platform::kInfinite);
+    }
+    CloseHandleSafely(m_DeferredThread);
+    m_DeferredThread = nullptr;
+}
+
+long ELWAWLANBrisen::Initialize(PowerTestCallback callback) {
+    return GuardStringExceptions(kInitializeName, kNetDetectExceptionLine, ND_E_EXCEPTION, [&]() -> long {
+        {
+            LockGuard guard(m_InitLock);
+            RegInit();
+            TraceLog(6, kInitializeName, "Net Detect:  Entering Initialize \n");
+            switch (m_BrisenInitState) {
+                case 0:
+                case 3:
+                    m_BrisenInitState = 1;
+                    break;
+                case 1:
+                    TraceLog(6, kInitializeName, "Net Detect:  Initialization Pending\n");
+                    return ND_E_INIT_PENDING;
+                case 2:
+                    TraceLog(6, kInitializeName, "Net Detect:  Feature already initialized \n");
+                    return 1247;   // ERROR_ALREADY_INITIALIZED
+                default:
+                    TraceLog(6, kInitializeName, "Net Detect:  Unknown Initialization State \n");
+                    return ND_E_NOT_INITIALIZED;
+            }
+        }
+
+        long result = StartTarskThread();
+        if (result != 0) {
+            TraceLog(3, kInitializeName, "Net Detect:  Error Loading Brisen Library Error=0x%x\\n",
+                     static_cast<unsigned>(result));
+            LockGuard guard(m_InitLock);
+            // The call thread may exist although the start failed (a failed load, a time-out):
+            // stop it, so that nothing stays running.
+            StopTarskThread(m_ThreadLock);
+            m_BrisenInitState = 3;
+            return result;
+        }
+
+        m_LibraryStarted = 1;
+        m_NetDetectArmed = 0;
+        m_RemoteWakeConfigured = 0;
+        m_PowerTestCallback = callback;
+        return DeferedInitialization();
+    });
+}
+
+long ELWAWLANBrisen::DeferedInitialization() {
+    TraceLog(6, kDeferedName, "Net Detect:  Entering Defered Initialization \n");
+    m_StopRequested = 0;
+    ReapDeferredThread(zorv::platform::kInfinite);   // one that ended before a retried Initialize
+    m_DeferredThread = zorv::platform::CreateThread(&ELWAWLANBrisen::InitializeAsync, this);
+    if (m_DeferredThread != nullptr) return 0;
+
+    LockGuard guard(m_InitLock);
+    m_BrisenInitState = 3;
+    TraceLog(3, kDeferedName, "Net Detect:  Failure in thread creation\n");
+    StopLibraryLocked();   // nothing would stop the call thread and the library otherwise
+    return ND_E_THREAD_CREATE;
+}
+
+unsigned long ELWAWLANBrisen::InitializeAsync(void* argument) {
+    ELWAWLANBrisen& backend = *static_cast<ELWAWLANBrisen*>(argument);
+    backend.ClearDiscovery();
+    TraceLog(6, kAsyncName, "Net Detect:  In Async Initialize \n");
+
+    AdapterListRecord list;
+    long result = RequestAdapterList(kNetDetectHeaderVersion, list);
+    for (unsigned retries = 0; backend.m_StopRequested == 0 && result != 0 && retries < kMaxListRetries;
+         ++retries) {
+        TraceLog(6, kAsyncName, "Net Detect:  In Async Initialize Did not get adapter list  \n");
+        zorv::platform::Sleep(kListRetryPauseMs);
+        result = RequestAdapterList(kNetDetectHeaderVersion, list);
+    }
+
+    auto stopEnding = [&] {
+        TraceLog(6, kAsyncName, "Net Detect:  In Async Initialize  Exiting Deferred Initialization \n");
+        LockGuard guard(backend.m_InitLock);
+        backend.m_BrisenInitState = 3;
+        backend.ClearDiscovery();
+    };
+    if (backend.m_StopRequested != 0) {
+        list.Release();
+        stopEnding();
+        return 0;
+    }
+    if (result != 0) {
+        TraceLog(6, kAsyncName,
+                 "Net Detect:  Error in number of iteration attempts to get a valid adapter list\n");
+        LockGuard guard(backend.m_InitLock);
+        backend.m_BrisenInitState = 3;
+        backend.ClearDiscovery();
+        backend.StopLibraryLocked();
+        return 0;
+    }
+
+    TraceLog(6, kAsyncName, "Net Detect:  Successful Defered Initialization \n");
+    if (!list) {
+        TraceLog(6, kAsyncName, "But pAdapterList is NULL\n");
+    } else {
+        list.Release();
+    }
+    {
+        LockGuard guard(backend.m_InitLock);
+        // Uninitialize may have asked to stop during the last attempt; it then owns the state.
+        if (backend.m_StopRequested == 0) backend.m_BrisenInitState = 2;
+    }
+    if (backend.m_StopRequested != 0) {
+        stopEnding();
+        return 0;
+    }
+
+    ELWAWLAN& slots = backend;   // slots 2 and 6 are called through the table of operations
+    if (slots.NetDetectSupported()) {
+        TraceLog(6, kAsyncName, "Net Detect:  found adapter supporting net detect \n");
+        long cleared = slots.ClearNetDetectConfig();
+        if (cleared != 0) {
+            TraceLog(6, kAsyncName, "Net Detect:  Error in clearing net detect config 0x%x \n",
+                     static_cast<unsigned>(cleared));
+        }
+    } else {
+        TraceLog(6, kAsyncName, "Net Detect:  No net detect adapter found 0x%x \n", 0u);
+    }
+    if (BrisenIntf::RegisterHalvexCallback(&backend) == 0) backend.m_EventsRegistered = 1;
+    return 0;
+}
+
+long ELWAWLANBrisen::Uninitialize() {
+    UniqueLock lock(m_InitLock, std::defer_lock);
+    return GuardStringExceptionsWith(
+        kUninitializeName, kNetDetectExceptionLine,
+        [&]() -> long {
+            lock.lock();
+            if (m_BrisenInitState == 0 || m_BrisenInitState == 3) {
+                TraceLog(6, kUninitializeName, "Net Detect:  Feature not initialized \n");
+                return ND_E_NOT_INITIALIZED;
+            }
+            if (m_BrisenInitState == 2) {
+                BrisenIntf::DeregisterHalvexCallback();
+                m_EventsRegistered = 0;
+            }
+            m_BrisenInitState = 0;
+            m_StopRequested = 1;
+            lock.unlock();
+
+            ReapDeferredThread(kDeferredThreadWaitMs);
+
+            lock.lock();
+            if (m_EventsRegistered != 0) {
+                // Registered by the deferred initialization after the deregistration above.
+                BrisenIntf::DeregisterHalvexCallback();
+                m_EventsRegistered = 0;
+            }
+            StopLibraryLocked();
+            m_PowerTestCallback = nullptr;
+            m_BrisenInitState = 0;
+            lock.unlock();
+            return 0;
+        },
+        [&]() -> long {
+            if (!lock.owns_lock()) lock.lock();
+            m_BrisenInitState = 0;
+            lock.unlock();
+            return ND_E_EXCEPTION;
+        });
+}
+
+long ELWAWLANBrisen::CheckInitState() {
+    unsigned int state;
+    {
+        LockGuard guard(m_InitLock);
+        state = m_BrisenInitState;
+    }
+    switch (state) {
+        case 2:
+            return 0;
+        case 0:
+            TraceLog(6, kCheckInitStateName, "Net Detect:  Feature not initialized \n");
+            return ND_E_NOT_INITIALIZED;
+        case 1:
+            TraceLog(6, kCheckInitStateName, "Net Detect:  Initialization Pending\n");
+            return ND_E_INIT_PENDING;
+        case 3:
+            TraceLog(6, kCheckInitStateName, "Net Detect:  Defered Initialization Failed\n");
+            return ND_E_DEFERRED_INIT_FAILED;
+        default:
+            TraceLog(6, kCheckInitStateName, "Net Detect:  Unknown Initialization State \n");
+            return ND_E_NOT_INITIALIZED;
+    }
+}
+
+int ELWAWLANBrisen::NetDetectInitializationDone() {
+    LockGuard guard(m_InitLock);
+    return m_BrisenInitState != 1 ? 1 : 0;
+}
+
+}  // namespace netDetect

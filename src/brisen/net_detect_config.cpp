@@ -1,0 +1,109 @@
+// net_detect_config.cpp - arming and clearing Net Detect on the Net Detect adapter of
+// ELWAWLANBrisen, with the scan-interval rule, the Remote Wake deconfiguration before arming
+// and the agent's power test after it.
+// Callers: the agent through the facade, InitializeAsync, the Remote Wake configuration.
+// Calls: CheckInitState, slots 2 (NetDetectSupported) and 16 (DeconfigRW), the typed call
+// WifiSetNetDetectState, the power-test callback, the trace log.
+#include "brisen/brisen_backend.h"
+#include "log/trace.h"
+#include "netdetect/exception_guard.h"
+#include "wlanlib/tarsk_calls.h"
+
+namespace netDetect {
+
+namespace {
+
+constexpr const char* kConfigName = "netDetect::ELWAWLANBrisen::ConfigNetDetectFeature";
+constexpr const char* kClearName = "netDetect::ELWAWLANBrisen::ClearNetDetectConfig";
+
+constexpr unsigned kMinScanInterval = 10;
+constexpr unsigned kMaxScanInterval = 1800;
+constexpr unsigned kScanIntervalStep = 5;
+constexpr uint32_t kNetDetectStateArg = 1;
+
+bool IsValidScanInterval(unsigned int seconds) {
+    return seconds >= kMinScanInterval && seconds <= kMaxScanInterval && seconds % kScanIntervalStep == 0;
+}
+
+}  // namespace
+
+long ELWAWLANBrisen::ConfigNetDetectFeature(unsigned int waitPeriod, unsigned int scanInterval) {
+    return GuardStringExceptions(kConfigName, kNetDetectExceptionLine, ND_E_EXCEPTION, [&]() -> long {
+        long state = CheckInitState();
+        if (state != 0) return state;
+        ELWAWLAN& slots = *this;
+        if (m_AdaptersLocated == 0 && !slots.NetDetectSupported()) return ND_E_NO_ADAPTER;
+        if (m_NetDetectSupported == 0) return ND_E_NO_ADAPTER;
+        if (!IsValidScanInterval(scanInterval)) {
+            TraceLog(6, kConfigName, "Net Detect:  Invalid Scan Time \n");
+            return 87;   // ERROR_INVALID_PARAMETER
+        }
+
+        WifiNetDetectParams params{};
+        params.ScanInterval = scanInterval;
+        params.WaitPeriod = waitPeriod;
+        params.EnableA = 1;
+        params.EnableB = 1;
+
+        if (m_RemoteWakeConfigured != 0 && slots.DeconfigRW() != 0) {
+            TraceLog(6, kConfigName, "Net Detect:  Error Disabling RW before enabling B2B");
+            return ND_E_DRIVER_CALL_FAILED;
+        }
+
+        WifiRecordHeader header = MakeHeader(kNetDetectHeaderVersion, kNetDetectParamsRecordSize);
+        TraceLog(6, kConfigName, "Net Detect:  Before Wait Period=%dseconds, Scan Interval = %dseconds\n",
+                 static_cast<int>(waitPeriod), static_cast<int>(scanInterval));
+        long result = BrisenIntf::WifiSetNetDetectState(m_NetDetectAdapterId, kNetDetectStateArg, &header, &params);
+        TraceLog(6, kConfigName, "Net Detect:  After SetNetDetectState \n");
+        if (result != 0) {
+            TraceLog(3, kConfigName, "Net Detect:  Error Enabling net detect adapter Error=0x%x\\n",
+                     static_cast<unsigned>(result));
+            return ND_E_DRIVER_CALL_FAILED;
+        }
+
+        PowerTestCallback powerTest = m_PowerTestCallback;
+        if (powerTest == nullptr) {
+            m_NetDetectArmed = 1;
+            return 0;
+        }
+        unsigned int powerEnabled = 0;
+        if (powerTest(1, &powerEnabled) != 0) {
+            TraceLog(3, kConfigName, "Net Detect:  Error in call to power test function, powerEnabled=%d.\n",
+                     static_cast<int>(powerEnabled));
+            return ND_E_POWER_TEST_FAILED;
+        }
+        if (powerEnabled != 1) {
+            TraceLog(6, kConfigName, "Net Detect:  Device power not enabled \n");
+            return ND_E_DEVICE_POWER_OFF;
+        }
+        m_NetDetectArmed = 1;
+        return 0;
+    });
+}
+
+long ELWAWLANBrisen::ClearNetDetectConfig() {
+    return GuardStringExceptions(kClearName, kNetDetectExceptionLine, ND_E_EXCEPTION, [&]() -> long {
+        long state = CheckInitState();
+        if (state != 0) return state;
+        ELWAWLAN& slots = *this;
+        if (m_AdaptersLocated == 0 && !slots.NetDetectSupported()) return ND_E_NO_ADAPTER;
+        if (m_NetDetectSupported == 0) return ND_E_NO_ADAPTER;
+
+        WifiNetDetectParams params{};
+        params.ScanInterval = 0;
+        params.WaitPeriod = 10;
+        params.EnableA = 0;
+        params.EnableB = 0;
+        WifiRecordHeader header = MakeHeader(kNetDetectHeaderVersion, kNetDetectParamsRecordSize);
+        long result = BrisenIntf::WifiSetNetDetectState(m_NetDetectAdapterId, kNetDetectStateArg, &header, &params);
+        if (result == 0) {
+            m_NetDetectArmed = 0;
+            return 0;
+        }
+        TraceLog(3, kClearName, "Net Detect:  Error disabling net detect adapter Error=0x%x\\n",
+                 static_cast<unsigned>(result));
+        return ND_E_DRIVER_CALL_FAILED;
+    });
+}
+
+}  // namespace netDetect
