@@ -106,7 +106,9 @@ private:
     void ClearDiscovery();
     // Stops the call thread when this backend started it. Caller holds the initialization lock.
     void StopLibraryLocked();
-    // Runs the preamble of the Remote Wake state operations.
+    // The preamble of the Remote Wake operations: CheckInitState, discovery when needed (a
+    // failure logged with notInitializedLine at level 3 unless it is null), then the
+    // no-adapter line. 0 when the Remote Wake adapter is known.
     long RemoteWakePreamble(const char* function, const char* notInitializedLine,
                             unsigned noAdapterLevel, const char* noAdapterLine);
     // Waits until the deferred-initialization thread has ended, then closes its handle.

@@ -39,17 +39,10 @@ long ELWAWLANBrisen::DeconfigRW() {
 
 long ELWAWLANBrisen::ConfigDeconfigRemoteWakeFeature(unsigned int powerTestArg, void* block, bool configure) {
     return GuardStringExceptions(kConfigDeconfigName, kNetDetectExceptionLine, ND_E_EXCEPTION, [&]() -> long {
-        long result = CheckInitState();
-        if (result == 0 && m_AdaptersLocated == 0) result = LocateAdapters();
-        if (result != 0) {
-            TraceLog(3, kConfigDeconfigName, "Trying to config/deconfig RW but Tarsk has not initialized yet");
-            return result;
-        }
-        if (m_RemoteWakeSupported == 0) {
-            TraceLog(6, kConfigDeconfigName,
-                     "No WLAN adapter found that is RW capable. Could not config/deconfig remote wake for WLAN adapter");
-            return ND_E_NO_ADAPTER;
-        }
+        long result = RemoteWakePreamble(
+            kConfigDeconfigName, "Trying to config/deconfig RW but Tarsk has not initialized yet", 6,
+            "No WLAN adapter found that is RW capable. Could not config/deconfig remote wake for WLAN adapter");
+        if (result != 0) return result;
         WifiRecordHeader header = MakeHeader(kRemoteWakeHeaderVersion, kRemoteWakeConfigRecordSize);
         if (block == nullptr) {
             TraceLog(6, kConfigDeconfigName, "Remote Wake configuration data is NULL. Could not enable/disable feature");
@@ -85,13 +78,8 @@ long ELWAWLANBrisen::ConfigDeconfigRemoteWakeFeature(unsigned int powerTestArg, 
 
 long ELWAWLANBrisen::EnableArpOffload(const unsigned char* mac, const unsigned char* ip) {
     return GuardStringExceptions(kArpName, kNetDetectExceptionLine, ND_E_EXCEPTION, [&]() -> long {
-        long result = CheckInitState();
-        if (result == 0 && m_AdaptersLocated == 0) result = LocateAdapters();
+        long result = RemoteWakePreamble(kArpName, nullptr, 6, kNoArpAdapterLine);
         if (result != 0) return result;
-        if (m_RemoteWakeSupported == 0) {
-            TraceLog(6, kArpName, "%s", kNoArpAdapterLine);
-            return ND_E_NO_ADAPTER;
-        }
         if (mac == nullptr || ip == nullptr) {
             TraceLog(6, kArpName, "Invalid call - NULL MAC and IP address");
             return ND_E_INVALID_ARG;
@@ -113,13 +101,8 @@ long ELWAWLANBrisen::EnableArpOffload(const unsigned char* mac, const unsigned c
 
 long ELWAWLANBrisen::GetBlobandARPVerInfo(unsigned int& blobVersion, unsigned int& arpVersion) {
     return GuardStringExceptions(kVersionName, kNetDetectExceptionLine, ND_E_EXCEPTION, [&]() -> long {
-        long result = CheckInitState();
-        if (result == 0 && m_AdaptersLocated == 0) result = LocateAdapters();
+        long result = RemoteWakePreamble(kVersionName, nullptr, 6, kNoArpAdapterLine);
         if (result != 0) return result;
-        if (m_RemoteWakeSupported == 0) {
-            TraceLog(6, kVersionName, "%s", kNoArpAdapterLine);
-            return ND_E_NO_ADAPTER;
-        }
         WifiRemoteWakeVersionInfo info{};
         WifiRecordHeader header = MakeHeader(kRemoteWakeHeaderVersion, kVersionInfoRecordSize);
         result = BrisenIntf::WifiGetRemoteWakeVersionInfo(m_RemoteWakeAdapterId, &header, &info);

@@ -48,7 +48,7 @@ long ELWAWLANBrisen::RemoteWakePreamble(const char* function, const char* notIni
     long result = CheckInitState();
     if (result == 0 && m_AdaptersLocated == 0) result = LocateAdapters();
     if (result != 0) {
-        TraceLog(3, function, "%s", notInitializedLine);
+        if (notInitializedLine != nullptr) TraceLog(3, function, "%s", notInitializedLine);
         return result;
     }
     if (m_RemoteWakeSupported == 0) {
