@@ -27,11 +27,14 @@
 // - InitializeAsync does not enter state 2 once Uninitialize has asked it to stop; a callback
 //   registration it made after Uninitialize deregistered is undone before the call thread stops.
 // - A support query that fails in the call layer (ND_E_NOT_INITIALIZED, ND_E_TIMEOUT,
-//   ND_E_CALL_CANCELLED, ND_E_NO_ENTRY_POINT) counts as "not supported".
+//   ND_E_CALL_CANCELLED, ND_E_NO_ENTRY_POINT, ND_E_OUT_OF_MEMORY) counts as "not supported",
+//   in discovery, in the WoWLAN queries and in GetRemoteWakeReason's own walk.
 // - GetWakeReason with a successful wake-data query that stores no record logs
 //   "Could not get wake data from Brisen" and answers ELWA_WAKE_ERROR.
 // - Address texts of the TCP/IP record without a terminating zero inside their field are bad
 //   data (ND_E_BAD_DATA); nothing past the field is read.
+// - GetRemoteWakeReason given no place for the packet (a null `packet`) still sets reason and
+//   length but keeps no buffer: the copy is released at once, since nobody could free it.
 // - The Remote Wake operations of the adapter state, configuration and ARP offload catch text
 //   exceptions like the others and answer ND_E_EXCEPTION (0 for IsRemoteWakeSupported).
 // Calls: the call layer (wlanlib/tarsk_calls.h), the settings, the trace log, the platform.

@@ -57,6 +57,7 @@ bool IsSupportAnswer(long answer) {
         case ND_E_TIMEOUT:
         case ND_E_CALL_CANCELLED:
         case ND_E_NO_ENTRY_POINT:
+        case ND_E_OUT_OF_MEMORY:   // the call layer could not allocate the request
             return false;
         default:
             return true;

@@ -60,7 +60,8 @@ inline bool IsUsableAdapterType(uint32_t type) {
 }
 
 // A support query's answer is a yes only when it is nonzero and not a failure of the call
-// layer: a query that could not be made is no evidence of support.
+// layer (ND_E_NOT_INITIALIZED, ND_E_TIMEOUT, ND_E_CALL_CANCELLED, ND_E_NO_ENTRY_POINT,
+// ND_E_OUT_OF_MEMORY): a query that could not be made is no evidence of support.
 bool IsSupportAnswer(long answer);
 
 enum class WakeFeature { NetDetect, RemoteWake };
