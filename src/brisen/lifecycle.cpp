@@ -38,11 +38,6 @@ constexpr uint32_t kListRetryPauseMs = 1000;
 constexpr uint32_t kDeferredThreadWaitMs = 10000;
 constexpr uint32_t kTraceThresholdBeforeSettings = 16;
 
-// Empties the library's entry-point table and clears its module handle.
-// WLANLIB-BINDING: the call site for the wireless library layer's reset of its binding; it
-// becomes that layer's function as soon as the layer exposes one.
-void EmptyLibraryBinding() {}
-
 }  // namespace
 
 ELWAWLANBrisen::ELWAWLANBrisen()
@@ -60,7 +55,7 @@ ELWAWLANBrisen::ELWAWLANBrisen()
       m_StopRequested(0),
       m_EventsRegistered(0) {
     GuardStringExceptions(kConstructorName, kConstructorExceptionLine, 0, [&] {
-        EmptyLibraryBinding();
+        ResetTarskLibraryState();   // the library's entry-point table and module handle
         ProductSettings.LoggingLevel.store(kTraceThresholdBeforeSettings, std::memory_order_relaxed);
         return 0;
     });
