@@ -45,6 +45,13 @@ std::atomic<bool> g_threadRunning{false};
 std::atomic<bool> g_stopInProgress{false};        // written under StopTarskThread's lock
 std::atomic<TarskCallBlock*> g_currentRequest{nullptr};
 
+#if defined(ZORV_TESTING)
+std::atomic<uint32_t> g_waitLimitMs{kTarskCallTimeoutMs};
+uint32_t WaitLimitMs() { return g_waitLimitMs.load(); }
+#else
+constexpr uint32_t WaitLimitMs() { return kTarskCallTimeoutMs; }
+#endif
+
 void CloseChannelObjects() {
     // The order of a stop: thread, exit, result, request, stop, semaphore.
     platform::Handle* handles[] = {&g_objects.thread,       &g_objects.exitEvent, &g_objects.resultEvent,
@@ -83,7 +90,7 @@ bool OldThreadEnded() {
 // Waits at most 10000 ms for the call semaphore of a pinned channel. 0, or ND_E_TIMEOUT (the
 // pin is then given back).
 long WaitForCallSemaphore() {
-    if (platform::WaitOne(g_objects.semaphore, kTarskCallTimeoutMs) != platform::WaitResult::Object0) {
+    if (platform::WaitOne(g_objects.semaphore, WaitLimitMs()) != platform::WaitResult::Object0) {
         TraceLog(6, kExecuteName, "BrisenIntf Interface Timeout obtaining Semaphore\n");
         UnpinChannel();
         return ND_E_TIMEOUT;
@@ -97,13 +104,14 @@ void ReleaseCallSlot() {
     UnpinChannel();
 }
 
-// Waits for the answer to block: at most kTarskCallTimeoutMs from now, ignoring a signal left
+// Waits for the answer to block: at most 10000 ms from now, ignoring a signal left
 // over from an earlier request. True when the block was answered.
 bool WaitForAnswer(TarskCallBlock& block) {
+    const uint32_t limit = WaitLimitMs();
     uint64_t start = platform::TickCount();
     for (;;) {
         uint64_t elapsed = platform::TickCount() - start;
-        uint32_t remaining = elapsed >= kTarskCallTimeoutMs ? 0 : kTarskCallTimeoutMs - static_cast<uint32_t>(elapsed);
+        uint32_t remaining = elapsed >= limit ? 0 : limit - static_cast<uint32_t>(elapsed);
         platform::WaitResult wait = platform::WaitOne(g_objects.resultEvent, remaining);
         if (block.Answered()) return true;
         if (wait != platform::WaitResult::Object0 || remaining == 0) return false;
@@ -203,7 +211,7 @@ long StopTarskThread(platform::CriticalSection& lock) {
     if (PinChannel()) {
         if (g_objects.stopEvent != nullptr) platform::SetEvent(g_objects.stopEvent);
         if (g_objects.exitEvent != nullptr &&
-            platform::WaitOne(g_objects.exitEvent, kTarskCallTimeoutMs) == platform::WaitResult::Object0) {
+            platform::WaitOne(g_objects.exitEvent, WaitLimitMs()) == platform::WaitResult::Object0) {
             DropModuleReference();
         }
         UnpinChannel();
@@ -356,6 +364,7 @@ unsigned long TarskThreadProc(void*) {
 
 #if defined(ZORV_TESTING)
 uint32_t testing::TarskCallCounter() { return g_callCounter.load(); }
+void testing::SetTarskWaitLimitMs(uint32_t milliseconds) { g_waitLimitMs.store(milliseconds); }
 bool testing::TarskChannelOpen() { return g_channelReferences.load() != 0; }
 bool testing::ResetTarskChannel(uint32_t waitMs) {
     if (PinChannel()) {

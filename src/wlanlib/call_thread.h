@@ -95,6 +95,9 @@ unsigned long TarskThreadProc(void* unused);
 namespace testing {
 // The call counter (requests issued since the last start).
 uint32_t TarskCallCounter();
+// Sets the channel's three 10000 ms limits (call slot, result, a stop's wait for the thread's
+// end) for the process, so that time-outs can be tested quickly; 10000 puts them back.
+void SetTarskWaitLimitMs(uint32_t milliseconds);
 // True while the channel's objects are open.
 bool TarskChannelOpen();
 // Lets go of a channel whose stop timed out: waits at most waitMs for its old thread to end,

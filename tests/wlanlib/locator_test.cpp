@@ -1,0 +1,171 @@
+// The locator: reading "InstallDir", the presence check and the loader's failures that need
+// no simulated library (the entry-point table is covered with the simulator in
+// loader_sim_test.cpp), and the bounded multi-byte copy that builds the path.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "netdetect/ELWAWLAN.h"
+#include "platform/fault_injection.h"
+#include "platform/platform.h"
+#include "wlanlib/locator.h"
+
+namespace zp = zorv::platform;
+namespace zt = zorv::platform::testing;
+
+namespace {
+
+constexpr const char* kWirelessKey = "SOFTWARE\\Halvex\\Wireless";
+
+// A directory of this test executable that holds "bin\TarskApi.dll" when the test asks for it.
+class LocatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zt::RegistryDeleteTree(kWirelessKey);
+        directory_ = std::string(zt::ExecutableDirectory()) + "locator-test-files\\";
+        ASSERT_TRUE(zt::CreateDirectories((directory_ + "bin").c_str()));
+        zt::DeleteFileAt(LibraryPath().c_str());
+    }
+    void TearDown() override {
+        zt::DeleteFileAt(LibraryPath().c_str());
+        zt::RegistryDeleteTree(kWirelessKey);
+    }
+    std::string LibraryPath() const { return directory_ + "bin\\TarskApi.dll"; }
+    void WriteLibraryFile(const char* text) {
+        std::FILE* file = std::fopen(LibraryPath().c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs(text, file);
+        std::fclose(file);
+    }
+    void SetInstallDir(const std::string& value) {
+        ASSERT_TRUE(zt::RegistrySetString(kWirelessKey, "InstallDir", value.c_str()));
+    }
+    // ReadInstallDir on the key as the locator opens it.
+    long ReadThroughKey(std::string* text) {
+        zp::RegistryKey key;
+        EXPECT_EQ(zp::RegistryOpenKeyEx(kWirelessKey, zp::kKeyRead, &key), 0);
+        char* value = reinterpret_cast<char*>(1);
+        long status = netDetect::ReadInstallDir(key.Get(), &value);
+        if (status == 0) {
+            *text = value;
+            zp::Free(value);
+        } else {
+            EXPECT_EQ(value, nullptr);
+        }
+        return status;
+    }
+
+    std::string directory_;
+};
+
+TEST_F(LocatorTest, ReadInstallDirAnswersTheTextOrItsFailureCode) {
+    std::string text;
+    ASSERT_TRUE(zt::RegistrySetDword(kWirelessKey, "Other", 1));
+    EXPECT_EQ(ReadThroughKey(&text), 1011) << "value missing";
+
+    ASSERT_TRUE(zt::RegistrySetDword(kWirelessKey, "InstallDir", 7));
+    EXPECT_EQ(ReadThroughKey(&text), 1011) << "not a string";
+
+    SetInstallDir("C:\\Wireless\\");
+    EXPECT_EQ(ReadThroughKey(&text), 0);
+    EXPECT_EQ(text, "C:\\Wireless\\");
+
+    zt::ArmFault(zp::Fault::Allocate, 0);
+    EXPECT_EQ(ReadThroughKey(&text), 8) << "no memory for the text";
+
+    zt::ArmFault(zp::Fault::RegistryRead, 1);   // the size query passes, the read fails
+    EXPECT_EQ(ReadThroughKey(&text), 1011);
+}
+
+TEST_F(LocatorTest, PresenceNeedsTheFileAtInstallDirPlusBinTarskApiDll) {
+    EXPECT_FALSE(netDetect::IsTarskApiPresent()) << "no key";
+    SetInstallDir(directory_);
+    EXPECT_FALSE(netDetect::IsTarskApiPresent()) << "no file";
+
+    WriteLibraryFile("not a library");
+    EXPECT_TRUE(netDetect::IsTarskApiPresent());
+
+    // Without its trailing backslash the directory's last name runs into "bin".
+    SetInstallDir(directory_.substr(0, directory_.size() - 1));
+    EXPECT_FALSE(netDetect::IsTarskApiPresent());
+
+    ASSERT_TRUE(zt::RegistrySetDword(kWirelessKey, "InstallDir", 1));
+    EXPECT_FALSE(netDetect::IsTarskApiPresent()) << "not a string";
+
+    SetInstallDir(directory_);
+    for (unsigned skip : {0u, 1u}) {   // the text, then the path
+        zt::ArmFault(zp::Fault::Allocate, skip);
+        EXPECT_FALSE(netDetect::IsTarskApiPresent()) << "allocation " << skip;
+        zt::DisarmAllFaults();
+    }
+    zt::ArmFault(zp::Fault::RegistryOpen, 0);
+    EXPECT_FALSE(netDetect::IsTarskApiPresent());
+}
+
+TEST_F(LocatorTest, LoadFailuresGiveTwoOrEightAndLeaveNothingLoaded) {
+    EXPECT_EQ(netDetect::LoadTarskApi(), 2) << "no key";
+
+    ASSERT_TRUE(zt::RegistrySetDword(kWirelessKey, "InstallDir", 1));
+    EXPECT_EQ(netDetect::LoadTarskApi(), 2) << "InstallDir not a string";
+
+    SetInstallDir(directory_);
+    EXPECT_EQ(netDetect::LoadTarskApi(), 2) << "no file";
+
+    // The presence check answers true for a file that does not load.
+    WriteLibraryFile("not a library");
+    EXPECT_TRUE(netDetect::IsTarskApiPresent());
+    EXPECT_EQ(netDetect::LoadTarskApi(), 2);
+
+    for (unsigned skip : {0u, 1u}) {   // the text, then the path
+        zt::ArmFault(zp::Fault::Allocate, skip);
+        EXPECT_EQ(netDetect::LoadTarskApi(), 8) << "allocation " << skip;
+        zt::DisarmAllFaults();
+    }
+    EXPECT_EQ(netDetect::TarskLibraryModule(), nullptr);
+    for (void* slot : netDetect::TarskEntries().Slots) EXPECT_EQ(slot, nullptr);
+}
+
+TEST_F(LocatorTest, ALibraryWithoutTheFirstEntryPointIsUnloadedAgain) {
+    // Any DLL without the maker's entry points: our own product DLL.
+    ASSERT_TRUE(zt::CopyFileTo((std::string(zt::ExecutableDirectory()) + "ZorvNetDetect.dll").c_str(),
+                               LibraryPath().c_str()));
+    SetInstallDir(directory_);
+    EXPECT_EQ(netDetect::LoadTarskApi(), ND_E_MISSING_ENTRY_01);
+    EXPECT_EQ(netDetect::TarskLibraryModule(), nullptr);
+    EXPECT_FALSE(zt::IsModuleLoaded(LibraryPath().c_str()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The bounded, multi-byte-aware copy.
+
+bool TestLeadByte(char c) { return c == '\x81'; }   // a stand-in code page: 0x81 leads a pair
+
+TEST(AppendMultiByteBounded, CopiesWholeCharactersOnlyAndNeverOverruns) {
+    struct Case {
+        const char* start;
+        const char* source;
+        std::size_t capacity;
+        const char* expected;
+        bool complete;
+    } cases[] = {
+        {"C:\\", "bin", 16, "C:\\bin", true},
+        {"", "abcdef", 4, "abc", false},                 // cut at the buffer's end
+        {"ab", "\x81x\x81y", 7, "ab\x81x\x81y", true},  // two pairs fit exactly
+        {"ab", "\x81x\x81y", 6, "ab\x81x", false},      // the second pair's trail byte would not fit
+        {"", "a\x81", 8, "a", false},                    // a lead byte without its trail byte
+        {"full", "x", 5, "full", false},
+    };
+    for (const Case& c : cases) {
+        char buffer[32];
+        std::memset(buffer, '#', sizeof buffer);
+        std::strcpy(buffer, c.start);
+        EXPECT_EQ(netDetect::AppendMultiByteBounded(buffer, c.capacity, c.source, &TestLeadByte), c.complete)
+            << c.source;
+        EXPECT_STREQ(buffer, c.expected);
+        EXPECT_EQ(buffer[c.capacity], '#') << "wrote past the buffer";
+    }
+}
+
+}  // namespace
