@@ -65,6 +65,8 @@ bool SetEnvironment(const char* name, const char* value);       // null value re
 const char* ExecutableDirectory();
 // True while a module with this path (or file name) is loaded in the process (GetModuleHandleA).
 bool IsModuleLoaded(const char* path);
+// Identifier of this process (to keep files of test processes running side by side apart).
+uint32_t CurrentProcessId();
 
 // Resource counts of this process, to show that nothing is left running or open.
 uint32_t ProcessHandleCount();

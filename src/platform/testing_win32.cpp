@@ -138,6 +138,7 @@ const char* ExecutableDirectory() {
 }
 
 bool IsModuleLoaded(const char* path) { return ::GetModuleHandleA(path) != nullptr; }
+uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
 
 uint32_t ProcessHandleCount() {
     DWORD count = 0;

@@ -1,0 +1,118 @@
+// tarsk_model.cpp - reading the simulated library's machine from a scenario document.
+#include "tarsk_model.h"
+
+#include <cctype>
+
+#include "sim_common/scenario.h"
+
+namespace zorv::tarsksim {
+
+namespace {
+
+// A 32-bit field given as a number or a truth value; absent or of another type: fallback.
+uint32_t U32(const Json& object, const char* key, uint32_t fallback) {
+    if (!object.is_object()) return fallback;
+    auto it = object.find(key);
+    if (it == object.end()) return fallback;
+    if (it->is_boolean()) return it->get<bool>() ? 1u : 0u;
+    if (it->is_number_unsigned()) return static_cast<uint32_t>(it->get<uint64_t>());
+    if (it->is_number_integer()) return static_cast<uint32_t>(it->get<int64_t>());
+    return fallback;
+}
+
+std::vector<uint8_t> HexToBytes(const std::string& text) {
+    std::vector<uint8_t> bytes;
+    int high = -1;
+    for (char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c))) continue;
+        int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                    : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                    : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                                : -1;
+        if (digit < 0) return {};
+        if (high < 0) {
+            high = digit;
+        } else {
+            bytes.push_back(static_cast<uint8_t>(high * 16 + digit));
+            high = -1;
+        }
+    }
+    return high < 0 ? bytes : std::vector<uint8_t>{};
+}
+
+WakeModel ParseWake(const Json& object) {
+    WakeModel wake;
+    wake.code = U32(object, "code", wake.code);
+    wake.size1 = U32(object, "size1", wake.size1);
+    wake.size2 = U32(object, "size2", wake.size2);
+    wake.packet = HexToBytes(zorv::sim::Field<std::string>(object, "packet", ""));
+    if (object.contains("packet_length")) wake.packetLength = U32(object, "packet_length", 0);
+    return wake;
+}
+
+AdapterModel ParseAdapter(const Json& object, uint32_t index) {
+    AdapterModel adapter;
+    adapter.id = U32(object, "id", index + 1);
+    adapter.type = U32(object, "type", adapter.type);
+    adapter.netDetect = U32(object, "net_detect", adapter.netDetect);
+    adapter.remoteWake = U32(object, "remote_wake", adapter.remoteWake);
+    adapter.wowlan = U32(object, "wowlan", adapter.wowlan);
+    adapter.adapterState = U32(object, "adapter_state", adapter.adapterState);
+    adapter.hwRadio = U32(object, "hw_radio", adapter.hwRadio);
+    adapter.radio = U32(object, "radio", adapter.radio);
+    adapter.associated = U32(object, "associated", adapter.associated);
+    adapter.ipInfo = U32(object, "ip_info", adapter.ipInfo);
+    adapter.ip = zorv::sim::Field<std::string>(object, "ip", adapter.ip);
+    adapter.gateway = zorv::sim::Field<std::string>(object, "gateway", adapter.gateway);
+    ParseMac(zorv::sim::Field<std::string>(object, "mac", ""), adapter.mac);
+    adapter.arpVersion = U32(object, "arp_version", adapter.arpVersion);
+    adapter.blobVersion = U32(object, "blob_version", adapter.blobVersion);
+    if (object.is_object() && object.contains("wake")) adapter.wake = ParseWake(object["wake"]);
+    return adapter;
+}
+
+}  // namespace
+
+const AdapterModel* Model::Find(uint32_t id) const {
+    for (const AdapterModel& adapter : adapters)
+        if (adapter.id == id) return &adapter;
+    return nullptr;
+}
+
+Model ParseModel(const Json& scenario) {
+    Model model;
+    if (!scenario.is_object()) return model;
+    if (scenario.contains("adapters") && scenario["adapters"].is_array()) {
+        model.adapters.clear();
+        uint32_t index = 0;
+        for (const Json& adapter : scenario["adapters"]) model.adapters.push_back(ParseAdapter(adapter, index++));
+    }
+    if (scenario.contains("list_count")) model.listCount = U32(scenario, "list_count", 0);
+    if (scenario.contains("wake")) model.wake = ParseWake(scenario["wake"]);
+    if (scenario.contains("hw_status") && scenario["hw_status"].is_number())
+        model.hwStatus = scenario["hw_status"].get<uint64_t>();
+    const Json faults = scenario.value("faults", Json::object());
+    if (faults.is_object() && faults.contains("WifiGetAdapterList")) {
+        const Json& rule = faults["WifiGetAdapterList"];
+        if (zorv::sim::Field<bool>(rule, "empty_list", false))
+            model.emptyListWindow = zorv::sim::FaultTable::ParseRule(rule);
+    }
+    return model;
+}
+
+bool InWindow(const zorv::sim::FaultRule& rule, unsigned callNumber) {
+    if (callNumber <= rule.skip) return false;
+    return rule.calls == 0 || callNumber <= rule.skip + rule.calls;
+}
+
+bool ParseMac(const std::string& text, uint8_t out[6]) {
+    std::string digits;
+    for (char c : text)
+        if (c != ':' && c != '-') digits += c;
+    std::vector<uint8_t> bytes = digits.size() == 12 ? HexToBytes(digits) : std::vector<uint8_t>{};
+    if (bytes.size() != 6) return false;
+    for (int i = 0; i < 6; ++i) out[i] = bytes[i];
+    return true;
+}
+
+}  // namespace zorv::tarsksim

@@ -1,0 +1,436 @@
+// tarsk_sim.cpp - the simulated TarskApi.dll: its entry points on the simulator core, the
+// bookkeeping of the memory it hands out, and its control exports.
+//
+// Every entry point runs the core's prologue (journal, fault rule, delay) first, then answers
+// from the scenario's model (tarsk_model.h). The library's own failure code is 87
+// (ERROR_INVALID_PARAMETER): for an adapter identifier the scenario does not know, a null
+// record or out pointer, a FreeListMemory of a pointer it does not own (null, foreign or
+// already freed) and a DeregisterHalvexCallback of a function that is not registered. The two
+// support queries answer 0 for an unknown adapter. Lists and wake data are allocated with
+// malloc and tracked until they come back through FreeListMemory; Reset() starts a new count,
+// and a later free of memory handed out before it is accepted without being counted.
+#include "tarsk_sim.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "sim_common/simulator_core.h"
+#include "tarsk_model.h"
+
+namespace zorv::tarsksim {
+
+namespace {
+
+constexpr long kInvalidParameter = 87;
+
+zorv::sim::SimulatorCore g_core("ZORV_TARSK_SIM_SCENARIO", "ZORV_TARSK_SIM");
+
+// ---- the model of the current scenario ----
+std::mutex g_modelMutex;
+std::shared_ptr<const Model> g_model = std::make_shared<Model>();
+
+std::shared_ptr<const Model> CurrentModel() {
+    std::lock_guard<std::mutex> lock(g_modelMutex);
+    return g_model;
+}
+
+// ---- the memory handed out ----
+enum class Kind { List, WakeData };
+
+class Allocations {
+public:
+    void* Allocate(std::size_t bytes, Kind kind) {
+        void* memory = std::calloc(1, bytes);
+        if (memory == nullptr) return nullptr;
+        std::lock_guard<std::mutex> lock(mutex_);
+        outstanding_[memory] = kind;
+        freed_.erase(memory);   // the heap may hand an address out again
+        stale_.erase(memory);
+        ++handedOut_;
+        return memory;
+    }
+    // What the pointer is: "list", "wake", "stale" (handed out before the last reset),
+    // "double" (already freed), "unknown" or "null". Frees it when it is ours.
+    std::string Release(void* memory) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (memory == nullptr) {
+            ++invalidFrees_;
+            return "null";
+        }
+        auto it = outstanding_.find(memory);
+        if (it != outstanding_.end()) {
+            std::string kind = it->second == Kind::List ? "list" : "wake";
+            outstanding_.erase(it);
+            freed_.insert(memory);
+            std::free(memory);
+            return kind;
+        }
+        if (stale_.erase(memory) > 0) {
+            std::free(memory);
+            return "stale";
+        }
+        if (freed_.count(memory) > 0) {
+            ++doubleFrees_;
+            return "double";
+        }
+        ++invalidFrees_;
+        return "unknown";
+    }
+    // Peeks at what Release would say, without changing anything.
+    std::string KindOf(void* memory) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (memory == nullptr) return "null";
+        auto it = outstanding_.find(memory);
+        if (it != outstanding_.end()) return it->second == Kind::List ? "list" : "wake";
+        if (stale_.count(memory) > 0) return "stale";
+        return freed_.count(memory) > 0 ? "double" : "unknown";
+    }
+    void StartNewCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& entry : outstanding_) stale_.insert(entry.first);
+        outstanding_.clear();
+        freed_.clear();
+        handedOut_ = doubleFrees_ = invalidFrees_ = 0;
+    }
+    unsigned Outstanding(const char* kind) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        unsigned count = 0;
+        for (const auto& entry : outstanding_) {
+            bool match = kind == nullptr || (std::strcmp(kind, "list") == 0 && entry.second == Kind::List) ||
+                         (std::strcmp(kind, "wake") == 0 && entry.second == Kind::WakeData);
+            count += match ? 1 : 0;
+        }
+        return count;
+    }
+    unsigned HandedOut() { return Locked(handedOut_); }
+    unsigned DoubleFrees() { return Locked(doubleFrees_); }
+    unsigned InvalidFrees() { return Locked(invalidFrees_); }
+
+private:
+    unsigned Locked(const unsigned& value) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return value;
+    }
+    std::mutex mutex_;
+    std::map<void*, Kind> outstanding_;
+    std::set<void*> freed_;
+    std::set<void*> stale_;
+    unsigned handedOut_ = 0, doubleFrees_ = 0, invalidFrees_ = 0;
+};
+Allocations g_allocations;
+
+// ---- the registered event callback ----
+std::mutex g_callbackMutex;
+void* g_registeredCallback = nullptr;
+
+// Installs the hooks once, before the first entry point or control export runs.
+struct Wiring {
+    Wiring() {
+        g_core.SetLoadHook([](const Json& scenario) {
+            auto model = std::make_shared<Model>(ParseModel(scenario));
+            std::lock_guard<std::mutex> lock(g_modelMutex);
+            g_model = std::move(model);
+        });
+        g_core.SetResetHook([] { g_allocations.StartNewCount(); });
+    }
+} g_wiring;
+
+// ---- journal helpers ----
+uint64_t Address(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
+
+Json AdapterArgs(uint32_t adapter) { return Json{{"adapter", adapter}}; }
+
+void AddHeader(Json& args, const WifiRecordHeader* header) {
+    args["header"] = zorv::sim::HexBytes(header, sizeof(WifiRecordHeader));
+    if (header != nullptr) {
+        args["header_version"] = header->Version;
+        args["header_size"] = header->Size;
+    }
+}
+
+template <typename Record>
+void AddRecord(Json& args, const char* key, const Record* record) {
+    args[key] = zorv::sim::HexBytes(record, sizeof(Record));
+}
+
+// The arguments of a per-adapter call with a header and a record.
+template <typename Record>
+Json RecordCallArgs(uint32_t adapter, const WifiRecordHeader* header, const Record* record) {
+    Json args = AdapterArgs(adapter);
+    AddHeader(args, header);
+    AddRecord(args, "record", record);
+    return args;
+}
+
+std::string MacText(const uint8_t* mac) {
+    char text[18];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return text;
+}
+
+void CopyText(char* destination, std::size_t capacity, const std::string& text) {
+    std::size_t count = text.size() < capacity - 1 ? text.size() : capacity - 1;
+    std::memcpy(destination, text.data(), count);
+    destination[count] = '\0';
+}
+
+// The common shape of a per-adapter call that fills a record or an out value: prologue, then
+// `fill(adapter)` unless a fault answers, the out pointer is to be left alone, or the adapter
+// or the pointer is not there.
+template <typename Fill>
+long Serve(const char* name, Json args, uint32_t adapterId, const void* out, Fill fill) {
+    zorv::sim::FaultOutcome fault = g_core.Enter(name, std::move(args));
+    if (fault.fails) return fault.result;
+    if (fault.nullOut) return 0;
+    std::shared_ptr<const Model> model = CurrentModel();
+    const AdapterModel* adapter = model->Find(adapterId);
+    if (adapter == nullptr || out == nullptr) return kInvalidParameter;
+    fill(*adapter);
+    return 0;
+}
+
+long StateQuery(const char* name, uint32_t adapterId, uint32_t* out, uint32_t AdapterModel::*field) {
+    Json args = AdapterArgs(adapterId);
+    args["out_null"] = out == nullptr;
+    return Serve(name, std::move(args), adapterId, out, [&](const AdapterModel& adapter) { *out = adapter.*field; });
+}
+
+long SupportQuery(const char* name, uint32_t adapterId, uint32_t AdapterModel::*field) {
+    zorv::sim::FaultOutcome fault = g_core.Enter(name, AdapterArgs(adapterId));
+    if (fault.fails) return fault.result;
+    const AdapterModel* adapter = CurrentModel()->Find(adapterId);
+    return adapter != nullptr ? static_cast<long>(adapter->*field) : 0;
+}
+
+}  // namespace
+
+// ---- entry points ----
+
+long WifiGetAdapterList(WifiRecordHeader* header, WifiAdapterList** list) {
+    Json args = Json::object();
+    AddHeader(args, header);
+    args["out_null"] = list == nullptr;
+    zorv::sim::FaultOutcome fault = g_core.Enter("WifiGetAdapterList", std::move(args));
+    if (fault.fails) return fault.result;
+    if (fault.nullOut) return 0;
+    if (list == nullptr) return kInvalidParameter;
+    std::shared_ptr<const Model> model = CurrentModel();
+    uint32_t count = model->listCount ? *model->listCount : static_cast<uint32_t>(model->adapters.size());
+    if (model->emptyListWindow && InWindow(*model->emptyListWindow, fault.callNumber)) count = 0;
+    std::size_t entries = count > model->adapters.size() ? count : model->adapters.size();
+    auto* result = static_cast<WifiAdapterList*>(
+        g_allocations.Allocate(offsetof(WifiAdapterList, Entries) + entries * sizeof(netDetect::WifiAdapterEntry),
+                               Kind::List));
+    if (result == nullptr) return 8;
+    result->Count = count;
+    for (std::size_t i = 0; i < model->adapters.size(); ++i) {
+        result->Entries[i].AdapterId = model->adapters[i].id;
+        result->Entries[i].AdapterType = model->adapters[i].type;
+    }
+    *list = result;
+    return 0;
+}
+
+long FreeListMemory(void* memory) {
+    zorv::sim::FaultOutcome fault =
+        g_core.Enter("FreeListMemory", {{"pointer", Address(memory)}, {"kind", g_allocations.KindOf(memory)}});
+    if (fault.fails) return fault.result;
+    std::string kind = g_allocations.Release(memory);
+    return kind == "list" || kind == "wake" || kind == "stale" ? 0 : kInvalidParameter;
+}
+
+long WifiIsNetDetectSupported(uint32_t adapter) {
+    return SupportQuery("WifiIsNetDetectSupported", adapter, &AdapterModel::netDetect);
+}
+
+long WifiIsRemoteWakeSupported(uint32_t adapter) {
+    return SupportQuery("WifiIsRemoteWakeSupported", adapter, &AdapterModel::remoteWake);
+}
+
+long GetAdapterFeatures(uint32_t adapterId, WifiAdapterFeatures* features) {
+    Json args = AdapterArgs(adapterId);
+    AddRecord(args, "record", features);
+    return Serve("GetAdapterFeatures", std::move(args), adapterId, features,
+                 [&](const AdapterModel& adapter) { features->WoWLANCapable = adapter.wowlan; });
+}
+
+long GetAdapterFeaturesEx(uint32_t adapterId, void* features) {
+    Json args = AdapterArgs(adapterId);
+    args["record_null"] = features == nullptr;
+    // The extended record's format is the library's own; the simulator leaves it untouched.
+    return Serve("GetAdapterFeaturesEx", std::move(args), adapterId, features, [](const AdapterModel&) {});
+}
+
+long WifiSetNetDetectState(uint32_t adapterId, uint32_t state, WifiRecordHeader* header, WifiNetDetectParams* params) {
+    Json args = AdapterArgs(adapterId);
+    args["state"] = state;
+    AddHeader(args, header);
+    AddRecord(args, "params", params);
+    if (params != nullptr) {
+        args["scan_interval"] = params->ScanInterval;
+        args["wait_period"] = params->WaitPeriod;
+        args["enable_a"] = params->EnableA;
+        args["enable_b"] = params->EnableB;
+    }
+    return Serve("WifiSetNetDetectState", std::move(args), adapterId, params, [](const AdapterModel&) {});
+}
+
+long WifiQueryWakeData(uint32_t adapterId, WifiRecordHeader* header, WifiWakeData** wakeData) {
+    Json args = AdapterArgs(adapterId);
+    AddHeader(args, header);
+    args["out_null"] = wakeData == nullptr;
+    return Serve("WifiQueryWakeData", std::move(args), adapterId, wakeData, [&](const AdapterModel& adapter) {
+        const WakeModel& wake = CurrentModel()->WakeOf(adapter);
+        uint32_t length = wake.packetLength ? *wake.packetLength : static_cast<uint32_t>(wake.packet.size());
+        std::size_t room = length > wake.packet.size() ? length : wake.packet.size();
+        auto* data = static_cast<WifiWakeData*>(g_allocations.Allocate(offsetof(WifiWakeData, Packet) + room,
+                                                                       Kind::WakeData));
+        if (data == nullptr) return;
+        data->WakeCode = wake.code;
+        data->Size1 = wake.size1;
+        data->Size2 = wake.size2;
+        data->PacketLength = length;
+        if (!wake.packet.empty()) std::memcpy(data->Packet, wake.packet.data(), wake.packet.size());
+        *wakeData = data;
+    });
+}
+
+long RegisterHalvexCallback(WifiCallbackRegistration* registration) {
+    Json args = Json::object();
+    AddRecord(args, "registration", registration);
+    if (registration != nullptr) {
+        args["callback"] = Address(reinterpret_cast<const void*>(registration->Callback));
+        args["context"] = Address(registration->Context);
+    }
+    zorv::sim::FaultOutcome fault = g_core.Enter("RegisterHalvexCallback", std::move(args));
+    if (fault.fails) return fault.result;
+    if (registration == nullptr || registration->Callback == nullptr) return kInvalidParameter;
+    netDetect::TarskEventCallback callback = registration->Callback;
+    void* context = registration->Context;   // the registration lives only for the call
+    {
+        std::lock_guard<std::mutex> lock(g_callbackMutex);
+        g_registeredCallback = reinterpret_cast<void*>(callback);
+    }
+    g_core.Events().SetCallback([callback, context](long code) {
+        g_core.Journal().Record("event", {{"code", code}});
+        netDetect::WifiEventData event{};
+        event.EventCode = static_cast<uint32_t>(code);
+        callback(&event, context);
+    });
+    return 0;
+}
+
+long DeregisterHalvexCallback(void* callback) {
+    bool matches;
+    {
+        std::lock_guard<std::mutex> lock(g_callbackMutex);
+        matches = callback != nullptr && callback == g_registeredCallback;
+    }
+    zorv::sim::FaultOutcome fault =
+        g_core.Enter("DeregisterHalvexCallback", {{"callback", Address(callback)}, {"matches", matches}});
+    if (fault.fails) return fault.result;
+    if (!matches) return kInvalidParameter;
+    g_core.Events().ClearCallback();   // waits for a delivery in progress
+    std::lock_guard<std::mutex> lock(g_callbackMutex);
+    g_registeredCallback = nullptr;
+    return 0;
+}
+
+long WifiGetTcpipConfigInfo(uint32_t adapterId, WifiRecordHeader* header, WifiTcpipConfigInfo* info) {
+    Json args = RecordCallArgs(adapterId, header, info);
+    return Serve("WifiGetTcpipConfigInfo", std::move(args), adapterId, info, [&](const AdapterModel& adapter) {
+        info->IpInfoValue = adapter.ipInfo;
+        CopyText(info->IpAddressText, sizeof info->IpAddressText, adapter.ip);
+        CopyText(info->GatewayText, sizeof info->GatewayText, adapter.gateway);
+    });
+}
+
+long WifiGetDeviceInfo(uint32_t adapterId, WifiRecordHeader* header, WifiDeviceInfo* info) {
+    Json args = RecordCallArgs(adapterId, header, info);
+    return Serve("WifiGetDeviceInfo", std::move(args), adapterId, info,
+                 [&](const AdapterModel& adapter) { std::memcpy(info->MacAddress, adapter.mac, 6); });
+}
+
+long WifiSetRemoteWakeConfiguration(uint32_t adapterId, WifiRecordHeader* header, void* block) {
+    Json args = AdapterArgs(adapterId);
+    AddHeader(args, header);
+    args["block"] = zorv::sim::HexBytes(block, netDetect::kRemoteWakeConfigRecordSize);
+    if (block != nullptr) args["config_type"] = static_cast<const netDetect::WifiRemoteWakeConfig*>(block)->ConfigType;
+    return Serve("WifiSetRemoteWakeConfiguration", std::move(args), adapterId, block, [](const AdapterModel&) {});
+}
+
+long WifiSetRemoteWakeArpOffload(uint32_t adapterId, WifiRecordHeader* header, WifiArpOffloadInfo* info) {
+    Json args = RecordCallArgs(adapterId, header, info);
+    if (info != nullptr) {
+        char ip[16];
+        std::snprintf(ip, sizeof ip, "%u.%u.%u.%u", info->IpAddress[0], info->IpAddress[1], info->IpAddress[2],
+                      info->IpAddress[3]);
+        args["enable"] = info->Enable;
+        args["ip"] = ip;
+        args["mac"] = MacText(info->MacAddress);
+    }
+    return Serve("WifiSetRemoteWakeArpOffload", std::move(args), adapterId, info, [](const AdapterModel&) {});
+}
+
+long WifiGetRemoteWakeVersionInfo(uint32_t adapterId, WifiRecordHeader* header, WifiRemoteWakeVersionInfo* info) {
+    Json args = RecordCallArgs(adapterId, header, info);
+    return Serve("WifiGetRemoteWakeVersionInfo", std::move(args), adapterId, info, [&](const AdapterModel& adapter) {
+        info->ArpVersion = adapter.arpVersion;
+        info->BlobVersion = adapter.blobVersion;
+    });
+}
+
+long GetAssociationStatus(uint32_t adapter, uint32_t* status) {
+    return StateQuery("GetAssociationStatus", adapter, status, &AdapterModel::associated);
+}
+long GetAdapterState(uint32_t adapter, uint32_t* state) {
+    return StateQuery("GetAdapterState", adapter, state, &AdapterModel::adapterState);
+}
+long GetHwRadioState(uint32_t adapter, uint32_t* state) {
+    return StateQuery("GetHwRadioState", adapter, state, &AdapterModel::hwRadio);
+}
+long GetRadioState(uint32_t adapter, uint32_t* state) {
+    return StateQuery("GetRadioState", adapter, state, &AdapterModel::radio);
+}
+
+long GetAdapterHWStatus(uint64_t* slot) {
+    zorv::sim::FaultOutcome fault = g_core.Enter("GetAdapterHWStatus", {{"slot", Address(slot)}});
+    if (fault.fails) return fault.result;
+    if (fault.nullOut) return 0;
+    if (slot == nullptr) return kInvalidParameter;
+    *slot = CurrentModel()->hwStatus;
+    return 0;
+}
+
+long UninitializeTarskApi() {
+    zorv::sim::FaultOutcome fault = g_core.Enter("UninitializeTarskApi");
+    return fault.fails ? fault.result : 0;
+}
+
+void OnProcessAttach() { zorv::sim::RecordProcessAttach(g_core.CounterName().c_str()); }
+void OnProcessDetach() { zorv::sim::RecordProcessDetach(g_core.CounterName().c_str()); }
+
+}  // namespace zorv::tarsksim
+
+// ---- control exports (only tests look them up) ----
+using zorv::tarsksim::g_allocations;
+using zorv::tarsksim::g_core;
+
+ZORV_SIM_DEFINE_CONTROL_EXPORTS(TarskSim, g_core)
+
+// Lists and wake data handed out since the last reset and not yet given back; kind "list",
+// "wake" or null for both.
+ZORV_SIM_EXPORT unsigned TarskSimOutstanding(const char* kind) { return g_allocations.Outstanding(kind); }
+// Lists and wake data handed out since the last reset.
+ZORV_SIM_EXPORT unsigned TarskSimHandedOut() { return g_allocations.HandedOut(); }
+// FreeListMemory calls on memory already given back, since the last reset.
+ZORV_SIM_EXPORT unsigned TarskSimDoubleFrees() { return g_allocations.DoubleFrees(); }
+// FreeListMemory calls on null or on memory the library never handed out, since the last reset.
+ZORV_SIM_EXPORT unsigned TarskSimInvalidFrees() { return g_allocations.InvalidFrees(); }
+// 1 while an event callback is registered.
+ZORV_SIM_EXPORT int TarskSimCallbackRegistered() { return g_core.Events().HasCallback() ? 1 : 0; }

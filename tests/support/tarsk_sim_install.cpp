@@ -1,0 +1,94 @@
+// tarsk_sim_install.cpp - installing the simulated TarskApi.dll for a test process.
+#include "support/tarsk_sim_install.h"
+
+#include <cstdio>
+
+#include "platform/fault_injection.h"
+
+namespace zorv::test {
+
+namespace zt = zorv::platform::testing;
+
+const char* const kTarskRequiredEntryPoints[17] = {
+    "WifiSetNetDetectState",  "GetAdapterFeaturesEx",     "GetAdapterFeatures",     "WifiGetAdapterList",
+    "FreeListMemory",         "UninitializeTarskApi",     "WifiIsNetDetectSupported", "WifiQueryWakeData",
+    "RegisterHalvexCallback", "DeregisterHalvexCallback", "WifiGetTcpipConfigInfo", "WifiGetDeviceInfo",
+    "GetAssociationStatus",   "GetAdapterHWStatus",       "GetAdapterState",        "GetHwRadioState",
+    "GetRadioState"};
+
+std::string TarskScenarioPath(const std::string& scenario) {
+    if (scenario.find_first_of("\\/") != std::string::npos) return scenario;
+    return std::string(zt::ExecutableDirectory()) + "scenarios\\" + scenario;
+}
+
+TarskSimInstall::TarskSimInstall(const std::string& variant, const char* scenario) {
+    const std::string bin = zt::ExecutableDirectory();
+    const std::string source = bin + (variant.empty() ? "TarskApi.dll" : "TarskApi_" + variant + ".dll");
+    char base[64];
+    std::snprintf(base, sizeof base, "tarsk-sim-%u\\", static_cast<unsigned>(zt::CurrentProcessId()));
+    installDir_ = bin + base + (variant.empty() ? "full" : variant) + "\\";
+    dllPath_ = installDir_ + "bin\\TarskApi.dll";
+
+    if (!zorv::platform::FileExists(source.c_str())) {
+        error_ = "no simulator build at " + source;
+        return;
+    }
+    if (!zt::CreateDirectories((installDir_ + "bin\\").c_str())) {
+        error_ = "cannot create " + installDir_ + "bin";
+        return;
+    }
+    // The file may still be loaded from an earlier install of the same variant in this process;
+    // then it is already the right file and stays.
+    if (!zt::CopyFileTo(source.c_str(), dllPath_.c_str()) && !zorv::platform::FileExists(dllPath_.c_str())) {
+        error_ = "cannot copy " + source + " to " + dllPath_;
+        return;
+    }
+    if (!zt::RegistrySetString(kTarskInstallKey, kTarskInstallValue, installDir_.c_str())) {
+        error_ = "cannot write the InstallDir value";
+        return;
+    }
+    const std::string scenarioPath = scenario ? TarskScenarioPath(scenario) : std::string();
+    zt::SetEnvironment(kTarskSimScenarioVariable, scenario ? scenarioPath.c_str() : nullptr);
+    if (!sim_.Open(dllPath_.c_str())) {
+        error_ = "cannot load " + dllPath_;
+        return;
+    }
+    sim_.Reset();   // reads the scenario afresh: state left by an earlier test of this process goes
+    if (scenario != nullptr && sim_.LoadScenarioFile(nullptr) != 0) error_ = "scenario: " + sim_.LastError();
+}
+
+TarskSimInstall::~TarskSimInstall() {
+    sim_.Close();
+    zt::RegistryDeleteValue(kTarskInstallKey, kTarskInstallValue);
+    zt::SetEnvironment(kTarskSimScenarioVariable, nullptr);
+    zt::DeleteFileAt(dllPath_.c_str());   // fails harmlessly while the module still holds it
+}
+
+bool TarskSimInstall::UseScenario(const char* scenario) {
+    const std::string path = scenario ? TarskScenarioPath(scenario) : std::string();
+    zt::SetEnvironment(kTarskSimScenarioVariable, scenario ? path.c_str() : nullptr);
+    return sim_.LoadScenarioFile(nullptr) == 0;
+}
+
+unsigned TarskSimInstall::Outstanding(const char* kind) const {
+    auto fn = sim_.Export<unsigned (*)(const char*)>("Outstanding");
+    return fn ? fn(kind) : 0;
+}
+unsigned TarskSimInstall::HandedOut() const {
+    auto fn = sim_.Export<unsigned (*)()>("HandedOut");
+    return fn ? fn() : 0;
+}
+unsigned TarskSimInstall::DoubleFrees() const {
+    auto fn = sim_.Export<unsigned (*)()>("DoubleFrees");
+    return fn ? fn() : 0;
+}
+unsigned TarskSimInstall::InvalidFrees() const {
+    auto fn = sim_.Export<unsigned (*)()>("InvalidFrees");
+    return fn ? fn() : 0;
+}
+bool TarskSimInstall::CallbackRegistered() const {
+    auto fn = sim_.Export<int (*)()>("CallbackRegistered");
+    return fn && fn() != 0;
+}
+
+}  // namespace zorv::test

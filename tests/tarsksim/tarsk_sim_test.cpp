@@ -1,0 +1,383 @@
+// The simulated TarskApi.dll, driven directly through its exports: the install that the module
+// finds, the records it answers from a scenario, the journal of what it was handed, its fault
+// rules, its bookkeeping of lists and wake data, its events, and the variant builds.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/fault_injection.h"
+#include "platform/platform.h"
+#include "support/tarsk_sim_install.h"
+#include "wlanlib/tarsk_records.h"
+
+namespace zs = zorv::sim;
+namespace zp = zorv::platform;
+using namespace netDetect;
+using zorv::test::TarskSimInstall;
+
+namespace {
+
+constexpr long kInvalidParameter = 87;
+
+// The library's entry points, looked up by name on the test's handle.
+struct TarskEntries {
+    explicit TarskEntries(zs::SimulatorClient& sim) : sim_(sim) {}
+    template <typename Fn>
+    Fn Get(const char* name) const {
+        return reinterpret_cast<Fn>(sim_.Entry(name));
+    }
+    long GetAdapterList(WifiRecordHeader* header, WifiAdapterList** list) const {
+        return Get<long (*)(WifiRecordHeader*, WifiAdapterList**)>("WifiGetAdapterList")(header, list);
+    }
+    long Free(void* memory) const { return Get<long (*)(void*)>("FreeListMemory")(memory); }
+    long QueryWakeData(uint32_t adapter, WifiRecordHeader* header, WifiWakeData** data) const {
+        return Get<long (*)(uint32_t, WifiRecordHeader*, WifiWakeData**)>("WifiQueryWakeData")(adapter, header, data);
+    }
+    long State(const char* name, uint32_t adapter, uint32_t* out) const {
+        return Get<long (*)(uint32_t, uint32_t*)>(name)(adapter, out);
+    }
+    template <typename Record>
+    long Fill(const char* name, uint32_t adapter, WifiRecordHeader* header, Record* record) const {
+        return Get<long (*)(uint32_t, WifiRecordHeader*, Record*)>(name)(adapter, header, record);
+    }
+    zs::SimulatorClient& sim_;
+};
+
+class TarskSimTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(install_.Ok()) << install_.Error(); }
+    void Load(const char* json) { ASSERT_TRUE(install_.LoadScenarioText(json)) << install_.Sim().LastError(); }
+
+    TarskSimInstall install_;
+    TarskEntries tarsk_{install_.Sim()};
+};
+
+const char* kTwoAdapters = R"({
+  "adapters": [
+    {"id": 7, "type": 11},
+    {"id": 42, "type": 71, "wowlan": 0, "associated": 0, "radio": 0, "hw_radio": 1, "adapter_state": 1,
+     "ip_info": 5, "ip": "10.1.2.3", "gateway": "10.1.2.254", "mac": "00-1b-21-aa-bb-cc",
+     "arp_version": 3, "blob_version": 4, "net_detect": 0,
+     "wake": {"code": 11, "size1": 9, "size2": 10, "packet": "deadbeef01"}}
+  ],
+  "wake": {"code": 1}
+})";
+
+}  // namespace
+
+TEST(TarskSimInstallTest, InstallDirLeadsTheModuleToTheSameInstanceTheTestHolds) {
+    TarskSimInstall install;
+    ASSERT_TRUE(install.Ok()) << install.Error();
+
+    zp::RegistryKey key;
+    ASSERT_EQ(zp::RegistryOpenKeyEx("SOFTWARE\\Halvex\\Wireless", zp::kKeyRead, &key), 0);
+    char text[600] = {};
+    uint32_t size = sizeof text;
+    ASSERT_EQ(zp::RegistryGetValue(key.Get(), "InstallDir", zp::kRestrictString, text, &size), 0);
+    std::string path = std::string(text) + "bin\\TarskApi.dll";   // how the module builds it
+    EXPECT_EQ(text[std::strlen(text) - 1], '\\');
+    EXPECT_EQ(path, install.DllPath());
+
+    zp::Module module = zp::LoadLibrary(path.c_str());
+    ASSERT_NE(module, nullptr);
+    auto list = reinterpret_cast<long (*)(WifiRecordHeader*, WifiAdapterList**)>(
+        zp::GetProcAddress(module, "WifiGetAdapterList"));
+    ASSERT_NE(list, nullptr);
+    WifiRecordHeader header = MakeHeader(kNetDetectHeaderVersion, kAdapterListRecordSize);
+    WifiAdapterList* adapters = nullptr;
+    EXPECT_EQ(list(&header, &adapters), 0);
+    EXPECT_EQ(install.Sim().CallCount("WifiGetAdapterList"), 1u);   // one instance for both
+    EXPECT_EQ(install.Outstanding("list"), 1u);
+    reinterpret_cast<long (*)(void*)>(zp::GetProcAddress(module, "FreeListMemory"))(adapters);
+    zp::FreeLibrary(module);
+    EXPECT_EQ(install.Outstanding(), 0u);
+}
+
+TEST_F(TarskSimTest, EmptyScenarioIsOneHealthyAdapterLikeTheDefaultFile) {
+    for (const char* scenario : {static_cast<const char*>(nullptr), "tarsk-default.json"}) {
+        SCOPED_TRACE(scenario ? scenario : "(none)");
+        ASSERT_TRUE(install_.UseScenario(scenario)) << install_.Sim().LastError();
+        WifiRecordHeader header = MakeHeader(kNetDetectHeaderVersion, kAdapterListRecordSize);
+        WifiAdapterList* list = nullptr;
+        ASSERT_EQ(tarsk_.GetAdapterList(&header, &list), 0);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->Count, 1u);
+        EXPECT_EQ(list->Entries[0].AdapterId, 1u);
+        EXPECT_EQ(list->Entries[0].AdapterType, 71u);
+        EXPECT_EQ(tarsk_.Free(list), 0);
+        EXPECT_EQ(tarsk_.Get<long (*)(uint32_t)>("WifiIsNetDetectSupported")(1), 1);
+        EXPECT_EQ(tarsk_.Get<long (*)(uint32_t)>("WifiIsRemoteWakeSupported")(1), 1);
+        uint32_t associated = 7;
+        EXPECT_EQ(tarsk_.State("GetAssociationStatus", 1, &associated), 0);
+        EXPECT_EQ(associated, 1u);
+    }
+}
+
+TEST_F(TarskSimTest, ShippedScenariosLoad) {
+    for (const char* scenario : {"tarsk-default.json", "tarsk-packet-wake.json", "tarsk-no-adapters.json",
+                                 "tarsk-net-detect-wake.json"})
+        EXPECT_TRUE(install_.UseScenario(scenario)) << scenario << ": " << install_.Sim().LastError();
+    EXPECT_FALSE(install_.UseScenario("tarsk-no-such-file.json"));
+}
+
+TEST_F(TarskSimTest, ListsAndWakeDataAreCountedUntilEachComesBackOnce) {
+    Load(kTwoAdapters);
+    WifiRecordHeader header = MakeHeader(kRemoteWakeHeaderVersion, kAdapterListRecordSize);
+    WifiAdapterList* list = nullptr;
+    ASSERT_EQ(tarsk_.GetAdapterList(&header, &list), 0);
+    ASSERT_EQ(list->Count, 2u);
+    EXPECT_EQ(list->Entries[0].AdapterId, 7u);
+    EXPECT_EQ(list->Entries[0].AdapterType, 11u);
+    EXPECT_EQ(list->Entries[1].AdapterId, 42u);
+    EXPECT_EQ(list->Entries[1].AdapterType, 71u);
+
+    WifiRecordHeader wakeHeader = MakeHeader(kRemoteWakeHeaderVersion, kWakeDataRecordSize);
+    WifiWakeData* own = nullptr;
+    WifiWakeData* shared = nullptr;
+    ASSERT_EQ(tarsk_.QueryWakeData(42, &wakeHeader, &own), 0);
+    ASSERT_EQ(tarsk_.QueryWakeData(7, &wakeHeader, &shared), 0);
+    EXPECT_EQ(own->WakeCode, 11u);
+    EXPECT_EQ(own->Size1, 9u);
+    EXPECT_EQ(own->Size2, 10u);
+    ASSERT_EQ(own->PacketLength, 5u);
+    EXPECT_EQ(std::memcmp(own->Packet, "\xde\xad\xbe\xef\x01", 5), 0);
+    EXPECT_EQ(shared->WakeCode, 1u);   // the scenario's wake data for adapters without their own
+    EXPECT_EQ(shared->PacketLength, 0u);
+
+    EXPECT_EQ(install_.HandedOut(), 3u);
+    EXPECT_EQ(install_.Outstanding("list"), 1u);
+    EXPECT_EQ(install_.Outstanding("wake"), 2u);
+    EXPECT_EQ(tarsk_.Free(list), 0);
+    EXPECT_EQ(tarsk_.Free(own), 0);
+    EXPECT_EQ(tarsk_.Free(shared), 0);
+    EXPECT_EQ(install_.Outstanding(), 0u);
+    EXPECT_EQ(install_.DoubleFrees(), 0u);
+
+    EXPECT_EQ(tarsk_.Free(list), kInvalidParameter);
+    EXPECT_EQ(install_.DoubleFrees(), 1u);
+    int foreign = 0;
+    EXPECT_EQ(tarsk_.Free(&foreign), kInvalidParameter);
+    EXPECT_EQ(tarsk_.Free(nullptr), kInvalidParameter);
+    EXPECT_EQ(install_.InvalidFrees(), 2u);
+
+    std::vector<zs::Json> frees = install_.Sim().Journal("FreeListMemory");
+    ASSERT_EQ(frees.size(), 6u);
+    EXPECT_EQ(frees[0]["args"]["kind"], "list");
+    EXPECT_EQ(frees[1]["args"]["kind"], "wake");
+    EXPECT_EQ(frees[3]["args"]["kind"], "double");
+    EXPECT_EQ(frees[4]["args"]["kind"], "unknown");
+    zs::Json listCall = install_.Sim().Journal("WifiGetAdapterList").at(0)["args"];
+    EXPECT_EQ(listCall["header_version"], kRemoteWakeHeaderVersion);
+    EXPECT_EQ(listCall["header_size"], kAdapterListRecordSize);
+}
+
+TEST_F(TarskSimTest, ResetStartsANewCountAndStillTakesBackOlderMemory) {
+    WifiRecordHeader header = MakeHeader(kNetDetectHeaderVersion, kAdapterListRecordSize);
+    WifiAdapterList* list = nullptr;
+    ASSERT_EQ(tarsk_.GetAdapterList(&header, &list), 0);
+    EXPECT_EQ(install_.Outstanding(), 1u);
+    install_.Sim().Reset();
+    EXPECT_EQ(install_.Outstanding(), 0u);
+    EXPECT_EQ(tarsk_.Free(list), 0);
+    EXPECT_EQ(install_.DoubleFrees() + install_.InvalidFrees(), 0u);
+}
+
+TEST_F(TarskSimTest, RecordsAreFilledFromTheAdapterOfTheScenario) {
+    Load(kTwoAdapters);
+    WifiRecordHeader header = MakeHeader(kRemoteWakeHeaderVersion, kTcpipConfigRecordSize);
+    WifiTcpipConfigInfo tcpip{};
+    ASSERT_EQ(tarsk_.Fill("WifiGetTcpipConfigInfo", 42, &header, &tcpip), 0);
+    EXPECT_EQ(tcpip.IpInfoValue, 5u);
+    EXPECT_STREQ(tcpip.IpAddressText, "10.1.2.3");
+    EXPECT_STREQ(tcpip.GatewayText, "10.1.2.254");
+
+    WifiDeviceInfo device{};
+    header = MakeHeader(kRemoteWakeHeaderVersion, kDeviceInfoRecordSize);
+    ASSERT_EQ(tarsk_.Fill("WifiGetDeviceInfo", 42, &header, &device), 0);
+    EXPECT_EQ(std::memcmp(device.MacAddress, "\x00\x1b\x21\xaa\xbb\xcc", 6), 0);
+
+    WifiRemoteWakeVersionInfo version{};
+    header = MakeHeader(kRemoteWakeHeaderVersion, kVersionInfoRecordSize);
+    ASSERT_EQ(tarsk_.Fill("WifiGetRemoteWakeVersionInfo", 42, &header, &version), 0);
+    EXPECT_EQ(version.ArpVersion, 3u);
+    EXPECT_EQ(version.BlobVersion, 4u);
+
+    WifiAdapterFeatures features;
+    std::memset(&features, 0xEE, sizeof features);
+    ASSERT_EQ(tarsk_.Get<long (*)(uint32_t, WifiAdapterFeatures*)>("GetAdapterFeatures")(42, &features), 0);
+    EXPECT_EQ(features.WoWLANCapable, 0u);
+
+    struct { const char* name; uint32_t expected; } states[] = {
+        {"GetAssociationStatus", 0}, {"GetAdapterState", 1}, {"GetHwRadioState", 1}, {"GetRadioState", 0}};
+    for (const auto& state : states) {
+        uint32_t value = 0xAAAAAAAA;
+        EXPECT_EQ(tarsk_.State(state.name, 42, &value), 0) << state.name;
+        EXPECT_EQ(value, state.expected) << state.name;
+        EXPECT_EQ(tarsk_.State(state.name, 99, &value), kInvalidParameter) << state.name;   // unknown adapter
+    }
+    EXPECT_EQ(tarsk_.Get<long (*)(uint32_t)>("WifiIsNetDetectSupported")(42), 0);
+    EXPECT_EQ(tarsk_.Get<long (*)(uint32_t)>("WifiIsRemoteWakeSupported")(42), 1);
+    EXPECT_EQ(tarsk_.Get<long (*)(uint32_t)>("WifiIsNetDetectSupported")(99), 0);
+}
+
+TEST_F(TarskSimTest, JournalShowsTheRecordsTheCallerHandedOver) {
+    WifiRecordHeader header = MakeHeader(kNetDetectHeaderVersion, kNetDetectParamsRecordSize);
+    WifiNetDetectParams params{300, 60, 1, 1};
+    auto setNetDetect = tarsk_.Get<long (*)(uint32_t, uint32_t, WifiRecordHeader*, WifiNetDetectParams*)>(
+        "WifiSetNetDetectState");
+    ASSERT_EQ(setNetDetect(1, 1, &header, &params), 0);
+
+    std::vector<uint8_t> block(kRemoteWakeConfigRecordSize, 0);
+    block[0] = 2;
+    block[5] = 0x5A;
+    header = MakeHeader(kRemoteWakeHeaderVersion, kRemoteWakeConfigRecordSize);
+    ASSERT_EQ(tarsk_.Fill("WifiSetRemoteWakeConfiguration", 1, &header, block.data()), 0);
+
+    WifiArpOffloadInfo arp{};
+    arp.Enable = 1;
+    std::memcpy(arp.IpAddress, "\xc0\xa8\x01\x14", 4);
+    std::memcpy(arp.MacAddress, "\x02\x00\x5e\x10\x20\x30", 6);
+    header = MakeHeader(kRemoteWakeHeaderVersion, kArpOffloadRecordSize);
+    ASSERT_EQ(tarsk_.Fill("WifiSetRemoteWakeArpOffload", 1, &header, &arp), 0);
+
+    zs::Json nd = install_.Sim().Journal("WifiSetNetDetectState").at(0)["args"];
+    EXPECT_EQ(nd["adapter"], 1);
+    EXPECT_EQ(nd["state"], 1);
+    EXPECT_EQ(nd["header_version"], 145);
+    EXPECT_EQ(nd["header_size"], 16);
+    EXPECT_EQ(nd["scan_interval"], 300);
+    EXPECT_EQ(nd["wait_period"], 60);
+    EXPECT_EQ(nd["params"], "2c0100003c0000000100000001000000");
+
+    zs::Json rw = install_.Sim().Journal("WifiSetRemoteWakeConfiguration").at(0)["args"];
+    EXPECT_EQ(rw["config_type"], 2);
+    EXPECT_EQ(rw["header_size"], 2708);
+    std::vector<uint8_t> journaled = zs::DecodeHex(rw["block"]);
+    EXPECT_EQ(journaled, block);
+
+    zs::Json offload = install_.Sim().Journal("WifiSetRemoteWakeArpOffload").at(0)["args"];
+    EXPECT_EQ(offload["record"], "010000000000c0a8011402005e102030");
+    EXPECT_EQ(offload["ip"], "192.168.1.20");
+    EXPECT_EQ(offload["mac"], "02:00:5e:10:20:30");
+    EXPECT_EQ(offload["enable"], 1);
+}
+
+TEST_F(TarskSimTest, FaultRulesAnswerForTheirWindowOfCalls) {
+    Load(R"({"faults": {
+        "GetRadioState": {"result": 2147746574, "calls": 2},
+        "GetAdapterState": {"null_out": true},
+        "WifiGetAdapterList": {"empty_list": true, "skip": 1, "calls": 1},
+        "WifiQueryWakeData": {"null_out": true, "result": 31}
+    }})");
+    uint32_t value = 0;
+    EXPECT_EQ(tarsk_.State("GetRadioState", 1, &value), static_cast<long>(0x8004030E));
+    EXPECT_EQ(tarsk_.State("GetRadioState", 1, &value), static_cast<long>(0x8004030E));
+    EXPECT_EQ(tarsk_.State("GetRadioState", 1, &value), 0);
+    EXPECT_EQ(value, 1u);
+
+    value = 0x12345678;
+    EXPECT_EQ(tarsk_.State("GetAdapterState", 1, &value), 0);
+    EXPECT_EQ(value, 0x12345678u);   // left untouched
+
+    std::vector<uint32_t> counts;
+    for (int i = 0; i < 3; ++i) {
+        WifiRecordHeader header = MakeHeader(kNetDetectHeaderVersion, kAdapterListRecordSize);
+        WifiAdapterList* list = nullptr;
+        ASSERT_EQ(tarsk_.GetAdapterList(&header, &list), 0);
+        counts.push_back(list->Count);
+        tarsk_.Free(list);
+    }
+    EXPECT_EQ(counts, (std::vector<uint32_t>{1, 0, 1}));
+
+    WifiRecordHeader header = MakeHeader(kNetDetectHeaderVersion, kWakeDataRecordSize);
+    WifiWakeData* data = nullptr;
+    EXPECT_EQ(tarsk_.QueryWakeData(1, &header, &data), 31);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(install_.HandedOut(), 3u);
+    EXPECT_EQ(install_.Outstanding(), 0u);
+}
+
+TEST_F(TarskSimTest, DelayRuleHoldsTheCallerAndListCountCanBeForced) {
+    Load(R"({"list_count": 0, "faults": {"GetAssociationStatus": {"delay_ms": 300}}})");
+    uint64_t start = zp::TickCount();
+    uint32_t associated = 0;
+    EXPECT_EQ(tarsk_.State("GetAssociationStatus", 1, &associated), 0);
+    EXPECT_GE(zp::TickCount() - start, 250u);
+    EXPECT_EQ(associated, 1u);
+
+    WifiRecordHeader header = MakeHeader(kNetDetectHeaderVersion, kAdapterListRecordSize);
+    WifiAdapterList* list = nullptr;
+    ASSERT_EQ(tarsk_.GetAdapterList(&header, &list), 0);
+    EXPECT_EQ(list->Count, 0u);
+    EXPECT_EQ(tarsk_.Free(list), 0);
+}
+
+namespace {
+std::atomic<uint32_t> g_lastCode{0};
+std::atomic<void*> g_lastContext{nullptr};
+std::atomic<uint32_t> g_lastThread{0};
+std::atomic<int> g_deliveries{0};
+void RecordEvent(const WifiEventData* event, void* context) {
+    g_lastCode = event->EventCode;
+    g_lastContext = context;
+    g_lastThread = zp::CurrentThreadId();
+    ++g_deliveries;
+}
+void OtherCallback(const WifiEventData*, void*) {}
+}  // namespace
+
+TEST_F(TarskSimTest, BindAndUnbindEventsReachTheRegisteredCallbackOnTheSimulatorsThread) {
+    auto reg = tarsk_.Get<long (*)(WifiCallbackRegistration*)>("RegisterHalvexCallback");
+    auto dereg = tarsk_.Get<long (*)(void*)>("DeregisterHalvexCallback");
+    EXPECT_EQ(install_.Sim().FireEvent(kTarskBindEvent), 1);   // nobody registered yet
+    int backend = 0;
+    {
+        WifiCallbackRegistration registration{&RecordEvent, &backend};   // lives only for the call
+        ASSERT_EQ(reg(&registration), 0);
+    }
+    EXPECT_TRUE(install_.CallbackRegistered());
+    g_deliveries = 0;
+    for (uint32_t code : {kTarskBindEvent, kTarskUnbindEvent}) {
+        ASSERT_EQ(install_.Sim().FireEvent(code), 0);
+        EXPECT_EQ(g_lastCode.load(), code);
+        EXPECT_EQ(g_lastContext.load(), &backend);
+        EXPECT_NE(g_lastThread.load(), zp::CurrentThreadId());
+        EXPECT_EQ(g_lastThread.load(), install_.Sim().EventThreadId());
+    }
+    EXPECT_EQ(g_deliveries.load(), 2);
+    EXPECT_EQ(install_.Sim().Journal("event").size(), 2u);
+
+    EXPECT_EQ(dereg(reinterpret_cast<void*>(&OtherCallback)), kInvalidParameter);
+    EXPECT_TRUE(install_.CallbackRegistered());
+    EXPECT_EQ(dereg(reinterpret_cast<void*>(&RecordEvent)), 0);
+    EXPECT_FALSE(install_.CallbackRegistered());
+    EXPECT_EQ(install_.Sim().FireEvent(kTarskBindEvent), 1);
+    EXPECT_EQ(g_deliveries.load(), 2);
+    zs::Json journaled = install_.Sim().Journal("RegisterHalvexCallback").at(0)["args"];
+    EXPECT_EQ(journaled["context"].get<uint64_t>(), reinterpret_cast<uintptr_t>(&backend));
+}
+
+TEST(TarskSimVariantTest, EachVariantLacksExactlyTheEntryPointsItNames) {
+    const std::vector<std::string> remoteWake = {"WifiIsRemoteWakeSupported", "WifiGetRemoteWakeVersionInfo",
+                                                 "WifiSetRemoteWakeConfiguration", "WifiSetRemoteWakeArpOffload"};
+    std::vector<std::string> all(std::begin(zorv::test::kTarskRequiredEntryPoints),
+                                 std::end(zorv::test::kTarskRequiredEntryPoints));
+    all.insert(all.end(), remoteWake.begin(), remoteWake.end());
+
+    std::vector<std::pair<std::string, std::vector<std::string>>> variants = {{"", {}}};
+    for (const char* name : zorv::test::kTarskRequiredEntryPoints) variants.push_back({name, {name}});
+    variants.push_back({"RemoteWake", remoteWake});
+    for (const auto& [omitted, missing] : variants) {
+        SCOPED_TRACE(omitted.empty() ? "full" : omitted);
+        TarskSimInstall install(omitted.empty() ? "" : "without_" + omitted);
+        ASSERT_TRUE(install.Ok()) << install.Error();
+        for (const std::string& name : all) {
+            bool absent = std::find(missing.begin(), missing.end(), name) != missing.end();
+            EXPECT_EQ(install.Sim().Entry(name.c_str()) == nullptr, absent) << name;
+        }
+        EXPECT_NE(install.Sim().Export<int (*)()>("Reset"), nullptr);
+    }
+}
