@@ -92,10 +92,14 @@ Model ParseModel(const Json& scenario) {
     if (scenario.contains("hw_status") && scenario["hw_status"].is_number())
         model.hwStatus = scenario["hw_status"].get<uint64_t>();
     const Json faults = scenario.value("faults", Json::object());
-    if (faults.is_object() && faults.contains("WifiGetAdapterList")) {
-        const Json& rule = faults["WifiGetAdapterList"];
-        if (zorv::sim::Field<bool>(rule, "empty_list", false))
-            model.emptyListWindow = zorv::sim::FaultTable::ParseRule(rule);
+    if (faults.is_object()) {
+        for (auto it = faults.begin(); it != faults.end(); ++it) {
+            const Json& rule = it.value();
+            if (zorv::sim::Field<bool>(rule, "hold", false))
+                model.holdWindows[it.key()] = zorv::sim::FaultTable::ParseRule(rule);
+            if (it.key() == "WifiGetAdapterList" && zorv::sim::Field<bool>(rule, "empty_list", false))
+                model.emptyListWindow = zorv::sim::FaultTable::ParseRule(rule);
+        }
     }
     return model;
 }

@@ -8,6 +8,7 @@
 #define ZORV_SIM_TARSK_MODEL_H
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ struct Model {
     uint64_t hwStatus = 0;                  // what GetAdapterHWStatus stores in its slot
     // "faults"."WifiGetAdapterList"."empty_list": the window of list calls answered with Count 0.
     std::optional<zorv::sim::FaultRule> emptyListWindow;
+    // "faults"."<entry point>"."hold": the window of calls that wait inside the library until a
+    // test releases them (TarskSimReleaseHeld).
+    std::map<std::string, zorv::sim::FaultRule> holdWindows;
 
     const AdapterModel* Find(uint32_t id) const;
     const WakeModel& WakeOf(const AdapterModel& adapter) const { return adapter.wake ? *adapter.wake : wake; }

@@ -11,6 +11,11 @@
 // and a later free of memory handed out before it is accepted without being counted.
 #include "tarsk_sim.h"
 
+#include <windows.h>
+#include <objbase.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +129,56 @@ private:
 };
 Allocations g_allocations;
 
+// ---- calls held inside the library until a test lets them go ----
+class HoldGate {
+public:
+    // Waits until ReleaseAll (or a minute, so that a forgotten hold cannot hang a test run).
+    void Hold() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        uint64_t generation = generation_;
+        ++held_;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::minutes(1), [&] { return generation_ != generation; });
+        --held_;
+        changed_.notify_all();
+    }
+    void ReleaseAll() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++generation_;
+        changed_.notify_all();
+    }
+    unsigned Held() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return held_;
+    }
+    // Waits until at least `count` calls are held; false on the time-out.
+    bool WaitHeld(unsigned count, unsigned timeoutMs) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return held_ >= count; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    uint64_t generation_ = 0;
+    unsigned held_ = 0;
+};
+HoldGate g_holds;
+
+// The COM apartment of the calling thread, as the journal names it.
+const char* ApartmentOfCaller() {
+    APTTYPE type;
+    APTTYPEQUALIFIER qualifier;
+    if (FAILED(::CoGetApartmentType(&type, &qualifier))) return "none";
+    switch (type) {
+        case APTTYPE_MTA: return "mta";
+        case APTTYPE_STA: return "sta";
+        case APTTYPE_MAINSTA: return "main_sta";
+        case APTTYPE_NA: return "neutral";
+        default: return "other";
+    }
+}
+
 // ---- the registered event callback ----
 std::mutex g_callbackMutex;
 void* g_registeredCallback = nullptr;
@@ -136,9 +191,23 @@ struct Wiring {
             std::lock_guard<std::mutex> lock(g_modelMutex);
             g_model = std::move(model);
         });
-        g_core.SetResetHook([] { g_allocations.StartNewCount(); });
+        g_core.SetResetHook([] {
+            g_allocations.StartNewCount();
+            g_holds.ReleaseAll();
+        });
     }
 } g_wiring;
+
+// The prologue of every entry point: sim/common's (journal with the caller's apartment, fault
+// rule, delay), then a hold when the scenario asks for one.
+zorv::sim::FaultOutcome Enter(const char* name, Json args = Json::object()) {
+    args["apartment"] = ApartmentOfCaller();
+    zorv::sim::FaultOutcome outcome = g_core.Enter(name, std::move(args));
+    std::shared_ptr<const Model> model = CurrentModel();
+    auto hold = model->holdWindows.find(name);
+    if (hold != model->holdWindows.end() && InWindow(hold->second, outcome.callNumber)) g_holds.Hold();
+    return outcome;
+}
 
 // ---- journal helpers ----
 uint64_t Address(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
@@ -184,7 +253,7 @@ void CopyText(char* destination, std::size_t capacity, const std::string& text) 
 // or the pointer is not there.
 template <typename Fill>
 long Serve(const char* name, Json args, uint32_t adapterId, const void* out, Fill fill) {
-    zorv::sim::FaultOutcome fault = g_core.Enter(name, std::move(args));
+    zorv::sim::FaultOutcome fault = Enter(name, std::move(args));
     if (fault.fails) return fault.result;
     if (fault.nullOut) return 0;
     std::shared_ptr<const Model> model = CurrentModel();
@@ -201,7 +270,7 @@ long StateQuery(const char* name, uint32_t adapterId, uint32_t* out, uint32_t Ad
 }
 
 long SupportQuery(const char* name, uint32_t adapterId, uint32_t AdapterModel::*field) {
-    zorv::sim::FaultOutcome fault = g_core.Enter(name, AdapterArgs(adapterId));
+    zorv::sim::FaultOutcome fault = Enter(name, AdapterArgs(adapterId));
     if (fault.fails) return fault.result;
     const AdapterModel* adapter = CurrentModel()->Find(adapterId);
     return adapter != nullptr ? static_cast<long>(adapter->*field) : 0;
@@ -215,7 +284,7 @@ long WifiGetAdapterList(WifiRecordHeader* header, WifiAdapterList** list) {
     Json args = Json::object();
     AddHeader(args, header);
     args["out_null"] = list == nullptr;
-    zorv::sim::FaultOutcome fault = g_core.Enter("WifiGetAdapterList", std::move(args));
+    zorv::sim::FaultOutcome fault = Enter("WifiGetAdapterList", std::move(args));
     if (fault.fails) return fault.result;
     if (fault.nullOut) return 0;
     if (list == nullptr) return kInvalidParameter;
@@ -238,7 +307,7 @@ long WifiGetAdapterList(WifiRecordHeader* header, WifiAdapterList** list) {
 
 long FreeListMemory(void* memory) {
     zorv::sim::FaultOutcome fault =
-        g_core.Enter("FreeListMemory", {{"pointer", Address(memory)}, {"kind", g_allocations.KindOf(memory)}});
+        Enter("FreeListMemory", {{"pointer", Address(memory)}, {"kind", g_allocations.KindOf(memory)}});
     if (fault.fails) return fault.result;
     std::string kind = g_allocations.Release(memory);
     return kind == "list" || kind == "wake" || kind == "stale" ? 0 : kInvalidParameter;
@@ -307,7 +376,7 @@ long RegisterHalvexCallback(WifiCallbackRegistration* registration) {
         args["callback"] = Address(reinterpret_cast<const void*>(registration->Callback));
         args["context"] = Address(registration->Context);
     }
-    zorv::sim::FaultOutcome fault = g_core.Enter("RegisterHalvexCallback", std::move(args));
+    zorv::sim::FaultOutcome fault = Enter("RegisterHalvexCallback", std::move(args));
     if (fault.fails) return fault.result;
     if (registration == nullptr || registration->Callback == nullptr) return kInvalidParameter;
     netDetect::TarskEventCallback callback = registration->Callback;
@@ -332,7 +401,7 @@ long DeregisterHalvexCallback(void* callback) {
         matches = callback != nullptr && callback == g_registeredCallback;
     }
     zorv::sim::FaultOutcome fault =
-        g_core.Enter("DeregisterHalvexCallback", {{"callback", Address(callback)}, {"matches", matches}});
+        Enter("DeregisterHalvexCallback", {{"callback", Address(callback)}, {"matches", matches}});
     if (fault.fails) return fault.result;
     if (!matches) return kInvalidParameter;
     g_core.Events().ClearCallback();   // waits for a delivery in progress
@@ -399,7 +468,7 @@ long GetRadioState(uint32_t adapter, uint32_t* state) {
 }
 
 long GetAdapterHWStatus(uint64_t* slot) {
-    zorv::sim::FaultOutcome fault = g_core.Enter("GetAdapterHWStatus", {{"slot", Address(slot)}});
+    zorv::sim::FaultOutcome fault = Enter("GetAdapterHWStatus", {{"slot", Address(slot)}});
     if (fault.fails) return fault.result;
     if (fault.nullOut) return 0;
     if (slot == nullptr) return kInvalidParameter;
@@ -408,7 +477,7 @@ long GetAdapterHWStatus(uint64_t* slot) {
 }
 
 long UninitializeTarskApi() {
-    zorv::sim::FaultOutcome fault = g_core.Enter("UninitializeTarskApi");
+    zorv::sim::FaultOutcome fault = Enter("UninitializeTarskApi");
     return fault.fails ? fault.result : 0;
 }
 
@@ -420,6 +489,7 @@ void OnProcessDetach() { zorv::sim::RecordProcessDetach(g_core.CounterName().c_s
 // ---- control exports (only tests look them up) ----
 using zorv::tarsksim::g_allocations;
 using zorv::tarsksim::g_core;
+using zorv::tarsksim::g_holds;
 
 ZORV_SIM_DEFINE_CONTROL_EXPORTS(TarskSim, g_core)
 
@@ -434,3 +504,12 @@ ZORV_SIM_EXPORT unsigned TarskSimDoubleFrees() { return g_allocations.DoubleFree
 ZORV_SIM_EXPORT unsigned TarskSimInvalidFrees() { return g_allocations.InvalidFrees(); }
 // 1 while an event callback is registered.
 ZORV_SIM_EXPORT int TarskSimCallbackRegistered() { return g_core.Events().HasCallback() ? 1 : 0; }
+// Calls waiting inside the library under a "hold" rule.
+ZORV_SIM_EXPORT unsigned TarskSimHeldCalls() { return g_holds.Held(); }
+// Waits until at least `count` calls are held: 1, or 0 after timeoutMs.
+ZORV_SIM_EXPORT int TarskSimWaitHeld(unsigned count, unsigned timeoutMs) { return g_holds.WaitHeld(count, timeoutMs) ? 1 : 0; }
+// Lets every held call go on (calls that arrive later under the rule are held again).
+ZORV_SIM_EXPORT int TarskSimReleaseHeld() {
+    g_holds.ReleaseAll();
+    return 0;
+}

@@ -70,25 +70,30 @@ bool TarskSimInstall::UseScenario(const char* scenario) {
     return sim_.LoadScenarioFile(nullptr) == 0;
 }
 
+unsigned TarskSimInstall::Counter(const char* suffix) const {
+    auto fn = sim_.Export<unsigned (*)()>(suffix);
+    return fn ? fn() : 0;
+}
+
 unsigned TarskSimInstall::Outstanding(const char* kind) const {
     auto fn = sim_.Export<unsigned (*)(const char*)>("Outstanding");
     return fn ? fn(kind) : 0;
 }
-unsigned TarskSimInstall::HandedOut() const {
-    auto fn = sim_.Export<unsigned (*)()>("HandedOut");
-    return fn ? fn() : 0;
-}
-unsigned TarskSimInstall::DoubleFrees() const {
-    auto fn = sim_.Export<unsigned (*)()>("DoubleFrees");
-    return fn ? fn() : 0;
-}
-unsigned TarskSimInstall::InvalidFrees() const {
-    auto fn = sim_.Export<unsigned (*)()>("InvalidFrees");
-    return fn ? fn() : 0;
-}
+unsigned TarskSimInstall::HandedOut() const { return Counter("HandedOut"); }
+unsigned TarskSimInstall::DoubleFrees() const { return Counter("DoubleFrees"); }
+unsigned TarskSimInstall::InvalidFrees() const { return Counter("InvalidFrees"); }
 bool TarskSimInstall::CallbackRegistered() const {
     auto fn = sim_.Export<int (*)()>("CallbackRegistered");
     return fn && fn() != 0;
+}
+
+unsigned TarskSimInstall::HeldCalls() const { return Counter("HeldCalls"); }
+bool TarskSimInstall::WaitHeld(unsigned count, unsigned timeoutMs) const {
+    auto fn = sim_.Export<int (*)(unsigned, unsigned)>("WaitHeld");
+    return fn && fn(count, timeoutMs) != 0;
+}
+void TarskSimInstall::ReleaseHeld() {
+    if (auto fn = sim_.Export<int (*)()>("ReleaseHeld")) fn();
 }
 
 }  // namespace zorv::test

@@ -59,7 +59,15 @@ public:
     unsigned InvalidFrees() const;
     bool CallbackRegistered() const;
 
+    // Calls held inside the library by a "hold" fault rule: how many wait now, waiting until
+    // `count` do (false after timeoutMs), and letting them all go on.
+    unsigned HeldCalls() const;
+    bool WaitHeld(unsigned count, unsigned timeoutMs = 10000) const;
+    void ReleaseHeld();
+
 private:
+    unsigned Counter(const char* suffix) const;   // a TarskSim<suffix>() export, 0 when absent
+
     std::string installDir_;
     std::string dllPath_;
     std::string error_;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fault_injection.h"
@@ -313,6 +314,39 @@ TEST_F(TarskSimTest, DelayRuleHoldsTheCallerAndListCountCanBeForced) {
     ASSERT_EQ(tarsk_.GetAdapterList(&header, &list), 0);
     EXPECT_EQ(list->Count, 0u);
     EXPECT_EQ(tarsk_.Free(list), 0);
+}
+
+TEST_F(TarskSimTest, HeldCallWaitsInsideTheLibraryUntilReleasedThenAnswersAsItsRuleSays) {
+    Load(R"({"faults": {"GetRadioState": {"hold": true, "result": 1460, "calls": 1}}})");
+    std::atomic<long> result{-1};
+    uint32_t value = 0;
+    std::thread caller([&] { result = tarsk_.State("GetRadioState", 1, &value); });
+    ASSERT_TRUE(install_.WaitHeld(1));
+    zp::Sleep(50);
+    EXPECT_EQ(result.load(), -1);   // still inside the library
+    EXPECT_EQ(install_.HeldCalls(), 1u);
+    install_.ReleaseHeld();
+    caller.join();
+    EXPECT_EQ(result.load(), 1460);
+    EXPECT_EQ(install_.HeldCalls(), 0u);
+    EXPECT_EQ(tarsk_.State("GetRadioState", 1, &value), 0);   // outside the window: not held
+    EXPECT_EQ(value, 1u);
+}
+
+TEST_F(TarskSimTest, JournalNamesTheComApartmentOfTheCallingThread) {
+    uint32_t value = 0;
+    tarsk_.State("GetRadioState", 1, &value);
+    std::thread mta([&] {
+        long hr = zp::CoInitializeMultithreaded();
+        tarsk_.State("GetRadioState", 1, &value);
+        if (hr >= 0) zp::CoUninitialize();
+    });
+    mta.join();
+    std::vector<zs::Json> calls = install_.Sim().Journal("GetRadioState");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0]["args"]["apartment"], "none");
+    EXPECT_EQ(calls[1]["args"]["apartment"], "mta");
+    EXPECT_NE(calls[0]["thread"], calls[1]["thread"]);
 }
 
 namespace {
