@@ -6,27 +6,57 @@
 // agent's developers would, and the C runtime and kernel32 functions it needs itself, and it
 // has its own entry point (no C runtime start-up runs, so it has no static constructors).
 //
-// Usage: ms_agent.exe <scenario>. "none": neither wireless library is installed. Every slot is
-// called through the virtual table and, where harmless, also by its export name; each answer is
-// checked. Exit status 0 when every check passed, 1 otherwise.
+// Usage: ms_agent.exe <scenario>. "none": neither wireless library is installed; "tarsk": our
+// simulator of the maker's library (bin\TarskApi.dll, found through an InstallDir value in a
+// registry of the agent's own); "broadcom": our simulator of Broadcom's library, copied to its
+// fixed path. Before Initialize every slot is called through the virtual table and by its
+// export name and must give the facade's answer without a backend; with a simulator every slot
+// is called through the virtual table and its answer and out values are checked against the
+// scenario the agent loads into the simulator. Exit status 0 when every check passed, else 1.
 
 typedef unsigned long long size_t;
 
 extern "C" {
+// C runtime (msvcrt.dll, the module's runtime: the wake packet is released with its free).
 int printf(const char* format, ...);
 int fflush(void* stream);
 void exit(int status);
 void free(void* block);
 int strcmp(const char* a, const char* b);
+int memcmp(const void* a, const void* b, size_t size);
 int sprintf(char* buffer, const char* format, ...);
+char* strcpy(char* to, const char* from);
+char* strcat(char* to, const char* from);
+char* strrchr(const char* text, int c);
+size_t strlen(const char* text);
+// kernel32 and advapi32.
 char* GetCommandLineA();
 void* GetModuleHandleA(const char* name);
+unsigned long GetModuleFileNameA(void* module, char* buffer, unsigned long size);
+unsigned long GetCurrentProcessId();
 int lstrcmpiA(const char* a, const char* b);
+void* LoadLibraryA(const char* path);
+void* GetProcAddress(void* module, const char* name);
+int FreeLibrary(void* module);
+int CreateDirectoryA(const char* path, void* security);
+int CopyFileA(const char* from, const char* to, int failIfExists);
+int DeleteFileA(const char* path);
+void Sleep(unsigned long milliseconds);
+long RegCreateKeyExA(void* key, const char* subKey, unsigned long reserved, char* className,
+                     unsigned long options, unsigned long access, void* security, void** result,
+                     unsigned long* disposition);
+long RegSetValueExA(void* key, const char* name, unsigned long reserved, unsigned long type,
+                    const void* data, unsigned long size);
+long RegOverridePredefKey(void* key, void* newKey);
+long RegDeleteTreeA(void* key, const char* subKey);
+long RegCloseKey(void* key);
 }
 
 namespace netDetect {
 
-enum _ELWA_WAKE_REASON : int { ELWA_WAKE_NONE = 0, ELWA_WAKE_NET_DETECT = 1, ELWA_WAKE_ERROR = 11 };
+enum _ELWA_WAKE_REASON : int {
+    ELWA_WAKE_NONE = 0, ELWA_WAKE_NET_DETECT = 1, ELWA_WAKE_PACKET = 4, ELWA_WAKE_ERROR = 11
+};
 typedef long (*PowerTestCallback)(unsigned int testArg, unsigned int* powerEnabled);
 typedef void (*BindEventCallback)(bool bound);
 
@@ -91,6 +121,7 @@ namespace {
 
 const long kNotInitialized = (long)0x80040302L;
 const long kNoAdapter = (long)0x80040300L;
+const long kNotSupported = (long)0x80040355L;
 
 int g_failures = 0;
 
@@ -100,16 +131,36 @@ void Check(bool good, const char* what, long long got, long long expected) {
     if (!good) ++g_failures;
 }
 void CheckEqual(const char* what, long long got, long long expected) { Check(got == expected, what, got, expected); }
+void CheckBytes(const char* what, const unsigned char* got, const unsigned char* expected, size_t size) {
+    const bool same = memcmp(got, expected, size) == 0;
+    printf("%s %s (%u bytes)\n", same ? "ok  " : "FAIL", what, (unsigned)size);
+    if (!same) ++g_failures;
+}
 
-long PowerTest(unsigned int, unsigned int* powerEnabled) {
+// The power test records the first argument of every call.
+unsigned int g_powerTestArgs[8];
+int g_powerTests = 0;
+long PowerTest(unsigned int testArg, unsigned int* powerEnabled) {
+    if (g_powerTests < 8) g_powerTestArgs[g_powerTests] = testArg;
+    ++g_powerTests;
     *powerEnabled = 1;
     return 0;
 }
+// Expects exactly one power test, with testArg, since the last call.
+void CheckPowerTest(const char* what, unsigned int testArg) {
+    CheckEqual(what, g_powerTests == 1 ? (long long)g_powerTestArgs[0] : -1 - g_powerTests, testArg);
+    g_powerTests = 0;
+}
 
+// Runs on the simulator's event thread.
 volatile long g_bindEvents = 0;
-void OnBindEvent(bool bound) { g_bindEvents = g_bindEvents + (bound ? 1 : 100); }
+volatile long g_lastBound = -1;
+void OnBindEvent(bool bound) {
+    g_lastBound = bound ? 1 : 0;
+    g_bindEvents = g_bindEvents + 1;
+}
 
-// The arguments every slot is called with, and the out values they leave.
+// The arguments the slots are called with, and the out values they leave.
 struct Outs {
     int flag = -1;
     unsigned char address[4] = {}, gateway[4] = {}, mac[6] = {};
@@ -119,7 +170,7 @@ struct Outs {
     unsigned long length = 0;
     unsigned char* packet = nullptr;
 };
-unsigned char g_block[64] = {};
+unsigned char g_block[2708] = {1, 0, 0, 0, 0x5a};   // a Remote Wake configuration block
 const unsigned char kArpMac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
 const unsigned char kArpIp[4] = {192, 168, 1, 77};
 
@@ -157,6 +208,19 @@ const Slot kSlots[] = {
     ZORV_SLOT(19, GetRemoteWakeReason, (o.reason, o.length, &o.packet)),
 };
 const int kSlotCount = sizeof kSlots / sizeof kSlots[0];
+
+// Calls slot n through the virtual table and checks its answer.
+long CallSlot(ELWAWLAN* p, int slot, Outs& outs, long expected) {
+    for (int i = 0; i < kSlotCount; ++i) {
+        if (kSlots[i].slot != slot) continue;
+        char what[96];
+        sprintf(what, "slot %d %s", slot, kSlots[i].name);
+        long got = kSlots[i].virtualCall(p, outs);
+        CheckEqual(what, got, expected);
+        return got;
+    }
+    return -1;
+}
 
 // The answers of slots 2 to 19 while the facade holds no backend.
 long NoBackendAnswer(int slot) { return (slot >= 7 && slot <= 10) ? 0 : kNotInitialized; }
@@ -201,6 +265,241 @@ CopyConstructor ImportedCopyConstructor() {
     return nullptr;
 }
 
+// ---- Simulators ------------------------------------------------------------------------------
+
+// The agent's own reference on a simulator and its control exports (plain C names), so that
+// the module and the agent share one instance of it.
+struct Simulator {
+    void* module = nullptr;
+    int (*loadScenarioText)(const char* json) = nullptr;
+    int (*fireEvent)(long code, int wait) = nullptr;
+    unsigned (*callCount)(const char* entryPoint) = nullptr;
+
+    bool Open(const char* path, const char* prefix) {
+        module = LoadLibraryA(path);
+        if (module == nullptr) return false;
+        char name[64];
+        sprintf(name, "%sLoadScenarioText", prefix);
+        loadScenarioText = reinterpret_cast<int (*)(const char*)>(GetProcAddress(module, name));
+        sprintf(name, "%sFireEvent", prefix);
+        fireEvent = reinterpret_cast<int (*)(long, int)>(GetProcAddress(module, name));
+        sprintf(name, "%sCallCount", prefix);
+        callCount = reinterpret_cast<unsigned (*)(const char*)>(GetProcAddress(module, name));
+        return loadScenarioText != nullptr && fireEvent != nullptr && callCount != nullptr;
+    }
+    bool Load(const char* json) {
+        int result = loadScenarioText(json);
+        CheckEqual("simulator takes the scenario", result, 0);
+        return result == 0;
+    }
+    void Close() {
+        if (module != nullptr) FreeLibrary(module);
+        module = nullptr;
+    }
+};
+Simulator g_sim;
+
+// The directory of this executable, with its trailing backslash.
+void ExecutableDirectory(char* path, unsigned long size) {
+    GetModuleFileNameA(nullptr, path, size);
+    char* slash = strrchr(path, '\\');
+    if (slash != nullptr) slash[1] = '\0';
+}
+
+// HKEY_LOCAL_MACHINE of this process goes to a key of its own under HKEY_CURRENT_USER, so that
+// the maker's InstallDir written here is seen by nobody else.
+void* const kLocalMachine = reinterpret_cast<void*>(0x80000002ull);
+void* const kCurrentUser = reinterpret_cast<void*>(0x80000001ull);
+char g_privateRegistry[64];
+void* g_privateRoot = nullptr;
+
+bool IsolateRegistry() {
+    sprintf(g_privateRegistry, "Software\\ZorvMsabiAgent\\%lu", GetCurrentProcessId());
+    RegDeleteTreeA(kCurrentUser, g_privateRegistry);
+    if (RegCreateKeyExA(kCurrentUser, g_privateRegistry, 0, nullptr, 0, 0xF003F, nullptr, &g_privateRoot,
+                        nullptr) != 0)
+        return false;
+    return RegOverridePredefKey(kLocalMachine, g_privateRoot) == 0;
+}
+void EndRegistryIsolation() {
+    if (g_privateRoot == nullptr) return;
+    RegOverridePredefKey(kLocalMachine, nullptr);
+    RegCloseKey(g_privateRoot);
+    RegDeleteTreeA(kCurrentUser, g_privateRegistry);
+}
+
+// The maker's library: InstallDir is the build directory, whose bin\TarskApi.dll is our simulator.
+bool InstallTarsk() {
+    if (!IsolateRegistry()) return false;
+    char installDir[512];
+    ExecutableDirectory(installDir, sizeof installDir);      // the build's bin directory
+    installDir[strlen(installDir) - 1] = '\0';
+    char* slash = strrchr(installDir, '\\');
+    if (slash == nullptr) return false;
+    slash[1] = '\0';                                         // the build directory
+    void* key = nullptr;
+    if (RegCreateKeyExA(kLocalMachine, "SOFTWARE\\Halvex\\Wireless", 0, nullptr, 0, 0xF003F, nullptr, &key,
+                        nullptr) != 0)
+        return false;
+    long set = RegSetValueExA(key, "InstallDir", 0, 1 /* REG_SZ */, installDir,
+                              (unsigned long)strlen(installDir) + 1);
+    RegCloseKey(key);
+    char dll[600];
+    strcpy(dll, installDir);
+    strcat(dll, "bin\\TarskApi.dll");
+    return set == 0 && g_sim.Open(dll, "TarskSim");
+}
+void RemoveTarsk() {
+    g_sim.Close();
+    EndRegistryIsolation();
+}
+
+const char kBroadcomDirectory[] = "C:\\Program Files\\Broadcom\\Broadcom 802.11 Network Adapter";
+const char kBroadcomPath[] = "C:\\Program Files\\Broadcom\\Broadcom 802.11 Network Adapter\\bcmwlapiu.dll";
+
+// Broadcom's library: our simulator copied to the fixed path (the maker's library is absent
+// from the prefix's registry).
+bool InstallBroadcom() {
+    char from[600];
+    ExecutableDirectory(from, sizeof from);
+    strcat(from, "bcmwlapiu.dll");
+    CreateDirectoryA("C:\\Program Files\\Broadcom", nullptr);
+    CreateDirectoryA(kBroadcomDirectory, nullptr);
+    return CopyFileA(from, kBroadcomPath, 0) != 0 && g_sim.Open(kBroadcomPath, "BrcmSim");
+}
+void RemoveBroadcom() {
+    g_sim.Close();
+    DeleteFileA(kBroadcomPath);
+}
+
+// Waits up to 10 s for the backend's deferred initialization.
+void WaitForInitialization(ELWAWLAN* p) {
+    for (int i = 0; i < 200 && p->NetDetectInitializationDone() != 1; ++i) Sleep(50);
+}
+
+// Fires a bind and an unbind event from the simulator's thread; the callback sees both. Then
+// slot 20 takes the callback away again, and a further event reaches nobody.
+void CheckBindEvents(ELWAWLAN* p, long bindCode, long unbindCode) {
+    g_bindEvents = 0;
+    CheckEqual("simulator fires a bind event", g_sim.fireEvent(bindCode, 1), 0);
+    CheckEqual("bind-event callback called once", g_bindEvents, 1);
+    CheckEqual("bind-event callback told bound", g_lastBound, 1);
+    CheckEqual("simulator fires an unbind event", g_sim.fireEvent(unbindCode, 1), 0);
+    CheckEqual("bind-event callback called again", g_bindEvents, 2);
+    CheckEqual("bind-event callback told unbound", g_lastBound, 0);
+    p->SetBindEventCallback(nullptr);
+    g_sim.fireEvent(bindCode, 1);
+    CheckEqual("slot 20 with null silences the callback", g_bindEvents, 2);
+}
+
+// ---- The maker's library ---------------------------------------------------------------------
+
+#define ZORV_TARSK_ADAPTER                                                                        \
+    "{\"id\": 1, \"type\": 71, \"net_detect\": 1, \"remote_wake\": 1, \"wowlan\": 1,"              \
+    " \"adapter_state\": 1, \"hw_radio\": 1, \"radio\": 1, \"associated\": 1, \"ip_info\": 5,"      \
+    " \"ip\": \"192.168.1.20\", \"gateway\": \"192.168.1.1\", \"mac\": \"02:00:5e:10:20:30\","      \
+    " \"arp_version\": 3, \"blob_version\": 2}"
+const char kTarskNetDetectWake[] = "{\"adapters\": [" ZORV_TARSK_ADAPTER "], \"wake\": {\"code\": 1}}";
+const char kTarskPacketWake[] =
+    "{\"adapters\": [" ZORV_TARSK_ADAPTER "], \"wake\": {\"code\": 11, \"packet\": \"ffff0800450000541234\"}}";
+const unsigned char kTarskPacket[] = {0xff, 0xff, 0x08, 0x00, 0x45, 0x00, 0x00, 0x54, 0x12, 0x34};
+
+void CheckTarskSlots(ELWAWLAN* p) {
+    WaitForInitialization(p);
+    Outs o;
+    CallSlot(p, 9, o, 1);
+    CallSlot(p, 2, o, 1);
+    CallSlot(p, 3, o, 1);
+    CallSlot(p, 4, o, 1);
+    CallSlot(p, 10, o, 1);
+    g_powerTests = 0;
+    CallSlot(p, 5, o, 0);
+    CheckPowerTest("ConfigNetDetectFeature ran the power test with 1", 1);
+    CheckEqual("the library was asked to arm Net Detect", g_sim.callCount("WifiSetNetDetectState") >= 1, 1);
+    CallSlot(p, 6, o, 0);
+    CallSlot(p, 7, o, netDetect::ELWA_WAKE_NET_DETECT);
+    CallSlot(p, 8, o, 1);
+    o.flag = -1;
+    CallSlot(p, 11, o, 0);
+    CheckEqual("IsAdapterEnabled's flag", o.flag, 1);
+    o.flag = -1;
+    CallSlot(p, 12, o, 0);
+    CheckEqual("IsAdapterAssociated's flag", o.flag, 1);
+    CallSlot(p, 13, o, 0);
+    // 32-bit integers in host byte order: 192.168.1.20 lies in memory as 20, 1, 168, 192.
+    const unsigned char address[4] = {20, 1, 168, 192}, gateway[4] = {1, 1, 168, 192};
+    CheckBytes("GetIPInfo's address", o.address, address, 4);
+    CheckBytes("GetIPInfo's gateway", o.gateway, gateway, 4);
+    CheckEqual("GetIPInfo's value", o.ipInfoValue, 5);
+    CallSlot(p, 14, o, 0);
+    const unsigned char mac[6] = {0x02, 0x00, 0x5e, 0x10, 0x20, 0x30};
+    CheckBytes("GetMACInfo's address", o.mac, mac, 6);
+    CallSlot(p, 15, o, 0);
+    CheckPowerTest("ConfigRW ran the power test with its argument", 7);
+    CheckEqual("the library was given the block", g_sim.callCount("WifiSetRemoteWakeConfiguration"), 1);
+    CallSlot(p, 16, o, 0);
+    CheckPowerTest("DeconfigRW ran the power test with 0", 0);
+    CallSlot(p, 17, o, 0);
+    CheckEqual("the library was asked for ARP offload", g_sim.callCount("WifiSetRemoteWakeArpOffload"), 1);
+    CallSlot(p, 18, o, 0);
+    CheckEqual("GetBlobandARPVerInfo's block version", o.blobVersion, 2);
+    CheckEqual("GetBlobandARPVerInfo's ARP version", o.arpVersion, 3);
+
+    if (!g_sim.Load(kTarskPacketWake)) return;
+    CallSlot(p, 7, o, netDetect::ELWA_WAKE_PACKET);
+    CallSlot(p, 8, o, 0);
+    CallSlot(p, 19, o, 0);
+    CheckEqual("GetRemoteWakeReason's reason", o.reason, netDetect::ELWA_WAKE_PACKET);
+    CheckEqual("GetRemoteWakeReason's length", o.length, sizeof kTarskPacket);
+    if (o.packet != nullptr && o.length == sizeof kTarskPacket)
+        CheckBytes("GetRemoteWakeReason's packet", o.packet, kTarskPacket, sizeof kTarskPacket);
+    free(o.packet);   // the agent owns it; the module's runtime allocated it
+    CheckBindEvents(p, 259, 260);
+}
+
+// ---- Broadcom's library ----------------------------------------------------------------------
+
+const char kBroadcomNetDetectWake[] =
+    "{\"adapters\": [{\"handle\": 4097, \"mac\": \"00:10:18:5a:7e:01\", \"type\": 1, \"net_detect\": 1}],"
+    " \"wake_code\": 1}";
+
+void CheckBroadcomSlots(ELWAWLAN* p) {
+    Outs o;
+    CallSlot(p, 9, o, 1);
+    CallSlot(p, 2, o, 1);
+    CallSlot(p, 3, o, 0);
+    CallSlot(p, 4, o, 0);
+    CallSlot(p, 10, o, 0);
+    g_powerTests = 0;
+    CallSlot(p, 5, o, 0);
+    CheckPowerTest("ConfigNetDetectFeature ran the power test with 1", 1);
+    CheckEqual("the library was asked to arm Net Detect", g_sim.callCount("D3OPSWifiSetNetDetectState"), 1);
+    CallSlot(p, 6, o, 0);
+    CheckEqual("the library was asked to clear Net Detect", g_sim.callCount("D3OPSWifiSetNetDetectState"), 2);
+    CallSlot(p, 7, o, netDetect::ELWA_WAKE_NET_DETECT);
+    CallSlot(p, 8, o, 1);
+    // Remote Wake is not Broadcom's: slots 15 and 18 are the base class's stubs.
+    for (int slot = 11; slot <= 19; ++slot)
+        CallSlot(p, slot, o, (slot == 15 || slot == 18) ? kNotInitialized : kNotSupported);
+    CheckEqual("no power test without a Remote Wake backend", g_powerTests, 0);
+    CheckBindEvents(p, 0, 1);
+}
+
+struct Scenario {
+    const char* name;
+    bool (*install)();
+    void (*remove)();
+    const char* scenarioText;
+    long initializeResult;
+    void (*checkSlots)(ELWAWLAN*);
+    long uninitializeResult;
+};
+const Scenario kScenarios[] = {
+    {"none", nullptr, nullptr, nullptr, kNoAdapter, nullptr, kNotInitialized},
+    {"tarsk", InstallTarsk, RemoveTarsk, kTarskNetDetectWake, 0, CheckTarskSlots, 0},
+    {"broadcom", InstallBroadcom, RemoveBroadcom, kBroadcomNetDetectWake, 0, CheckBroadcomSlots, 0},
+};
+
 const char* ScenarioArgument() {
     const char* line = GetCommandLineA();
     const char* last = line;
@@ -209,11 +508,14 @@ const char* ScenarioArgument() {
     return last;
 }
 
-int RunAgent(const char* scenario) {
-    printf("agent built for the Microsoft ABI, scenario %s\n", scenario);
-    if (strcmp(scenario, "none") != 0) {
-        printf("FAIL unknown scenario %s\n", scenario);
-        return 1;
+int RunAgent(const Scenario& scenario) {
+    if (scenario.install != nullptr) {
+        bool installed = scenario.install();
+        CheckEqual("simulator installed", installed, 1);
+        if (!installed || !g_sim.Load(scenario.scenarioText)) {
+            if (scenario.remove != nullptr) scenario.remove();
+            return 1;
+        }
     }
 
     ELWAWLAN* first = ELWAWLAN::GetInstance();
@@ -225,7 +527,7 @@ int RunAgent(const char* scenario) {
     CheckEqual("m_ClassReferenceCount", ELWAWLAN::m_ClassReferenceCount, 2);
 
     CheckNoBackendAnswers(first, "before Initialize");
-    first->SetBindEventCallback(OnBindEvent);                      // slot 20
+    first->SetBindEventCallback(OnBindEvent);   // slot 20, before Initialize: handed to the backend
     first->ELWAWLAN::SetBindEventCallback(OnBindEvent);
 
     alignas(8) static unsigned char storage[sizeof(ELWAWLAN)];
@@ -244,10 +546,15 @@ int RunAgent(const char* scenario) {
     CheckEqual("copy assignment returns its object", (long long)&(*copy = *first), (long long)copy);
     CheckEqual("copy answers slot 2 like the facade", copy->NetDetectSupported(), first->NetDetectSupported());
 
-    CheckEqual("Initialize", first->Initialize(PowerTest), kNoAdapter);
-    CheckNoBackendAnswers(first, "after Initialize");
-    CheckEqual("slot 1 Uninitialize", first->Uninitialize(), kNotInitialized);
-    CheckEqual("export Uninitialize", first->ELWAWLAN::Uninitialize(), kNotInitialized);
+    CheckEqual("Initialize", first->Initialize(PowerTest), scenario.initializeResult);
+    if (scenario.checkSlots != nullptr) {
+        scenario.checkSlots(first);
+    } else {
+        CheckNoBackendAnswers(first, "after Initialize");
+    }
+    CheckEqual("slot 1 Uninitialize", first->Uninitialize(), scenario.uninitializeResult);
+    CheckEqual("export Uninitialize once more", first->ELWAWLAN::Uninitialize(), kNotInitialized);
+    CheckNoBackendAnswers(first, "after Uninitialize");
 
     CheckEqual("slot 0 destroys the copy in place and returns it", (long long)CallSlot0(copy, 0),
                (long long)copy);
@@ -256,14 +563,24 @@ int RunAgent(const char* scenario) {
     ELWAWLAN::FreeInstance();
     CheckEqual("m_ClassReferenceCount after FreeInstance", ELWAWLAN::m_ClassReferenceCount, 0);
     CheckEqual("m_ClassInstance after FreeInstance", (long long)ELWAWLAN::m_ClassInstance, 0);
-    printf("%s: %d failed check(s)\n", g_failures ? "FAILED" : "PASSED", g_failures);
+    if (scenario.remove != nullptr) scenario.remove();
     return g_failures ? 1 : 0;
 }
 
 }  // namespace
 
 extern "C" void AgentMain() {
-    int status = RunAgent(ScenarioArgument());
+    const char* name = ScenarioArgument();
+    printf("agent built for the Microsoft ABI, scenario %s\n", name);
+    int status = 1;
+    bool known = false;
+    for (const Scenario& scenario : kScenarios) {
+        if (strcmp(scenario.name, name) != 0) continue;
+        known = true;
+        status = RunAgent(scenario);
+    }
+    if (!known) printf("FAIL unknown scenario %s\n", name);
+    printf("%s: %d failed check(s)\n", status ? "FAILED" : "PASSED", g_failures);
     fflush(nullptr);
     exit(status);
 }
