@@ -58,6 +58,9 @@ TarskSimInstall::TarskSimInstall(const std::string& variant, const char* scenari
 }
 
 TarskSimInstall::~TarskSimInstall() {
+    // Held calls go on and event deliveries still running end before the test lets go of the
+    // library, so that no thread is left inside it when it unloads.
+    if (sim_.IsOpen()) sim_.Reset();
     sim_.Close();
     zt::RegistryDeleteValue(kTarskInstallKey, kTarskInstallValue);
     zt::SetEnvironment(kTarskSimScenarioVariable, nullptr);

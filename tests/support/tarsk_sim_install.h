@@ -9,7 +9,8 @@
 // state survives the module's unload) and resets the simulator. The destructor closes the
 // client, removes the value and the variable, and deletes the file when nobody holds it.
 // The registry of a test process is private (test_main), so processes never see each other's
-// install. Link zorv_tarsk_sim_support. Used by the wlanlib, brisen, tarsksim and tool tests.
+// install. The install loads the simulator through the platform layer: create it before arming
+// the LoadLibrary fault point. Link zorv_tarsk_sim_support. Used by the wlanlib, brisen, tarsksim and tool tests.
 #ifndef ZORV_TESTS_SUPPORT_TARSK_SIM_INSTALL_H
 #define ZORV_TESTS_SUPPORT_TARSK_SIM_INSTALL_H
 
