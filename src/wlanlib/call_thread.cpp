@@ -47,9 +47,15 @@ std::atomic<TarskCallBlock*> g_currentRequest{nullptr};
 
 #if defined(ZORV_TESTING)
 std::atomic<uint32_t> g_waitLimitMs{kTarskCallTimeoutMs};
+std::atomic<uint32_t> g_signalDelayMs{0};
 uint32_t WaitLimitMs() { return g_waitLimitMs.load(); }
+// Widens, for tests, the gap between an answer and its signal.
+void PauseBeforeSignal() {
+    if (uint32_t delay = g_signalDelayMs.load()) platform::Sleep(delay);
+}
 #else
 constexpr uint32_t WaitLimitMs() { return kTarskCallTimeoutMs; }
+inline void PauseBeforeSignal() {}
 #endif
 
 void CloseChannelObjects() {
@@ -138,6 +144,7 @@ void ServeRequest() {
     if (block == nullptr) return;   // replaced and dropped, or cancelled
     long result = DispatchTarskCall(block->CallId(), block->LibraryRequest());
     if (block->Answer(result)) {
+        PauseBeforeSignal();
         platform::SetEvent(g_objects.resultEvent);
     } else {
         TraceLog(6, kThreadProcName, "BrisenIntf: Tarsk Thread call ID has timed out 0x%x\n",
@@ -249,6 +256,11 @@ long ExecuteTarskCall(const TarskCallRequest* request, uint32_t callId) {
 
     bool answered = WaitForAnswer(*block);
     g_callPending.store(false);
+    if (!answered) {
+        // Not taken by the thread yet: withdrawn, never performed.
+        TarskCallBlock* expected = block;
+        if (g_currentRequest.compare_exchange_strong(expected, nullptr)) block->Release();
+    }
     long result;
     if (!answered && block->Abandon()) {
         TraceLog(6, kExecuteName, "BrisenIntf Interface Timeout Waiting for Result\n");
@@ -365,6 +377,7 @@ unsigned long TarskThreadProc(void*) {
 #if defined(ZORV_TESTING)
 uint32_t testing::TarskCallCounter() { return g_callCounter.load(); }
 void testing::SetTarskWaitLimitMs(uint32_t milliseconds) { g_waitLimitMs.store(milliseconds); }
+void testing::SetTarskAnswerSignalDelayMs(uint32_t milliseconds) { g_signalDelayMs.store(milliseconds); }
 bool testing::TarskChannelOpen() { return g_channelReferences.load() != 0; }
 bool testing::ResetTarskChannel(uint32_t waitMs) {
     if (PinChannel()) {

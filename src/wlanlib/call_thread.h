@@ -14,9 +14,9 @@
 //   finished first with one atomic step on the request's own block (Answer / Abandon), and a
 //   result signal that belongs to an earlier request is recognised and ignored by the waiting
 //   caller, which goes on waiting for the rest of its 10000 ms.
-// - A request that its caller gave up before the thread took it is still performed when the
-//   thread comes to it, unless a newer request replaced it first (then it is dropped); either
-//   way its answer reaches nobody, as for any late call.
+// - A request whose caller gave up before the thread took it is withdrawn and never
+//   performed; only a call already inside the library runs on after its caller's time-out.
+//   So a caller told ND_E_TIMEOUT knows that nothing more will start for its request.
 // - A typed call that obtains the semaphore after the thread has stopped answers
 //   ND_E_NOT_INITIALIZED at once instead of waiting 10000 ms for a thread that is gone.
 // - The channel's objects are closed only once the thread has ended and no caller is inside
@@ -98,6 +98,9 @@ uint32_t TarskCallCounter();
 // Sets the channel's three 10000 ms limits (call slot, result, a stop's wait for the thread's
 // end) for the process, so that time-outs can be tested quickly; 10000 puts them back.
 void SetTarskWaitLimitMs(uint32_t milliseconds);
+// Makes the call thread pause this long between answering a request and signalling the
+// answer (0: no pause), so that tests can put a caller's time-out inside that gap.
+void SetTarskAnswerSignalDelayMs(uint32_t milliseconds);
 // True while the channel's objects are open.
 bool TarskChannelOpen();
 // Lets go of a channel whose stop timed out: waits at most waitMs for its old thread to end,

@@ -31,6 +31,7 @@ protected:
         netDetect::StopTarskThread(threadLock_);
         EXPECT_TRUE(netDetect::testing::ResetTarskChannel(60000));
         netDetect::testing::SetTarskWaitLimitMs(10000);
+        netDetect::testing::SetTarskAnswerSignalDelayMs(0);
         EXPECT_EQ(netDetect::testing::LiveTarskCallBlocks(), 0) << "a call block was not freed";
     }
     long Stop() { return netDetect::StopTarskThread(threadLock_); }

@@ -1,0 +1,228 @@
+// Calls that outlive their caller's wait, and stops, against the simulated library. The
+// channel's limits are shortened for the process (the real 10000 ms limits are exercised in
+// real_timeout_test.cpp and stop_timeout_test.cpp) and the library's delays straddle them.
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "netdetect/ELWAWLAN.h"
+#include "support/trace_capture.h"
+#include "wlanlib/locator.h"
+#include "wlanlib/sim_channel_fixture.h"
+
+namespace zp = zorv::platform;
+namespace bi = netDetect::BrisenIntf;
+using zorv::test::TraceCapture;
+using zorv::test::TypedCallLine;
+
+namespace {
+
+constexpr const char* kThreadProc = "netDetect::TarskThreadProc";
+constexpr const char* kExecute = "netDetect::ExecuteTarskCall";
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", value);
+    return text;
+}
+
+class LateCallTest : public zorv::test::SimChannelFixture {
+protected:
+    // A scenario whose only rule delays (and possibly fails) one entry point.
+    void DelayEntry(const std::string& entry, unsigned delayMs, const char* result = nullptr) {
+        std::string rule = "\"delay_ms\": " + std::to_string(delayMs);
+        if (result != nullptr) rule += std::string(", \"result\": ") + result;
+        Scenario("{\"faults\": {\"" + entry + "\": {" + rule + "}}}");
+    }
+    void StartLoaded() { ASSERT_EQ(netDetect::StartTarskThread(), 0); }
+};
+
+// Each kind of output a late call can write: where the library stores a list or wake data,
+// a record, an out value. None of it may reach the caller's memory, and what the library
+// allocated goes back through FreeListMemory.
+TEST_F(LateCallTest, ALateCallWritesNothingOfTheCallersAndLeaksNothing) {
+    netDetect::testing::SetTarskWaitLimitMs(400);
+    StartLoaded();
+
+    struct Outputs {
+        netDetect::WifiRecordHeader header = netDetect::MakeHeader(156, 25124);
+        netDetect::WifiAdapterList* list = nullptr;
+        netDetect::WifiWakeData* wake = nullptr;
+        netDetect::WifiTcpipConfigInfo tcpip;
+        uint32_t state = 0xDEADBEEF;
+        Outputs() { std::memset(&tcpip, 0xAA, sizeof tcpip); }
+        bool Untouched() const {
+            netDetect::WifiTcpipConfigInfo pattern;
+            std::memset(&pattern, 0xAA, sizeof pattern);
+            return list == nullptr && wake == nullptr && std::memcmp(&tcpip, &pattern, sizeof tcpip) == 0 &&
+                   state == 0xDEADBEEF && header.Version == 156 && header.Size == 25124 && header.Reserved == 0;
+        }
+    };
+    struct Case {
+        const char* entry;
+        long (*call)(Outputs&);
+    } cases[] = {
+        {"WifiGetAdapterList", [](Outputs& o) { return bi::WifiGetAdapterList(&o.header, &o.list); }},
+        {"WifiQueryWakeData", [](Outputs& o) { return bi::WifiQueryWakeData(1, &o.header, &o.wake); }},
+        {"WifiGetTcpipConfigInfo", [](Outputs& o) { return bi::WifiGetTcpipConfigInfo(1, &o.header, &o.tcpip); }},
+        {"GetAdapterState", [](Outputs& o) { return bi::GetAdapterState(1, &o.state); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        DelayEntry(c.entry, 600);
+        TraceCapture trace;
+        Outputs outputs;
+        EXPECT_EQ(c.call(outputs), ND_E_TIMEOUT);
+        EXPECT_TRUE(trace.Contains("BrisenIntf Interface Timeout Waiting for Result\n", kExecute, 6)) << trace.Dump();
+        EXPECT_TRUE(trace.Contains(TypedCallLine(c.entry, ND_E_TIMEOUT), ("netDetect::BrisenIntf::" + std::string(c.entry)).c_str(), 6));
+
+        // The next caller waits for the late call to end and gets its own answer.
+        uint32_t radio = 7;
+        EXPECT_EQ(bi::GetRadioState(1, &radio), 0);
+        EXPECT_EQ(radio, 1u);
+        EXPECT_TRUE(trace.Contains("BrisenIntf: Tarsk Thread call ID has timed out " +
+                                       Hex(netDetect::testing::TarskCallCounter()) + "\n",
+                                   kThreadProc, 6))
+            << trace.Dump();
+        // The late call has ended: the caller's memory is as it left it, and the library's
+        // allocation went back.
+        EXPECT_TRUE(outputs.Untouched());
+        EXPECT_EQ(Installed().Outstanding(), 0u);
+        EXPECT_EQ(Sim().CallCount(c.entry), 1u);
+        Sim().Reset();
+    }
+    // The lists and wake data handed out for the late calls were freed on the call thread.
+    EXPECT_EQ(Installed().DoubleFrees(), 0u);
+}
+
+// A caller that gives up before the thread took its request withdraws it: it is never made.
+TEST_F(LateCallTest, ARequestWaitingBehindALateCallIsWithdrawnByItsTimeout) {
+    netDetect::testing::SetTarskWaitLimitMs(300);
+    StartLoaded();
+    DelayEntry("GetRadioState", 900);
+    std::thread late([] {
+        uint32_t radio = 0;
+        EXPECT_EQ(bi::GetRadioState(1, &radio), ND_E_TIMEOUT);
+    });
+    zp::Sleep(100);
+    uint32_t state = 5;
+    EXPECT_EQ(bi::GetAdapterState(1, &state), ND_E_TIMEOUT);   // waits 300 ms behind the late call
+    late.join();
+    EXPECT_EQ(state, 5u);
+    // Once the late call is over, the next request is served and the withdrawn one never was.
+    uint32_t hw = 0;
+    EXPECT_EQ(bi::GetHwRadioState(1, &hw), 0);
+    EXPECT_EQ(Sim().CallCount("GetAdapterState"), 0u);
+}
+
+TEST_F(LateCallTest, AStopWinsOverAWaitingRequestWhichIsCancelledNotMade) {
+    netDetect::testing::SetTarskWaitLimitMs(500);
+    StartLoaded();
+    DelayEntry("GetRadioState", 700);
+    TraceCapture trace;
+    std::thread late([] {
+        uint32_t radio = 0;
+        EXPECT_EQ(bi::GetRadioState(1, &radio), ND_E_TIMEOUT);
+    });
+    std::thread waiting([] {
+        zp::Sleep(100);   // behind the late call: takes the slot at its time-out
+        uint32_t state = 5;
+        EXPECT_EQ(bi::GetAdapterState(1, &state), ND_E_CALL_CANCELLED);
+        EXPECT_EQ(state, 5u);
+    });
+    zp::Sleep(600);   // the late call is still inside the library; the request waits
+    EXPECT_EQ(Stop(), 0);
+    late.join();
+    waiting.join();
+    EXPECT_FALSE(netDetect::testing::TarskChannelOpen());
+    EXPECT_TRUE(trace.Contains("BrisenIntf Tarsk Thread clearing pending call\n", kThreadProc, 6)) << trace.Dump();
+    EXPECT_EQ(Sim().CallCount("GetAdapterState"), 0u);
+}
+
+TEST_F(LateCallTest, AStopDuringALibraryCallIsSeenWhenTheCallReturns) {
+    netDetect::testing::SetTarskWaitLimitMs(3000);
+    StartLoaded();
+    DelayEntry("GetRadioState", 600);
+    TraceCapture trace;
+    std::thread caller([] {
+        uint32_t radio = 0;
+        EXPECT_EQ(bi::GetRadioState(1, &radio), 0);   // its own answer, not a cancellation
+        EXPECT_EQ(radio, 1u);
+    });
+    zp::Sleep(100);
+    EXPECT_EQ(Stop(), 0);
+    caller.join();
+    EXPECT_FALSE(netDetect::TarskThreadRunning());
+    EXPECT_FALSE(netDetect::testing::TarskChannelOpen());
+    EXPECT_FALSE(trace.Contains("BrisenIntf Tarsk Thread clearing pending call\n"));
+    EXPECT_TRUE(trace.Contains("BrisenIntf Tarsk Freeing the library\n", kThreadProc, 6));
+}
+
+TEST_F(LateCallTest, ASecondStopWhileOneIsUnderWayReturnsAtOnce) {
+    netDetect::testing::SetTarskWaitLimitMs(3000);
+    StartLoaded();
+    DelayEntry("GetRadioState", 800);
+    std::thread caller([] {
+        uint32_t radio = 0;
+        EXPECT_EQ(bi::GetRadioState(1, &radio), 0);
+    });
+    zp::Sleep(100);
+    std::thread firstStop([this] { EXPECT_EQ(Stop(), 0); });
+    zp::Sleep(200);
+    EXPECT_EQ(Stop(), 0);
+    // The first stop is still waiting: the thread is inside the library call.
+    EXPECT_TRUE(netDetect::testing::TarskChannelOpen());
+    firstStop.join();
+    caller.join();
+    EXPECT_FALSE(netDetect::testing::TarskChannelOpen());
+}
+
+// A stop whose wait for the thread's end ran out leaves the old thread with the channel; a
+// new start is refused until that thread has ended.
+TEST_F(LateCallTest, AStartIsRefusedWhileTheThreadOfATimedOutStopLives) {
+    netDetect::testing::SetTarskWaitLimitMs(300);
+    StartLoaded();
+    DelayEntry("GetRadioState", 1500);
+    uint32_t radio = 0;
+    EXPECT_EQ(bi::GetRadioState(1, &radio), ND_E_TIMEOUT);
+    EXPECT_EQ(Stop(), 0);   // its wait for the thread's end runs out
+    EXPECT_TRUE(netDetect::testing::TarskChannelOpen());
+
+    TraceCapture trace;
+    EXPECT_EQ(netDetect::StartTarskThread(), ND_E_SYNC_CREATE);
+    EXPECT_TRUE(trace.Contains("BrisenIntf Tarsk Thread of an earlier start is still running\n",
+                               "netDetect::StartTarskThread", 3))
+        << trace.Dump();
+    // The old thread is still inside its call and still owns the library.
+    EXPECT_NE(netDetect::TarskLibraryModule(), nullptr);
+
+    // Once it has ended, a start builds a new channel that loads the library again.
+    for (int attempt = 0; attempt < 20 && netDetect::testing::TarskChannelOpen(); ++attempt) Stop();
+    ASSERT_FALSE(netDetect::testing::TarskChannelOpen());
+    EXPECT_EQ(netDetect::TarskLibraryModule(), nullptr);
+    Sim().Reset();
+    EXPECT_EQ(netDetect::StartTarskThread(), 0);
+    EXPECT_EQ(bi::GetRadioState(1, &radio), 0);
+    EXPECT_EQ(radio, 1u);
+}
+
+TEST_F(LateCallTest, ACallSlotNotFreeInTimeGivesTheTimeoutAndTheCallsOwnLine) {
+    netDetect::testing::SetTarskWaitLimitMs(200);
+    StartLoaded();
+    ASSERT_EQ(netDetect::AcquireTarskCallSlot(), 0);   // this thread holds the slot
+    TraceCapture trace;
+    std::thread caller([] {
+        uint32_t radio = 0;
+        EXPECT_EQ(bi::GetRadioState(1, &radio), ND_E_TIMEOUT);
+    });
+    caller.join();
+    EXPECT_EQ(trace.Count("BrisenIntf Interface Timeout obtaining Semaphore\n", kExecute, 6), 1) << trace.Dump();
+    EXPECT_TRUE(trace.Contains(TypedCallLine("GetRadioState", ND_E_TIMEOUT), "netDetect::BrisenIntf::GetRadioState", 6));
+    EXPECT_FALSE(trace.Contains("BrisenIntf Interface Timeout Waiting for Result\n"));
+    EXPECT_EQ(netDetect::ExecuteTarskCall(nullptr, 22), ND_E_BAD_DATA);   // gives the slot back
+    EXPECT_EQ(Sim().CallCount("GetRadioState"), 0u);
+}
+
+}  // namespace
