@@ -7,6 +7,9 @@
 //
 // Exit status: 0 success; 1 an operation reported a failure; 2 bad command line; 3 the module
 // gave no instance; 4 the deferred initialization did not finish within the time limit.
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +18,9 @@
 #include "commands.h"
 
 int main(int argc, char** argv) {
+    // Lines end in a bare line feed, also when a script on the other side of a pipe reads them.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     std::vector<std::string> args(argv + 1, argv + argc);
     ndctl::ParseOutcome outcome = ndctl::ParseCommandLine(args);
     if (!outcome.run) {

@@ -9,6 +9,9 @@
 //
 // Exit status: 0 after --seconds or --clients was reached (or never, until it is stopped);
 // 2 bad command line; 3 the pipe cannot be served (another collector is running).
+#include <fcntl.h>
+#include <io.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -108,6 +111,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Lines end in a bare line feed, also when a script on the other side of a pipe reads them.
+    _setmode(_fileno(stdout), _O_BINARY);
     Options options;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -134,7 +139,7 @@ int main(int argc, char** argv) {
     }
 
     std::FILE* file = nullptr;
-    if (!options.out.empty() && (file = std::fopen(options.out.c_str(), "a")) == nullptr) {
+    if (!options.out.empty() && (file = std::fopen(options.out.c_str(), "ab")) == nullptr) {
         std::fprintf(stderr, "ndlog: cannot write %s\n", options.out.c_str());
         return 2;
     }
