@@ -71,6 +71,7 @@ reg() { "$wine_run" reg "$@" >/dev/null 2>&1; }
 
 steps=0
 runs=0
+skipped=
 unexpected=0
 unexpected_list=
 
@@ -132,12 +133,14 @@ brcm_scenario() {
 
 echo
 echo "== installing the maker's wireless library (its simulator) as the vendor's software does"
-install_dir='C:\Program Files\Halvex\Wireless'
+# The library's path is InstallDir followed directly by "bin\TarskApi.dll": the vendor's value
+# ends in a backslash.
+install_dir='C:\Program Files\Halvex\Wireless\'
 mkdir -p "$prefix/drive_c/Program Files/Halvex/Wireless/bin"
 cp "$bin/TarskApi.dll" "$prefix/drive_c/Program Files/Halvex/Wireless/bin/TarskApi.dll"
 reg add 'HKLM\SOFTWARE\Halvex\Wireless' /v InstallDir /t REG_SZ /d "$install_dir" /f
-echo "   HKLM\\SOFTWARE\\Halvex\\Wireless InstallDir = $install_dir"
-echo "   $install_dir\\bin\\TarskApi.dll"
+printf '   HKLM\\SOFTWARE\\Halvex\\Wireless InstallDir = %s\n' "$install_dir"
+printf '   %s\n' "${install_dir}bin\\TarskApi.dll"
 
 echo "== the product's settings: log pipe sink on (LoggingEnabled 3), information level (LoggingLevel 6)"
 reg add 'HKLM\Software\Halvex\Zorv\Always Updated' /v LoggingEnabled /t REG_DWORD /d 3 /f
@@ -177,14 +180,14 @@ tarsk_scenario tarsk-net-detect-wake.json
 step "after wake: why did the machine wake? (the library needs two attempts after resume)" 0 \
   "GetWakeReason +ELWA_WAKE_NET_DETECT \(1\)" "WakeByNetDetect +1 \(yes\)" \
   -- wake-reason
+tarsk_scenario tarsk-default.json
 step "clear Net Detect again" 0 "ClearNetDetectConfig +S_OK \(0x00000000\)" -- clear
 
 echo
 echo "==================== Remote Wake on the maker's wireless library"
-tarsk_scenario tarsk-default.json
 step "the Remote Wake adapter: on, associated, its addresses" 0 \
   "IsAdapterEnabled +S_OK .*enabled=1" "IsAdapterAssociated +S_OK .*associated=1" \
-  "GetIPInfo +S_OK .*address=192.168.1.20 gateway=192.168.1.1" "GetMACInfo +S_OK .*mac=02:00:5e:10:20:30" \
+  "GetIPInfo +S_OK .*address=192.168.1.20 +gateway=192.168.1.1" "GetMACInfo +S_OK .*mac=02:00:5e:10:20:30" \
   -- rw-status
 # A configuration block of the agent's making (its format is the library's): type 1, then zeros.
 printf '\001\000' > "$work/rw-block.bin"
@@ -193,10 +196,10 @@ step "hand the adapter a Remote Wake configuration block; power test with argume
   "ConfigRW +S_OK \(0x00000000\)" "PowerTestCallback\(3\) answered 0, powerEnabled=1" \
   -- rw-config "$work/rw-block.bin" --power-arg 3
 step "offload ARP for the adapter's MAC and IPv4 address" 0 \
-  "EnableArpOffload +S_OK \(0x00000000\) .*mac=02:00:5e:10:20:30 ip=192.168.1.20" \
+  "EnableArpOffload +S_OK \(0x00000000\) .*mac=02:00:5e:10:20:30 +ip=192.168.1.20" \
   -- arp-offload 02:00:5e:10:20:30 192.168.1.20
 step "versions of the block format and of ARP offload" 0 \
-  "GetBlobandARPVerInfo +S_OK \(0x00000000\) .*blob_version=1 arp_version=1" \
+  "GetBlobandARPVerInfo +S_OK \(0x00000000\) .*blob_version=1 +arp_version=1" \
   -- rw-versions
 echo
 echo "   ... the machine sleeps; a packet for it arrives and wakes it"
@@ -224,12 +227,18 @@ rm -rf "$prefix/drive_c/Program Files/Halvex/Wireless"
 brcm_dir="$prefix/drive_c/Program Files/Broadcom/Broadcom 802.11 Network Adapter"
 mkdir -p "$brcm_dir"
 cp "$bin/bcmwlapiu.dll" "$brcm_dir/bcmwlapiu.dll"
-echo "   C:\\Program Files\\Broadcom\\Broadcom 802.11 Network Adapter\\bcmwlapiu.dll"
+printf '   %s\n' 'C:\Program Files\Broadcom\Broadcom 802.11 Network Adapter\bcmwlapiu.dll'
 brcm_scenario brcm-default.json
+before=$unexpected
 step "status: the module chose Broadcom's library; Net Detect only" 0 \
   "backend +Broadcom library .*bcmwlapiu.dll" "Initialize +S_OK \(0x00000000\)" \
   "NetDetectSupported +1 \(yes\)" "IsRemoteWakeSupported +0 \(no\)" \
   -- status
+if [ "$unexpected" -ne "$before" ]; then
+  echo
+  echo "== the module did not bring up its Broadcom backend: the rest of this story is skipped"
+  skipped="the Broadcom story after its status step"
+else
 step "arm Net Detect before sleep" 0 \
   "ConfigNetDetectFeature +S_OK \(0x00000000\)" "PowerTestCallback\(1\) answered 0, powerEnabled=1" \
   -- arm 30 60
@@ -254,6 +263,7 @@ step "... ARP offload" 1 "EnableArpOffload +ND_E_NOT_SUPPORTED \(0x80040355\)" \
   -- arp-offload 00:10:18:5a:7e:01 192.168.1.30
 step "... versions" 1 "GetBlobandARPVerInfo +ND_E_NOT_INITIALIZED \(0x80040302\)" -- rw-versions
 step "... wake reason and packet" 1 "GetRemoteWakeReason +ND_E_NOT_SUPPORTED \(0x80040355\)" -- rw-reason
+fi
 rm -f "$brcm_dir/bcmwlapiu.dll"
 
 echo
@@ -273,4 +283,5 @@ if [ "$unexpected" -eq 0 ]; then
 fi
 echo "== $unexpected of $steps steps did not give the expected answer:"
 printf '%s' "$unexpected_list"
+[ -z "$skipped" ] || echo "== not run: $skipped"
 exit 1

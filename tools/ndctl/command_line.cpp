@@ -46,7 +46,8 @@ const std::vector<CommandSpec>& Commands() {
         {"rw-status", Command::kRwStatus, {}, {},
          "Remote Wake adapter: enabled, associated, IPv4 address, gateway, value, MAC",
          "Calls IsRemoteWakeSupported, IsAdapterEnabled, IsAdapterAssociated, GetIPInfo and\n"
-         "GetMACInfo.\n"},
+         "GetMACInfo. GetIPInfo writes the address and the gateway as 32-bit integers in host\n"
+         "order; they are shown as the addresses those integers stand for.\n"},
         {"rw-config", Command::kRwConfig, {"FILE"}, {{"--power-arg", "N"}},
          "hand a Remote Wake configuration block to the adapter (ConfigRW)",
          "FILE holds the configuration block in the library's format, at most 2708 bytes; a\n"
@@ -59,7 +60,8 @@ const std::vector<CommandSpec>& Commands() {
         {"arp-offload", Command::kArpOffload, {"MAC", "IP"}, {},
          "offload ARP answering for MAC and IPv4 address IP (EnableArpOffload)",
          "MAC is six hexadecimal bytes separated by ':' or '-' (00:1b:21:0a:0b:0c), IP a dotted\n"
-         "IPv4 address (192.168.1.20).\n"},
+         "IPv4 address (192.168.1.20). Both are handed over as bytes in the order written\n"
+         "(192.168.1.20 as c0 a8 01 14, network order); the module copies them unchanged.\n"},
         {"rw-versions", Command::kRwVersions, {}, {},
          "versions of the configuration block format and of ARP offload (GetBlobandARPVerInfo)",
          "Calls GetBlobandARPVerInfo.\n"},

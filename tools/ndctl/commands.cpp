@@ -4,7 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -59,6 +61,16 @@ std::string WakeReasonText(int reason) { return std::string(WakeReasonName(reaso
 std::string Dotted(const unsigned char* bytes) {
     char text[20];
     std::snprintf(text, sizeof text, "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
+    return text;
+}
+
+// GetIPInfo writes each address as a 32-bit integer in host order (on x86 192.168.1.20 lies
+// as 20, 1, 168, 192); this is the address that integer stands for.
+std::string HostOrderDotted(const unsigned char* bytes) {
+    uint32_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    char text[20];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", value >> 24, (value >> 16) & 255, (value >> 8) & 255, value & 255);
     return text;
 }
 
@@ -153,7 +165,9 @@ void RunRwStatus(ELWAWLAN* module, Report& report) {
     int ipInfoValue = 0;
     result = module->GetIPInfo(address, gateway, ipInfoValue);
     report.Result("GetIPInfo", result,
-                  result == 0 ? Json{{"address", Dotted(address)}, {"gateway", Dotted(gateway)}, {"value", ipInfoValue}}
+                  result == 0 ? Json{{"address", HostOrderDotted(address)},
+                                     {"gateway", HostOrderDotted(gateway)},
+                                     {"value", ipInfoValue}}
                               : Json::object());
     unsigned char mac[6] = {};
     result = module->GetMACInfo(mac);
