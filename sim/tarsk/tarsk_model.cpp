@@ -68,6 +68,11 @@ AdapterModel ParseAdapter(const Json& object, uint32_t index) {
     adapter.arpVersion = U32(object, "arp_version", adapter.arpVersion);
     adapter.blobVersion = U32(object, "blob_version", adapter.blobVersion);
     if (object.is_object() && object.contains("wake")) adapter.wake = ParseWake(object["wake"]);
+    if (object.is_object() && object.contains("faults") && object["faults"].is_object()) {
+        for (auto it = object["faults"].begin(); it != object["faults"].end(); ++it)
+            adapter.faults[it.key()] = {zorv::sim::FaultTable::ParseRule(it.value()),
+                                        zorv::sim::Field<bool>(it.value(), "hold", false)};
+    }
     return adapter;
 }
 

@@ -29,6 +29,13 @@ struct WakeModel {
     std::optional<uint32_t> packetLength;   // written instead of packet.size() when given
 };
 
+// A fault rule of one adapter's own ("adapters"[i]."faults"."<entry point>"): the fields of
+// sim/common's rules plus "hold", counted over that adapter's calls of the entry point.
+struct AdapterRule {
+    zorv::sim::FaultRule rule;
+    bool hold = false;
+};
+
 struct AdapterModel {
     uint32_t id = 1;
     uint32_t type = 71;                     // an 802.11 interface
@@ -46,6 +53,7 @@ struct AdapterModel {
     uint32_t arpVersion = 1;
     uint32_t blobVersion = 1;
     std::optional<WakeModel> wake;          // this adapter's own wake data
+    std::map<std::string, AdapterRule> faults;
 };
 
 struct Model {

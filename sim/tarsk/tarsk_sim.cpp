@@ -23,6 +23,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <utility>
 
 #include "sim_common/simulator_core.h"
 #include "tarsk_model.h"
@@ -183,6 +185,10 @@ const char* ApartmentOfCaller() {
 std::mutex g_callbackMutex;
 void* g_registeredCallback = nullptr;
 
+// Calls of each adapter's entry points since the last reset, for the adapters' own rules.
+std::mutex g_adapterCallsMutex;
+std::map<std::pair<uint32_t, std::string>, unsigned> g_adapterCalls;
+
 // Installs the hooks once, before the first entry point or control export runs.
 struct Wiring {
     Wiring() {
@@ -193,19 +199,44 @@ struct Wiring {
         });
         g_core.SetResetHook([] {
             g_allocations.StartNewCount();
+            {
+                std::lock_guard<std::mutex> lock(g_adapterCallsMutex);
+                g_adapterCalls.clear();
+            }
             g_holds.ReleaseAll();
         });
     }
 } g_wiring;
 
+unsigned CountAdapterCall(uint32_t adapterId, const char* name) {
+    std::lock_guard<std::mutex> lock(g_adapterCallsMutex);
+    return ++g_adapterCalls[{adapterId, name}];
+}
+
 // The prologue of every entry point: sim/common's (journal with the caller's apartment, fault
-// rule, delay), then a hold when the scenario asks for one.
-zorv::sim::FaultOutcome Enter(const char* name, Json args = Json::object()) {
+// rule, delay), a hold when the scenario asks for one, then, for a per-adapter call that the
+// global rule lets through, the rule of the adapter's own (delay, hold, result, null_out),
+// whose window counts every call of that adapter to that entry point.
+zorv::sim::FaultOutcome Enter(const char* name, Json args = Json::object(),
+                              std::optional<uint32_t> adapterId = std::nullopt) {
     args["apartment"] = ApartmentOfCaller();
     zorv::sim::FaultOutcome outcome = g_core.Enter(name, std::move(args));
     std::shared_ptr<const Model> model = CurrentModel();
     auto hold = model->holdWindows.find(name);
     if (hold != model->holdWindows.end() && InWindow(hold->second, outcome.callNumber)) g_holds.Hold();
+    if (!adapterId) return outcome;
+    unsigned adapterCall = CountAdapterCall(*adapterId, name);
+    if (outcome.fails || outcome.nullOut) return outcome;
+    const AdapterModel* adapter = model->Find(*adapterId);
+    if (adapter == nullptr) return outcome;
+    auto own = adapter->faults.find(name);
+    if (own == adapter->faults.end() || !InWindow(own->second.rule, adapterCall)) return outcome;
+    const zorv::sim::FaultRule& rule = own->second.rule;
+    if (rule.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
+    if (own->second.hold) g_holds.Hold();
+    outcome.fails = rule.result.has_value();
+    outcome.result = rule.result.value_or(0);
+    outcome.nullOut = rule.nullOut;
     return outcome;
 }
 
@@ -253,7 +284,7 @@ void CopyText(char* destination, std::size_t capacity, const std::string& text) 
 // or the pointer is not there.
 template <typename Fill>
 long Serve(const char* name, Json args, uint32_t adapterId, const void* out, Fill fill) {
-    zorv::sim::FaultOutcome fault = Enter(name, std::move(args));
+    zorv::sim::FaultOutcome fault = Enter(name, std::move(args), adapterId);
     if (fault.fails) return fault.result;
     if (fault.nullOut) return 0;
     std::shared_ptr<const Model> model = CurrentModel();
@@ -270,7 +301,7 @@ long StateQuery(const char* name, uint32_t adapterId, uint32_t* out, uint32_t Ad
 }
 
 long SupportQuery(const char* name, uint32_t adapterId, uint32_t AdapterModel::*field) {
-    zorv::sim::FaultOutcome fault = Enter(name, AdapterArgs(adapterId));
+    zorv::sim::FaultOutcome fault = Enter(name, AdapterArgs(adapterId), adapterId);
     if (fault.fails) return fault.result;
     const AdapterModel* adapter = CurrentModel()->Find(adapterId);
     return adapter != nullptr ? static_cast<long>(adapter->*field) : 0;

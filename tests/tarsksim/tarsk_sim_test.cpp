@@ -301,6 +301,29 @@ TEST_F(TarskSimTest, FaultRulesAnswerForTheirWindowOfCalls) {
     EXPECT_EQ(install_.Outstanding(), 0u);
 }
 
+TEST_F(TarskSimTest, AnAdaptersOwnRulesCountItsOwnCallsAndLeaveOtherAdaptersAlone) {
+    Load(R"({"adapters": [
+        {"id": 2, "faults": {"GetAdapterState": {"result": 1002, "skip": 1, "calls": 1},
+                             "WifiIsNetDetectSupported": {"result": 0}}},
+        {"id": 3, "adapter_state": 0, "faults": {"GetRadioState": {"null_out": true}}}
+      ],
+      "faults": {"GetAdapterState": {"result": 5, "calls": 1}}})");
+    uint32_t value = 0;
+    EXPECT_EQ(tarsk_.State("GetAdapterState", 3, &value), 5);      // the global rule comes first
+    EXPECT_EQ(tarsk_.State("GetAdapterState", 2, &value), 0);      // adapter 2's first call passes
+    EXPECT_EQ(tarsk_.State("GetAdapterState", 3, &value), 0);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(tarsk_.State("GetAdapterState", 2, &value), 1002);   // adapter 2's second call
+    EXPECT_EQ(tarsk_.State("GetAdapterState", 2, &value), 0);
+    value = 77;
+    EXPECT_EQ(tarsk_.State("GetRadioState", 3, &value), 0);
+    EXPECT_EQ(value, 77u);
+    EXPECT_EQ(tarsk_.State("GetRadioState", 2, &value), 0);
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(tarsk_.Get<long (*)(uint32_t)>("WifiIsNetDetectSupported")(2), 0);
+    EXPECT_EQ(tarsk_.Get<long (*)(uint32_t)>("WifiIsNetDetectSupported")(3), 1);
+}
+
 TEST_F(TarskSimTest, DelayRuleHoldsTheCallerAndListCountCanBeForced) {
     Load(R"({"list_count": 0, "faults": {"GetAssociationStatus": {"delay_ms": 300}}})");
     uint64_t start = zp::TickCount();
