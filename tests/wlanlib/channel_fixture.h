@@ -65,7 +65,11 @@ struct TypedCallRecords {
             {"WifiSetNetDetectState", [=] { return bi::WifiSetNetDetectState(adapter, 1, &header, &params); }},
             {"GetAdapterFeatures", [=] { return bi::GetAdapterFeatures(adapter, &features); }},
             {"WifiGetAdapterList", [=] { return bi::WifiGetAdapterList(&header, &list); }},
-            {"FreeListMemory", [=] { return bi::FreeListMemory(nullptr); }},
+            {"FreeListMemory", [=] {   // gives back the list of the call before, if any
+                 long result = bi::FreeListMemory(list);
+                 list = nullptr;
+                 return result;
+             }},
             {"WifiIsNetDetectSupported", [=] { return bi::WifiIsNetDetectSupported(adapter); }},
             {"WifiQueryWakeData", [=] { return bi::WifiQueryWakeData(adapter, &header, &wake); }},
             {"RegisterHalvexCallback", [=] { return bi::RegisterHalvexCallback(nullptr); }},
