@@ -91,6 +91,22 @@ zs::Json FindAdapter(const zs::Json& scenario, uint32_t handle) {
     PutU32(entry, 144, zs::Field<uint32_t>(adapter, "type", 1));
 }
 
+// Every entry point's prologue: sim/common's Enter, then the scenario's "throw" for this entry
+// point, if any: a text is thrown as a character-string pointer, a number as an int.
+zs::FaultOutcome Begin(const char* entryPoint, zs::Json arguments = zs::Json::object()) {
+    static char thrownText[256];
+    zs::FaultOutcome outcome = g_core.Enter(entryPoint, std::move(arguments));
+    zs::Json scenario = g_core.Scenario().Snapshot();
+    if (scenario.is_object() && scenario.contains("throw") && scenario["throw"].is_object() &&
+        scenario["throw"].contains(entryPoint)) {
+        const zs::Json& what = scenario["throw"][entryPoint];
+        if (what.is_number()) throw what.get<int>();
+        std::snprintf(thrownText, sizeof thrownText, "%s", what.is_string() ? what.get<std::string>().c_str() : "");
+        throw static_cast<const char*>(thrownText);
+    }
+    return outcome;
+}
+
 // Builds the event record (event code at offset 12) and calls the module.
 [[maybe_unused]] void DeliverEvent(EventCallbackFn callback, void* context, long code) {
     unsigned char event[16] = {};
@@ -118,7 +134,7 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
 #ifndef ZORV_SIM_OMIT_D3OPSGetAPIVersion
 // Writes the scenario's "api_version" (default 0x10000) when given a place for it.
 ZORV_SIM_EXPORT long D3OPSGetAPIVersion(uint32_t* version) {
-    zs::FaultOutcome fault = g_core.Enter("D3OPSGetAPIVersion");
+    zs::FaultOutcome fault = Begin("D3OPSGetAPIVersion");
     if (fault.fails) return fault.result;
     if (!fault.nullOut && version != nullptr)
         *version = zs::Field<uint32_t>(g_core.Scenario().Snapshot(), "api_version", 0x10000u);
@@ -128,7 +144,7 @@ ZORV_SIM_EXPORT long D3OPSGetAPIVersion(uint32_t* version) {
 
 #ifndef ZORV_SIM_OMIT_D3OPSInitialize
 ZORV_SIM_EXPORT long D3OPSInitialize() {
-    zs::FaultOutcome fault = g_core.Enter("D3OPSInitialize");
+    zs::FaultOutcome fault = Begin("D3OPSInitialize");
     if (fault.fails) return fault.result;
     ++g_initialized;
     return 0;
@@ -137,7 +153,7 @@ ZORV_SIM_EXPORT long D3OPSInitialize() {
 
 #ifndef ZORV_SIM_OMIT_D3OPSUninitialize
 ZORV_SIM_EXPORT long D3OPSUninitialize() {
-    zs::FaultOutcome fault = g_core.Enter("D3OPSUninitialize");
+    zs::FaultOutcome fault = Begin("D3OPSUninitialize");
     if (fault.fails) return fault.result;
     if (g_initialized.load() > 0) --g_initialized;
     return 0;
@@ -149,7 +165,7 @@ ZORV_SIM_EXPORT long D3OPSUninitialize() {
 // (default: the number of adapters), which may exceed what was written.
 ZORV_SIM_EXPORT long D3OPSGetAdapterList(void* list, uint32_t* size) {
     uint32_t bytes = size != nullptr ? *size : 0;
-    zs::FaultOutcome fault = g_core.Enter(
+    zs::FaultOutcome fault = Begin(
         "D3OPSGetAdapterList",
         {{"head", zs::HexBytes(list, list != nullptr ? kHeadBytes : 0)}, {"size", size != nullptr ? zs::Json(bytes) : zs::Json()}});
     if (fault.fails) return fault.result;
@@ -173,7 +189,7 @@ ZORV_SIM_EXPORT long D3OPSGetAdapterList(void* list, uint32_t* size) {
 #ifndef ZORV_SIM_OMIT_D3OPSGetAdapterFeaturesEx
 // Offset 12 gets the adapter's "net_detect" (default 1).
 ZORV_SIM_EXPORT long D3OPSGetAdapterFeaturesEx(uint32_t handle, void* features) {
-    zs::FaultOutcome fault = g_core.Enter(
+    zs::FaultOutcome fault = Begin(
         "D3OPSGetAdapterFeaturesEx",
         {{"handle", handle}, {"features", zs::HexBytes(features, features != nullptr ? kFeaturesReadBytes : 0)}});
     if (fault.fails) return fault.result;
@@ -186,7 +202,7 @@ ZORV_SIM_EXPORT long D3OPSGetAdapterFeaturesEx(uint32_t handle, void* features) 
 
 #ifndef ZORV_SIM_OMIT_D3OPSWifiSetNetDetectState
 ZORV_SIM_EXPORT long D3OPSWifiSetNetDetectState(uint32_t handle, uint32_t enable, void* params) {
-    zs::FaultOutcome fault = g_core.Enter(
+    zs::FaultOutcome fault = Begin(
         "D3OPSWifiSetNetDetectState",
         {{"handle", handle}, {"enable", enable}, {"params", zs::HexBytes(params, params != nullptr ? 20 : 0)}});
     if (fault.fails) return fault.result;
@@ -197,7 +213,7 @@ ZORV_SIM_EXPORT long D3OPSWifiSetNetDetectState(uint32_t handle, uint32_t enable
 #ifndef ZORV_SIM_OMIT_D3OPSWifiQueryWakeData
 // Offset 4 gets the scenario's "wake_code" (default 0).
 ZORV_SIM_EXPORT long D3OPSWifiQueryWakeData(uint32_t handle, void* wakeData) {
-    zs::FaultOutcome fault = g_core.Enter(
+    zs::FaultOutcome fault = Begin(
         "D3OPSWifiQueryWakeData",
         {{"handle", handle}, {"wake_data", zs::HexBytes(wakeData, wakeData != nullptr ? 16 : 0)}});
     if (fault.fails) return fault.result;
@@ -212,7 +228,7 @@ ZORV_SIM_EXPORT long D3OPSWifiQueryWakeData(uint32_t handle, void* wakeData) {
 // The registration record: offset 8 the callback, offset 16 its context. Replaces an
 // earlier registration.
 ZORV_SIM_EXPORT long D3OPSRegisterCallback(void* registration) {
-    zs::FaultOutcome fault = g_core.Enter(
+    zs::FaultOutcome fault = Begin(
         "D3OPSRegisterCallback", {{"registration", zs::HexBytes(registration, registration != nullptr ? 24 : 0)}});
     if (fault.fails) return fault.result;
     if (registration == nullptr) return kUnknownHandle;
@@ -232,7 +248,7 @@ ZORV_SIM_EXPORT long D3OPSRegisterCallback(void* registration) {
 ZORV_SIM_EXPORT long D3OPSDeregisterCallback(void* callback) {
     // The address in the byte form of the registration record's offset 8.
     zs::FaultOutcome fault =
-        g_core.Enter("D3OPSDeregisterCallback", {{"callback", zs::HexBytes(&callback, sizeof callback)}});
+        Begin("D3OPSDeregisterCallback", {{"callback", zs::HexBytes(&callback, sizeof callback)}});
     if (fault.fails) return fault.result;
     EventCallbackFn registered = g_callback.load();
     if (registered == nullptr || reinterpret_cast<void*>(registered) != callback) return kNotRegistered;

@@ -1,17 +1,102 @@
-// brcm_backend.h - the backend for Broadcom's wireless library, ELWAWLANBRCM.
-// (Skeleton: the backend's operations arrive with the backend's own work.)
+// brcm_backend.h - ELWAWLANBRCM, the backend for Broadcom's wireless library bcmwlapiu.dll.
+//
+// The facade creates it when the maker's wireless library is not installed but Broadcom's
+// library file exists at its fixed path. It offers Net Detect only, calling the library
+// directly on the caller's thread: Initialize binds the library, initializes it, registers
+// for its bind and unbind events and finds the adapter that supports Net Detect; Uninitialize
+// undoes all of it (and runs its teardown even when not initialized). Every Remote Wake slot
+// answers that it is not supported, except ConfigRW and GetBlobandARPVerInfo, which keep the
+// base class's implementation and so answer ND_E_NOT_INITIALIZED.
+//
+// Threads: every operation runs on the agent's thread; EventCallback runs on the library's
+// event thread and resets the discovery members, which are atomics for that reason (agent
+// threads read them without a lock). The initialization lock guards the state only and is
+// held by Initialize and Uninitialize for their whole run, library calls included.
+//
+// Choices where the behaviour is open:
+// - An exception thrown as a string out of Initialize's body leaves the backend as every other
+//   failure of Initialize does: state 3, library unloaded, entry-point table empty (a backend
+//   stuck in state 1 with its library loaded could neither be retried nor released).
+// - An exception thrown as a string out of Uninitialize's body still unloads the library and
+//   empties the table before the state becomes 0, so nothing stays loaded after Uninitialize.
+// Callers: the facade (src/netdetect/facade.cpp). Calls: the library binding (brcm_library.h),
+// the settings reader, the trace log.
 #ifndef ZORV_BRCM_BRCM_BACKEND_H
 #define ZORV_BRCM_BRCM_BACKEND_H
 
+#include <atomic>
+#include <cstdint>
+
+#include "brcm/brcm_library.h"
+#include "brcm/brcm_records.h"
 #include "netdetect/ELWAWLAN.h"
+#include "platform/platform.h"
 
 namespace netDetect {
+
+class ELWAWLANBRCM;
+
+// Called by the library on its own thread; context is the backend that registered it.
+void EventCallback(const BrcmEventData* event, void* context);
 
 class ELWAWLANBRCM : public ELWAWLAN {
 public:
     ELWAWLANBRCM();
     ~ELWAWLANBRCM() override;
+
+    // Called once by the facade. 0, ERROR_ALREADY_INITIALIZED, or a failure code.
     long Initialize(PowerTestCallback callback);
+
+    long Uninitialize() override;                                                  // slot 1
+    int NetDetectSupported() override;                                             // slot 2
+    int IsNDWoWLANSupported() override { return AnswerZero(); }                    // slot 3
+    int IsRWWoWLANSupported() override { return AnswerZero(); }                    // slot 4
+    long ConfigNetDetectFeature(unsigned int waitPeriod, unsigned int scanInterval) override;
+    long ClearNetDetectConfig() override;                                          // slot 6
+    _ELWA_WAKE_REASON GetWakeReason() override;                                    // slot 7
+    int WakeByNetDetect() override;                                                // slot 8
+    int NetDetectInitializationDone() override;                                    // slot 9
+    int IsRemoteWakeSupported() override { return AnswerZero(); }                  // slot 10
+    long IsAdapterEnabled(int&) override { return NotSupported(); }               // slot 11
+    long IsAdapterAssociated(int&) override { return NotSupported(); }            // slot 12
+    long GetIPInfo(unsigned char*, unsigned char*, int&) override { return NotSupported(); }
+    long GetMACInfo(unsigned char*) override { return NotSupported(); }           // slot 14
+    // slot 15 ConfigRW: the base class's.
+    long DeconfigRW() override { return NotSupported(); }                          // slot 16
+    long EnableArpOffload(const unsigned char*, const unsigned char*) override { return NotSupported(); }
+    // slot 18 GetBlobandARPVerInfo: the base class's.
+    long GetRemoteWakeReason(_ELWA_WAKE_REASON&, unsigned long&, unsigned char**) override {
+        return NotSupported();                                                     // slot 19
+    }
+    // slot 20 SetBindEventCallback: the base class's (stores the callback EventCallback calls).
+
+    long CheckInitState();
+    long LocateAdapters();
+    int FindNetDetectAdapter(BrcmAdapterList* list, unsigned int* handle);
+    long RegisterQvrsCallback();
+    void UnRegisterQvrsCallback();
+
+private:
+    friend void EventCallback(const BrcmEventData* event, void* context);
+
+    // The one answer of slots 3, 4 and 10, and the one answer of the Remote Wake slots.
+    static int AnswerZero();
+    static long NotSupported();
+
+    // Forgets the located adapters, so that the next query locates them again.
+    void ResetDiscovery();
+    // Unloads the library and ends in `state` (Initialize's failures, Uninitialize's end).
+    void Release(uint32_t state);
+    long InitializeLocked(PowerTestCallback callback);
+    long UninitializeLocked();
+
+    zorv::platform::CriticalSection m_InitLock;
+    uint32_t m_BrcmInitState = 0;                        // under m_InitLock
+    std::atomic<uint32_t> m_NetDetectAdapterHandle{0};
+    std::atomic<uint32_t> m_AdaptersLocated{0};
+    std::atomic<uint32_t> m_NetDetectSupported{0};
+    PowerTestCallback m_PowerTestCallback = nullptr;
+    BrcmLibrary m_Library;                                // library handle and entry-point table
 };
 
 }  // namespace netDetect

@@ -35,8 +35,6 @@ using zorv::platform::LockGuard;
 
 constexpr const char* kInitializeName = "netDetect::ELWAWLAN::Initialize";
 constexpr const char* kUninitializeName = "netDetect::ELWAWLAN::Uninitialize";
-constexpr const char* kBrcmLibraryPath =
-    "C:\\Program Files\\Broadcom\\Broadcom 802.11 Network Adapter\\bcmwlapiu.dll";
 
 static_assert(sizeof(CriticalSection) == 40 && alignof(CriticalSection) <= 8,
               "the facade lock must fit the storage the public header gives it");

@@ -1,0 +1,166 @@
+// brcm_discovery.cpp - the Broadcom backend's discovery and events: LocateAdapters with its
+// 304-byte adapter list, FindNetDetectAdapter over the two entries the list holds, the event
+// registration, and EventCallback, which the library calls on its own thread.
+#include <cstring>
+#include <memory>
+
+#include "brcm/brcm_backend.h"
+#include "log/trace.h"
+#include "netdetect/facade.h"
+
+namespace netDetect {
+
+namespace {
+
+constexpr const char* kLocateName = "netDetect::ELWAWLANBRCM::LocateAdapters";
+constexpr const char* kFindName = "netDetect::ELWAWLANBRCM::FindNetDetectAdapter";
+constexpr const char* kRegisterName = "netDetect::ELWAWLANBRCM::RegisterQvrsCallback";
+constexpr const char* kUnregisterName = "netDetect::ELWAWLANBRCM::UnRegisterQvrsCallback";
+constexpr const char* kEventName = "netDetect::EventCallback";
+
+struct FreeList {
+    void operator()(BrcmAdapterList* list) const { zorv::platform::Free(list); }
+};
+
+}  // namespace
+
+void ELWAWLANBRCM::ResetDiscovery() {
+    m_AdaptersLocated.store(0);
+    m_NetDetectSupported.store(0);
+    m_NetDetectAdapterHandle.store(0);
+}
+
+int ELWAWLANBRCM::NetDetectSupported() {
+    if (m_AdaptersLocated.load() != 0) return static_cast<int>(m_NetDetectSupported.load());
+    LocateAdapters();   // its result does not matter here: a failure leaves the answer 0
+    return static_cast<int>(m_NetDetectSupported.load());
+}
+
+long ELWAWLANBRCM::LocateAdapters() {
+    try {
+        ResetDiscovery();
+        TraceLog(6, kLocateName, "Net Detect BRCM:  In LocateAdapters \n");
+        std::unique_ptr<BrcmAdapterList, FreeList> list(
+            static_cast<BrcmAdapterList*>(zorv::platform::Allocate(sizeof(BrcmAdapterList))));
+        if (!list) return ND_E_OUT_OF_MEMORY;
+        std::memset(list.get(), 0, sizeof(BrcmAdapterList));
+        list->version = kBrcmRecordVersion;
+        list->count = 1;
+        uint32_t bytes = sizeof(BrcmAdapterList);
+        TraceLog(6, kLocateName,
+                 "Net Detect BRCM:  In LocateAdapters about to call D3OPSGetAdapterList count = %d AdapterListBytes 0x%x \n",
+                 1, bytes);
+        if (!m_Library.IsBound(BrcmLibrary::kGetAdapterList)) {
+            TraceLog(3, kLocateName, "Net Detect BRCM:  Error in D3OPSGetAdapterList 0x%x \n",
+                     static_cast<unsigned>(ND_E_NO_ENTRY_POINT));
+            return ND_E_NO_ENTRY_POINT;
+        }
+        long result = m_Library.GetAdapterList(list.get(), &bytes);   // the size is not read back
+        if (result == 1) {
+            m_AdaptersLocated.store(1);   // an answer: there are no adapters
+            list.reset();
+            TraceLog(6, kLocateName, "Net Detect BRCM:  Found Adapter List with  no  Adapters\n");
+            return 0;
+        }
+        if (result != 0) {
+            TraceLog(3, kLocateName, "Net Detect BRCM:  Error in D3OPSGetAdapterList 0x%x \n",
+                     static_cast<unsigned>(result));
+            return result;
+        }
+        TraceLog(6, kLocateName, "Net Detect BRCM:  Found Adapter List with  = %d  Adapters\n",
+                 static_cast<int>(list->count));
+        m_AdaptersLocated.store(1);
+        unsigned int handle = 0;
+        int found = FindNetDetectAdapter(list.get(), &handle);
+        if (found) m_NetDetectAdapterHandle.store(handle);
+        m_NetDetectSupported.store(found ? 1 : 0);
+        list.reset();
+        TraceLog(6, kLocateName, "Net Detect BRCM:  Leaving LocateAdapters \n");
+        return 0;
+    } catch (...) {   // every exception type, here only
+        TraceLog(3, kLocateName, "Net Detect BRCM:  Exception occured during NetDetectSupported\n");
+        return ND_E_EXCEPTION;
+    }
+}
+
+int ELWAWLANBRCM::FindNetDetectAdapter(BrcmAdapterList* list, unsigned int* handle) {
+    TraceLog(6, kFindName, "Net Detect BRCM:  In FindNetDetectAdapter with %d adapters \n", static_cast<int>(list->count));
+    int found = 0;
+    // The count comes from the library; the buffer holds two entries, and no more are read.
+    for (unsigned i = 0; !found && i < list->count && i < kBrcmListEntries; ++i) {
+        const BrcmAdapterEntry& entry = list->entries[i];
+        const int index = static_cast<int>(i);
+        TraceLog(6, kFindName, "Net Detect BRCM:  In FindNetDetectAdapter Checking adapter %d \n", index);
+        TraceLog(6, kFindName, " \t type is %d \n", static_cast<int>(entry.type));
+        TraceLog(6, kFindName, " \t MAC address is %02x %02x %02x %02x %02x %02x \n", entry.mac[0], entry.mac[1],
+                 entry.mac[2], entry.mac[3], entry.mac[4], entry.mac[5]);
+        // The texts are bounded by their fields, terminated by the library or not.
+        TraceLog(6, kFindName, " \t Name is %.*s \n", static_cast<int>(sizeof entry.name), entry.name);
+        TraceLog(6, kFindName, " \t Description is %.*s \n", static_cast<int>(sizeof entry.description),
+                 entry.description);
+        TraceLog(6, kFindName, " \t Handle is 0x%x \n", entry.handle);
+        if (entry.type == 0 || entry.type == 2) {
+            TraceLog(6, kFindName, "Net Detect BRCM:  Adapter %d  is Ipan or unknown type \n", index);
+            continue;
+        }
+        BrcmAdapterFeatures features;
+        std::memset(&features, 0, sizeof features);
+        features.version = kBrcmRecordVersion;
+        m_Library.GetAdapterFeaturesEx(entry.handle, &features);   // only the record counts
+        if (features.netDetect != 0) {
+            TraceLog(6, kFindName, "Net Detect BRCM :  Adapter %d  returned true supports Net Detect\n", index);
+            *handle = entry.handle;
+            found = 1;
+        } else {
+            TraceLog(6, kFindName, "Net Detect BRCM:  Adapter %d  returned false does not support Net Detect\n", index);
+        }
+    }
+    TraceLog(6, kFindName, "Net Detect BRCM:  Leaving FindNetDetectAdapter \n");
+    return found;
+}
+
+long ELWAWLANBRCM::RegisterQvrsCallback() {
+    BrcmCallbackRegistration registration;
+    std::memset(&registration, 0, sizeof registration);
+    registration.version = kBrcmRecordVersion;
+    registration.callback = &EventCallback;
+    registration.context = this;
+    TraceLog(6, kRegisterName, "Net Detect BRCM:  In Register Qvrs Callback about to call D3OPSRegisterCallback \n");
+    long result = m_Library.RegisterCallback(&registration);
+    if (result == 0) {
+        TraceLog(6, kRegisterName, "Net Detect BRCM:  In Register Qvrs Callback successfully called D3OPSRegisterCallback \n");
+    } else {
+        TraceLog(3, kRegisterName, "Net Detect BRCM:  Error establishing the callback  Error=0x%x\\n",
+                 static_cast<unsigned>(result));
+    }
+    return result;
+}
+
+void ELWAWLANBRCM::UnRegisterQvrsCallback() {
+    long result = m_Library.DeregisterCallback(&EventCallback);
+    if (result != 0) {
+        TraceLog(3, kUnregisterName, "Net Detect BRCM:  Error removing the callback  Error=0x%x\\n",
+                 static_cast<unsigned>(result));
+    }
+}
+
+void EventCallback(const BrcmEventData* event, void* context) {
+    auto* backend = static_cast<ELWAWLANBRCM*>(context);
+    bool bound;
+    switch (event->eventCode) {
+        case kBrcmEventBind:
+            TraceLog(3, kEventName, "Net Detect BRCM:  Received BIND event \n");
+            bound = true;
+            break;
+        case kBrcmEventUnbind:
+            TraceLog(3, kEventName, "Net Detect:  Received UNBIND event \n");
+            bound = false;
+            break;
+        default:
+            return;   // other codes are not ours
+    }
+    backend->ResetDiscovery();
+    if (BindEventCallback callback = LoadBindEventCallback(backend->m_BindEventCallback)) callback(bound);
+}
+
+}  // namespace netDetect

@@ -1,0 +1,82 @@
+// brcm_library.cpp - loading bcmwlapiu.dll, resolving its entry points, and the call wrappers.
+#include "brcm/brcm_library.h"
+
+#include "netdetect/ELWAWLAN.h"
+#include "netdetect/facade.h"
+
+namespace netDetect {
+
+namespace {
+
+// Resolution order; the position decides the missing-entry code.
+constexpr const char* kEntryNames[BrcmLibrary::kEntryCount] = {
+    "D3OPSGetAPIVersion",        "D3OPSInitialize",        "D3OPSUninitialize",
+    "D3OPSGetAdapterList",       "D3OPSGetAdapterFeaturesEx", "D3OPSWifiSetNetDetectState",
+    "D3OPSWifiQueryWakeData",    "D3OPSRegisterCallback",  "D3OPSDeregisterCallback"};
+
+}  // namespace
+
+long BrcmLibrary::Bind() {
+    module_ = zorv::platform::LoadLibrary(kBrcmLibraryPath);
+    if (module_ == nullptr) return kErrorFileNotFound;
+    for (unsigned k = 0; k < kEntryCount; ++k) {
+        entries_[k] = zorv::platform::GetProcAddress(module_, kEntryNames[k]);
+        if (entries_[k] == nullptr) {
+            Unbind();
+            return ND_E_MISSING_ENTRY_01 + static_cast<long>(k);
+        }
+    }
+    return 0;
+}
+
+void BrcmLibrary::Unbind() {
+    ClearEntries();
+    if (module_ != nullptr) zorv::platform::FreeLibrary(module_);
+    module_ = nullptr;
+}
+
+void BrcmLibrary::ClearEntries() {
+    for (void*& entry : entries_) entry = nullptr;
+}
+
+long BrcmLibrary::Initialize() {
+    auto fn = Get<D3OPSInitializeFn>(kInitialize);
+    return fn ? fn() : ND_E_NO_ENTRY_POINT;
+}
+
+long BrcmLibrary::Uninitialize() {
+    auto fn = Get<D3OPSUninitializeFn>(kUninitialize);
+    return fn ? fn() : ND_E_NO_ENTRY_POINT;
+}
+
+long BrcmLibrary::GetAdapterList(BrcmAdapterList* list, uint32_t* bytes) {
+    auto fn = Get<D3OPSGetAdapterListFn>(kGetAdapterList);
+    return fn ? fn(list, bytes) : ND_E_NO_ENTRY_POINT;
+}
+
+long BrcmLibrary::GetAdapterFeaturesEx(uint32_t handle, BrcmAdapterFeatures* features) {
+    auto fn = Get<D3OPSGetAdapterFeaturesExFn>(kGetAdapterFeaturesEx);
+    return fn ? fn(handle, features) : ND_E_NO_ENTRY_POINT;
+}
+
+long BrcmLibrary::WifiSetNetDetectState(uint32_t handle, uint32_t enable, BrcmNetDetectParams* params) {
+    auto fn = Get<D3OPSWifiSetNetDetectStateFn>(kWifiSetNetDetectState);
+    return fn ? fn(handle, enable, params) : ND_E_NO_ENTRY_POINT;
+}
+
+long BrcmLibrary::WifiQueryWakeData(uint32_t handle, BrcmWakeData* wakeData) {
+    auto fn = Get<D3OPSWifiQueryWakeDataFn>(kWifiQueryWakeData);
+    return fn ? fn(handle, wakeData) : ND_E_NO_ENTRY_POINT;
+}
+
+long BrcmLibrary::RegisterCallback(BrcmCallbackRegistration* registration) {
+    auto fn = Get<D3OPSRegisterCallbackFn>(kRegisterCallback);
+    return fn ? fn(registration) : ND_E_NO_ENTRY_POINT;
+}
+
+long BrcmLibrary::DeregisterCallback(BrcmEventCallback callback) {
+    auto fn = Get<D3OPSDeregisterCallbackFn>(kDeregisterCallback);
+    return fn ? fn(callback) : ND_E_NO_ENTRY_POINT;
+}
+
+}  // namespace netDetect

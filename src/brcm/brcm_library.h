@@ -1,0 +1,68 @@
+// brcm_library.h - the binding of Broadcom's library: the loaded bcmwlapiu.dll and its nine
+// entry points, called directly on the caller's thread.
+//
+// Bind loads the library by its fixed full path and resolves the entry points in table order;
+// Unbind unloads it and empties the table. Each call wrapper answers ND_E_NO_ENTRY_POINT when
+// its entry point is not bound and otherwise passes the library's result on unchanged.
+// Callers: the Broadcom backend, which binds in Initialize and unbinds in Uninitialize (or when
+// Initialize fails).
+#ifndef ZORV_BRCM_BRCM_LIBRARY_H
+#define ZORV_BRCM_BRCM_LIBRARY_H
+
+#include "brcm/brcm_records.h"
+#include "platform/platform.h"
+
+namespace netDetect {
+
+inline constexpr const char* kBrcmLibraryPath =
+    "C:\\Program Files\\Broadcom\\Broadcom 802.11 Network Adapter\\bcmwlapiu.dll";
+
+class BrcmLibrary {
+public:
+    enum Entry : unsigned {
+        kGetAPIVersion,
+        kInitialize,
+        kUninitialize,
+        kGetAdapterList,
+        kGetAdapterFeaturesEx,
+        kWifiSetNetDetectState,
+        kWifiQueryWakeData,
+        kRegisterCallback,
+        kDeregisterCallback,
+        kEntryCount
+    };
+
+    BrcmLibrary() = default;
+    BrcmLibrary(const BrcmLibrary&) = delete;
+    BrcmLibrary& operator=(const BrcmLibrary&) = delete;
+    // No destructor work: only Unbind releases a bound library.
+
+    // 0 bound; 2 the file could not be loaded; 0x80040777 + k the k-th entry point is missing
+    // (then nothing stays loaded).
+    long Bind();
+    // Unloads the library if it is loaded and empties the table.
+    void Unbind();
+    bool IsBound(Entry entry) const { return entries_[entry] != nullptr; }
+    bool IsLoaded() const { return module_ != nullptr; }
+
+    long Initialize();
+    long Uninitialize();
+    long GetAdapterList(BrcmAdapterList* list, uint32_t* bytes);
+    long GetAdapterFeaturesEx(uint32_t handle, BrcmAdapterFeatures* features);
+    long WifiSetNetDetectState(uint32_t handle, uint32_t enable, BrcmNetDetectParams* params);
+    long WifiQueryWakeData(uint32_t handle, BrcmWakeData* wakeData);
+    long RegisterCallback(BrcmCallbackRegistration* registration);
+    long DeregisterCallback(BrcmEventCallback callback);
+
+private:
+    template <typename Fn>
+    Fn Get(Entry entry) const { return reinterpret_cast<Fn>(entries_[entry]); }
+    void ClearEntries();
+
+    zorv::platform::Module module_ = nullptr;
+    void* entries_[kEntryCount] = {};
+};
+
+}  // namespace netDetect
+
+#endif
