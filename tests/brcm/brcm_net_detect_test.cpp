@@ -103,7 +103,9 @@ TEST_P(BrcmPowerTest, DecidesTheResultAfterTheLibraryArmed) {
     auto calls = Calls("D3OPSWifiSetNetDetectState");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0]["args"]["enable"], 1);
-    if (row.line != nullptr) EXPECT_TRUE(trace.Contains(row.line, kConfig)) << trace.Dump();
+    if (row.line != nullptr) {
+        EXPECT_TRUE(trace.Contains(row.line, kConfig)) << trace.Dump();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
