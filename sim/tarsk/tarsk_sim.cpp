@@ -183,7 +183,7 @@ const char* ApartmentOfCaller() {
 
 // ---- the registered event callback ----
 std::mutex g_callbackMutex;
-void* g_registeredCallback = nullptr;
+netDetect::TarskEventCallback g_registeredCallback = nullptr;
 
 // Calls of each adapter's entry points since the last reset, for the adapters' own rules.
 std::mutex g_adapterCallsMutex;
@@ -414,7 +414,7 @@ long RegisterHalvexCallback(WifiCallbackRegistration* registration) {
     void* context = registration->Context;   // the registration lives only for the call
     {
         std::lock_guard<std::mutex> lock(g_callbackMutex);
-        g_registeredCallback = reinterpret_cast<void*>(callback);
+        g_registeredCallback = callback;
     }
     g_core.Events().SetCallback([callback, context](long code) {
         g_core.Journal().Record("event", {{"code", code}});
@@ -425,14 +425,15 @@ long RegisterHalvexCallback(WifiCallbackRegistration* registration) {
     return 0;
 }
 
-long DeregisterHalvexCallback(void* callback) {
+long DeregisterHalvexCallback(netDetect::TarskEventCallback callback) {
     bool matches;
     {
         std::lock_guard<std::mutex> lock(g_callbackMutex);
         matches = callback != nullptr && callback == g_registeredCallback;
     }
     zorv::sim::FaultOutcome fault =
-        Enter("DeregisterHalvexCallback", {{"callback", Address(callback)}, {"matches", matches}});
+        Enter("DeregisterHalvexCallback",
+              {{"callback", Address(reinterpret_cast<const void*>(callback))}, {"matches", matches}});
     if (fault.fails) return fault.result;
     if (!matches) return kInvalidParameter;
     g_core.Events().ClearCallback();   // waits for a delivery in progress

@@ -35,7 +35,7 @@ long WifiSetNetDetectState(uint32_t adapter, uint32_t state, WifiRecordHeader* h
                            WifiNetDetectParams* params);
 long WifiQueryWakeData(uint32_t adapter, WifiRecordHeader* header, WifiWakeData** wakeData);
 long RegisterHalvexCallback(WifiCallbackRegistration* registration);
-long DeregisterHalvexCallback(void* callback);
+long DeregisterHalvexCallback(netDetect::TarskEventCallback callback);
 long WifiGetTcpipConfigInfo(uint32_t adapter, WifiRecordHeader* header, WifiTcpipConfigInfo* info);
 long WifiGetDeviceInfo(uint32_t adapter, WifiRecordHeader* header, WifiDeviceInfo* info);
 long WifiSetRemoteWakeConfiguration(uint32_t adapter, WifiRecordHeader* header, void* block);

@@ -12,7 +12,7 @@
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
 #include "support/tarsk_sim_install.h"
-#include "wlanlib/tarsk_records.h"
+#include "wlanlib/tarsk_entry_points.h"
 
 namespace zs = zorv::sim;
 namespace zp = zorv::platform;
@@ -420,16 +420,16 @@ TEST_F(TarskSimTest, BindAndUnbindEventsReachTheRegisteredCallbackOnTheSimulator
 TEST(TarskSimVariantTest, EachVariantLacksExactlyTheEntryPointsItNames) {
     const std::vector<std::string> remoteWake = {"WifiIsRemoteWakeSupported", "WifiGetRemoteWakeVersionInfo",
                                                  "WifiSetRemoteWakeConfiguration", "WifiSetRemoteWakeArpOffload"};
-    std::vector<std::string> all(std::begin(zorv::test::kTarskRequiredEntryPoints),
-                                 std::end(zorv::test::kTarskRequiredEntryPoints));
-    all.insert(all.end(), remoteWake.begin(), remoteWake.end());
-
+    std::vector<std::string> all(std::begin(kTarskEntryPointNames), std::end(kTarskEntryPointNames));
     std::vector<std::pair<std::string, std::vector<std::string>>> variants = {{"", {}}};
-    for (const char* name : zorv::test::kTarskRequiredEntryPoints) variants.push_back({name, {name}});
+    for (unsigned place = 0; place < kTarskRequiredEntryPointCount; ++place) {
+        const char* name = kTarskEntryPointNames[kTarskResolveOrder[place]];
+        variants.push_back({name, {name}});
+    }
     variants.push_back({"RemoteWake", remoteWake});
     for (const auto& [omitted, missing] : variants) {
         SCOPED_TRACE(omitted.empty() ? "full" : omitted);
-        TarskSimInstall install(omitted.empty() ? "" : "without_" + omitted);
+        TarskSimInstall install(omitted.empty() ? "" : zorv::test::TarskVariantWithout(omitted));
         ASSERT_TRUE(install.Ok()) << install.Error();
         for (const std::string& name : all) {
             bool absent = std::find(missing.begin(), missing.end(), name) != missing.end();
