@@ -397,3 +397,16 @@ TEST_F(BrcmTest, BackendWhoseInitializeFailedReportsItAndMayInitializeAgain) {
     EXPECT_EQ(backend.Uninitialize(), 0);
     EXPECT_EQ(backend.CheckInitState(), ND_E_NOT_INITIALIZED);
 }
+
+TEST_F(BrcmTest, InitializeHoldsItsLockWhileInTheLibrarySoStateReadersWaitForTheEnd) {
+    Scenario(std::string(R"({"faults": {"D3OPSInitialize": {"delay_ms": 300}}, )") + (kOneAdapter + 1));
+    OwnBackend backend;
+    long initResult = -1;
+    std::thread initializer([&] { initResult = backend.Initialize(nullptr); });
+    while (Count("D3OPSInitialize") == 0) std::this_thread::yield();   // inside the library now
+    EXPECT_EQ(backend.NetDetectInitializationDone(), 1);   // not 0: it waited for state 2
+    EXPECT_EQ(backend.CheckInitState(), 0);                // not ND_E_INIT_PENDING
+    initializer.join();
+    EXPECT_EQ(initResult, 0);
+    EXPECT_EQ(backend.Uninitialize(), 0);
+}
