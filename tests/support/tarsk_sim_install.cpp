@@ -9,6 +9,13 @@ namespace zorv::test {
 
 namespace zt = zorv::platform::testing;
 
+const char* const kTarskRequiredEntryPoints[17] = {
+    "WifiSetNetDetectState",  "GetAdapterFeaturesEx",     "GetAdapterFeatures",     "WifiGetAdapterList",
+    "FreeListMemory",         "UninitializeTarskApi",     "WifiIsNetDetectSupported", "WifiQueryWakeData",
+    "RegisterHalvexCallback", "DeregisterHalvexCallback", "WifiGetTcpipConfigInfo", "WifiGetDeviceInfo",
+    "GetAssociationStatus",   "GetAdapterHWStatus",       "GetAdapterState",        "GetHwRadioState",
+    "GetRadioState"};
+
 std::string TarskScenarioPath(const std::string& scenario) {
     if (scenario.find_first_of("\\/") != std::string::npos) return scenario;
     return std::string(zt::ExecutableDirectory()) + "scenarios\\" + scenario;

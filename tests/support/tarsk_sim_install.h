@@ -28,6 +28,9 @@ inline constexpr const char* kTarskInstallValue = "InstallDir";
 // "<exe dir>scenarios\tarsk-packet-wake.json"); a path with a directory is returned unchanged.
 std::string TarskScenarioPath(const std::string& scenario);
 
+// Every required entry point, in the loader's order (place n gives ND_E_MISSING_ENTRY_nn).
+extern const char* const kTarskRequiredEntryPoints[17];
+
 // The variant for a library without one required entry point (netDetect::kTarskResolveOrder's
 // first 17, by name): "without_<name>"; "without_RemoteWake" lacks the four optional ones.
 inline std::string TarskVariantWithout(const std::string& entryPoint) { return "without_" + entryPoint; }

@@ -424,6 +424,7 @@ TEST(TarskSimVariantTest, EachVariantLacksExactlyTheEntryPointsItNames) {
     std::vector<std::pair<std::string, std::vector<std::string>>> variants = {{"", {}}};
     for (unsigned place = 0; place < kTarskRequiredEntryPointCount; ++place) {
         const char* name = kTarskEntryPointNames[kTarskResolveOrder[place]];
+        EXPECT_STREQ(zorv::test::kTarskRequiredEntryPoints[place], name);
         variants.push_back({name, {name}});
     }
     variants.push_back({"RemoteWake", remoteWake});
