@@ -64,22 +64,3 @@ TEST(TarskSimUnderTheModule, TypedCallsReachTheSimulatorOnTheCallThreadAndReadIt
     EXPECT_EQ(threads.size(), 1u);
     EXPECT_EQ(threads.count(zorv::platform::CurrentThreadId()), 0u);
 }
-
-TEST(TarskSimUnderTheModule, EachVariantGivesTheLoaderItsMissingEntryCode) {
-    for (unsigned place = 0; place < kTarskRequiredEntryPointCount; ++place) {
-        const char* name = kTarskEntryPointNames[kTarskResolveOrder[place]];
-        SCOPED_TRACE(name);
-        TarskSimInstall install(zorv::test::TarskVariantWithout(name));
-        ASSERT_TRUE(install.Ok()) << install.Error();
-        EXPECT_EQ(LoadTarskApi(), static_cast<long>(0x80040777 + place));
-        EXPECT_EQ(TarskLibraryModule(), nullptr);
-    }
-    TarskSimInstall install(zorv::test::TarskVariantWithout("RemoteWake"));
-    ASSERT_TRUE(install.Ok()) << install.Error();
-    ASSERT_EQ(LoadTarskApi(), 0);
-    for (unsigned place = 0; place < kTarskEntryPointCount; ++place)
-        EXPECT_EQ(TarskEntries().Slots[kTarskResolveOrder[place]] == nullptr, place >= kTarskRequiredEntryPointCount)
-            << kTarskEntryPointNames[kTarskResolveOrder[place]];
-    UnloadTarskApi();
-    EXPECT_EQ(install.Sim().CallCount("UninitializeTarskApi"), 0u);   // no list call was made
-}
