@@ -307,7 +307,7 @@ void ExecutableDirectory(char* path, unsigned long size) {
 }
 
 // HKEY_LOCAL_MACHINE of this process goes to a key of its own under HKEY_CURRENT_USER, so that
-// the maker's InstallDir written here is seen by nobody else.
+// the settings the module writes and the maker's InstallDir written here are seen by nobody else.
 void* const kLocalMachine = reinterpret_cast<void*>(0x80000002ull);
 void* const kCurrentUser = reinterpret_cast<void*>(0x80000001ull);
 char g_privateRegistry[64];
@@ -330,7 +330,6 @@ void EndRegistryIsolation() {
 
 // The maker's library: InstallDir is the build directory, whose bin\TarskApi.dll is our simulator.
 bool InstallTarsk() {
-    if (!IsolateRegistry()) return false;
     char installDir[512];
     ExecutableDirectory(installDir, sizeof installDir);      // the build's bin directory
     installDir[strlen(installDir) - 1] = '\0';
@@ -349,16 +348,13 @@ bool InstallTarsk() {
     strcat(dll, "bin\\TarskApi.dll");
     return set == 0 && g_sim.Open(dll, "TarskSim");
 }
-void RemoveTarsk() {
-    g_sim.Close();
-    EndRegistryIsolation();
-}
+void RemoveTarsk() { g_sim.Close(); }
 
 const char kBroadcomDirectory[] = "C:\\Program Files\\Broadcom\\Broadcom 802.11 Network Adapter";
 const char kBroadcomPath[] = "C:\\Program Files\\Broadcom\\Broadcom 802.11 Network Adapter\\bcmwlapiu.dll";
 
 // Broadcom's library: our simulator copied to the fixed path (the maker's library is absent
-// from the prefix's registry).
+// from the agent's own registry).
 bool InstallBroadcom() {
     char from[600];
     ExecutableDirectory(from, sizeof from);
@@ -509,11 +505,16 @@ const char* ScenarioArgument() {
 }
 
 int RunAgent(const Scenario& scenario) {
+    if (!IsolateRegistry()) {
+        printf("FAIL cannot give the agent a registry of its own\n");
+        return 1;
+    }
     if (scenario.install != nullptr) {
         bool installed = scenario.install();
         CheckEqual("simulator installed", installed, 1);
         if (!installed || !g_sim.Load(scenario.scenarioText)) {
             if (scenario.remove != nullptr) scenario.remove();
+            EndRegistryIsolation();
             return 1;
         }
     }
@@ -564,6 +565,7 @@ int RunAgent(const Scenario& scenario) {
     CheckEqual("m_ClassReferenceCount after FreeInstance", ELWAWLAN::m_ClassReferenceCount, 0);
     CheckEqual("m_ClassInstance after FreeInstance", (long long)ELWAWLAN::m_ClassInstance, 0);
     if (scenario.remove != nullptr) scenario.remove();
+    EndRegistryIsolation();
     return g_failures ? 1 : 0;
 }
 
