@@ -378,6 +378,7 @@ unsigned long TarskThreadProc(void*) {
 uint32_t testing::TarskCallCounter() { return g_callCounter.load(); }
 void testing::SetTarskWaitLimitMs(uint32_t milliseconds) { g_waitLimitMs.store(milliseconds); }
 void testing::SetTarskAnswerSignalDelayMs(uint32_t milliseconds) { g_signalDelayMs.store(milliseconds); }
+bool testing::TarskCallPending() { return g_callPending.load(); }
 bool testing::TarskChannelOpen() { return g_channelReferences.load() != 0; }
 bool testing::ResetTarskChannel(uint32_t waitMs) {
     if (PinChannel()) {

@@ -101,6 +101,8 @@ void SetTarskWaitLimitMs(uint32_t milliseconds);
 // Makes the call thread pause this long between answering a request and signalling the
 // answer (0: no pause), so that tests can put a caller's time-out inside that gap.
 void SetTarskAnswerSignalDelayMs(uint32_t milliseconds);
+// True while a caller waits for the answer to its request.
+bool TarskCallPending();
 // True while the channel's objects are open.
 bool TarskChannelOpen();
 // Lets go of a channel whose stop timed out: waits at most waitMs for its old thread to end,

@@ -43,7 +43,6 @@ protected:
 // a record, an out value. None of it may reach the caller's memory, and what the library
 // allocated goes back through FreeListMemory.
 TEST_F(LateCallTest, ALateCallWritesNothingOfTheCallersAndLeaksNothing) {
-    netDetect::testing::SetTarskWaitLimitMs(400);
     StartLoaded();
 
     struct Outputs {
@@ -71,7 +70,8 @@ TEST_F(LateCallTest, ALateCallWritesNothingOfTheCallersAndLeaksNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
-        DelayEntry(c.entry, 600);
+        DelayEntry(c.entry, 900);
+        netDetect::testing::SetTarskWaitLimitMs(300);
         TraceCapture trace;
         Outputs outputs;
         EXPECT_EQ(c.call(outputs), ND_E_TIMEOUT);
@@ -79,6 +79,7 @@ TEST_F(LateCallTest, ALateCallWritesNothingOfTheCallersAndLeaksNothing) {
         EXPECT_TRUE(trace.Contains(TypedCallLine(c.entry, ND_E_TIMEOUT), ("netDetect::BrisenIntf::" + std::string(c.entry)).c_str(), 6));
 
         // The next caller waits for the late call to end and gets its own answer.
+        netDetect::testing::SetTarskWaitLimitMs(5000);
         uint32_t radio = 7;
         EXPECT_EQ(bi::GetRadioState(1, &radio), 0);
         EXPECT_EQ(radio, 1u);
@@ -101,40 +102,38 @@ TEST_F(LateCallTest, ALateCallWritesNothingOfTheCallersAndLeaksNothing) {
 TEST_F(LateCallTest, ARequestWaitingBehindALateCallIsWithdrawnByItsTimeout) {
     netDetect::testing::SetTarskWaitLimitMs(300);
     StartLoaded();
-    DelayEntry("GetRadioState", 900);
+    DelayEntry("GetRadioState", 1500);
     std::thread late([] {
         uint32_t radio = 0;
         EXPECT_EQ(bi::GetRadioState(1, &radio), ND_E_TIMEOUT);
     });
     zp::Sleep(100);
     uint32_t state = 5;
-    EXPECT_EQ(bi::GetAdapterState(1, &state), ND_E_TIMEOUT);   // waits 300 ms behind the late call
+    EXPECT_EQ(bi::GetAdapterState(1, &state), ND_E_TIMEOUT);   // waits behind the late call
     late.join();
     EXPECT_EQ(state, 5u);
     // Once the late call is over, the next request is served and the withdrawn one never was.
+    netDetect::testing::SetTarskWaitLimitMs(5000);
     uint32_t hw = 0;
     EXPECT_EQ(bi::GetHwRadioState(1, &hw), 0);
     EXPECT_EQ(Sim().CallCount("GetAdapterState"), 0u);
 }
 
 TEST_F(LateCallTest, AStopWinsOverAWaitingRequestWhichIsCancelledNotMade) {
-    netDetect::testing::SetTarskWaitLimitMs(500);
+    netDetect::testing::SetTarskWaitLimitMs(300);
     StartLoaded();
-    DelayEntry("GetRadioState", 700);
+    DelayEntry("GetRadioState", 1200);
     TraceCapture trace;
-    std::thread late([] {
-        uint32_t radio = 0;
-        EXPECT_EQ(bi::GetRadioState(1, &radio), ND_E_TIMEOUT);
-    });
+    uint32_t radio = 0;
+    EXPECT_EQ(bi::GetRadioState(1, &radio), ND_E_TIMEOUT);   // still inside the library
+    netDetect::testing::SetTarskWaitLimitMs(5000);
     std::thread waiting([] {
-        zp::Sleep(100);   // behind the late call: takes the slot at its time-out
         uint32_t state = 5;
         EXPECT_EQ(bi::GetAdapterState(1, &state), ND_E_CALL_CANCELLED);
         EXPECT_EQ(state, 5u);
     });
-    zp::Sleep(600);   // the late call is still inside the library; the request waits
+    while (!netDetect::testing::TarskCallPending()) zp::Sleep(5);   // the request waits
     EXPECT_EQ(Stop(), 0);
-    late.join();
     waiting.join();
     EXPECT_FALSE(netDetect::testing::TarskChannelOpen());
     EXPECT_TRUE(trace.Contains("BrisenIntf Tarsk Thread clearing pending call\n", kThreadProc, 6)) << trace.Dump();
