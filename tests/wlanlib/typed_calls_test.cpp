@@ -52,9 +52,9 @@ TEST_F(TypedCallTest, TheLoaderFillsAllTwentyOneSlotsAndTheStopUnloads) {
 
 TEST_F(TypedCallTest, EachMissingRequiredEntryPointGivesItsOwnCode) {
     for (unsigned place = 0; place < 17; ++place) {
-        const char* name = zorv::test::kTarskRequiredEntryPoints[place];
+        const char* name = netDetect::kTarskEntryPointNames[netDetect::kTarskResolveOrder[place]];
         SCOPED_TRACE(name);
-        Install(std::string("without_") + name);
+        Install(zorv::test::TarskVariantWithout(name));
         EXPECT_EQ(netDetect::StartTarskThread(), static_cast<long>(0x80040777u + place));
         EXPECT_EQ(netDetect::TarskLibraryModule(), nullptr);
         EXPECT_TRUE(TableEmpty());
@@ -82,7 +82,9 @@ TEST_F(TypedCallTest, WithoutTheRemoteWakeEntryPointsTheLibraryLoadsAndOnlyThose
             EXPECT_NE(result, ND_E_NO_ENTRY_POINT) << c.name;
         }
     }
-    if (records.wake != nullptr) EXPECT_EQ(bi::FreeListMemory(records.wake), 0);
+    if (records.wake != nullptr) {
+        EXPECT_EQ(bi::FreeListMemory(records.wake), 0);
+    }
 }
 
 TEST_F(TypedCallTest, UninitializeTarskApiFollowsAnyListCallEvenAFailedOne) {
