@@ -64,7 +64,8 @@ const char* kTwoAdapters = R"({
      "arp_version": 3, "blob_version": 4, "net_detect": 0,
      "wake": {"code": 11, "size1": 9, "size2": 10, "packet": "deadbeef01"}}
   ],
-  "wake": {"code": 1}
+  "wake": {"code": 1},
+  "hw_status": 81985529216486895
 })";
 
 }  // namespace
@@ -210,6 +211,11 @@ TEST_F(TarskSimTest, RecordsAreFilledFromTheAdapterOfTheScenario) {
     std::memset(&features, 0xEE, sizeof features);
     ASSERT_EQ(tarsk_.Get<long (*)(uint32_t, WifiAdapterFeatures*)>("GetAdapterFeatures")(42, &features), 0);
     EXPECT_EQ(features.WoWLANCapable, 0u);
+    EXPECT_EQ(features.Unread1[0], 0xEE);   // only the one field is the library's to write
+
+    uint64_t slot = 0;
+    ASSERT_EQ(tarsk_.Get<long (*)(uint64_t*)>("GetAdapterHWStatus")(&slot), 0);
+    EXPECT_EQ(slot, 0x0123456789ABCDEFu);
 
     struct { const char* name; uint32_t expected; } states[] = {
         {"GetAssociationStatus", 0}, {"GetAdapterState", 1}, {"GetHwRadioState", 1}, {"GetRadioState", 0}};
