@@ -162,6 +162,7 @@ Fn Entry(TarskCallId id) {
 }  // namespace
 
 bool TarskThreadRunning() { return g_threadRunning.load(); }
+bool TarskChannelInUse() { return g_channelReferences.load() != 0; }
 
 long StartTarskThread() {
     if (PinChannel()) {
@@ -379,7 +380,6 @@ uint32_t testing::TarskCallCounter() { return g_callCounter.load(); }
 void testing::SetTarskWaitLimitMs(uint32_t milliseconds) { g_waitLimitMs.store(milliseconds); }
 void testing::SetTarskAnswerSignalDelayMs(uint32_t milliseconds) { g_signalDelayMs.store(milliseconds); }
 bool testing::TarskCallPending() { return g_callPending.load(); }
-bool testing::TarskChannelOpen() { return g_channelReferences.load() != 0; }
 bool testing::ResetTarskChannel(uint32_t waitMs) {
     if (PinChannel()) {
         if (g_moduleReference.load() && g_objects.thread != nullptr) platform::WaitOne(g_objects.thread, waitMs);

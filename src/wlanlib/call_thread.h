@@ -88,6 +88,10 @@ long ExecuteTarskCall(const TarskCallRequest* request, uint32_t callId);
 // returns its result (ID 21 loads the library).
 long DispatchTarskCall(uint32_t callId, TarskCallRequest& request);
 
+// True while the channel's objects are open (a thread started and not yet known to have ended,
+// or a caller still inside a call).
+bool TarskChannelInUse();
+
 // The call thread's procedure; always returns 0.
 unsigned long TarskThreadProc(void* unused);
 
@@ -103,8 +107,6 @@ void SetTarskWaitLimitMs(uint32_t milliseconds);
 void SetTarskAnswerSignalDelayMs(uint32_t milliseconds);
 // True while a caller waits for the answer to its request.
 bool TarskCallPending();
-// True while the channel's objects are open.
-bool TarskChannelOpen();
 // Lets go of a channel whose stop timed out: waits at most waitMs for its old thread to end,
 // then closes the objects once no caller is inside. Also clears the stop-in-progress flag.
 // True when no channel is open afterwards.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "log/trace.h"
+#include "wlanlib/call_thread.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace netDetect {
@@ -151,6 +152,7 @@ void UnloadTarskApi() {
 }
 
 void ResetTarskLibraryState() {
+    if (TarskChannelInUse()) return;
     g_entries = TarskEntryTable{};
     g_module = nullptr;
 }

@@ -31,6 +31,8 @@ bool TarskThreadRunning();
 
 // Empties the entry-point table and forgets the library's module handle, without unloading
 // anything. The maker's backend's constructor calls it once, before any call thread exists.
+// While a channel is still open (the thread of a stop that gave up waiting still lives) it
+// does nothing: that thread owns the table and unloads the library when it ends.
 void ResetTarskLibraryState();
 
 namespace BrisenIntf {

@@ -63,7 +63,7 @@ TEST_F(ChannelTest, WithNoLibraryTheThreadStillServesAndStopsCleanly) {
     trace.Clear();
     EXPECT_EQ(Stop(), 0);
     EXPECT_FALSE(netDetect::TarskThreadRunning());
-    EXPECT_FALSE(netDetect::testing::TarskChannelOpen());
+    EXPECT_FALSE(netDetect::TarskChannelInUse());
     EXPECT_TRUE(trace.Contains("BrisenIntf Tarsk Thread stopping thread proc \n", kThreadProc, 6));
     EXPECT_TRUE(HasLine(trace, "COM uninitialized in thread[0x", "]\n"));
     EXPECT_TRUE(trace.Contains("BrisenIntf Exiting Thread Proc\n", kThreadProc, 6));
@@ -103,7 +103,7 @@ TEST_F(ChannelTest, AnObjectThatCannotBeCreatedFailsTheStartAndClosesTheOthers) 
         EXPECT_EQ(netDetect::StartTarskThread(), ND_E_SYNC_CREATE) << static_cast<unsigned>(c.fault) << "/" << c.skip;
         zt::DisarmAllFaults();
         EXPECT_FALSE(netDetect::TarskThreadRunning());
-        EXPECT_FALSE(netDetect::testing::TarskChannelOpen());
+        EXPECT_FALSE(netDetect::TarskChannelInUse());
         EXPECT_EQ(zt::ProcessHandleCount(), handlesBefore);
         EXPECT_EQ(Stop(), 0);
     }

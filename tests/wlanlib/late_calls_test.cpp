@@ -135,7 +135,7 @@ TEST_F(LateCallTest, AStopWinsOverAWaitingRequestWhichIsCancelledNotMade) {
     while (!netDetect::testing::TarskCallPending()) zp::Sleep(5);   // the request waits
     EXPECT_EQ(Stop(), 0);
     waiting.join();
-    EXPECT_FALSE(netDetect::testing::TarskChannelOpen());
+    EXPECT_FALSE(netDetect::TarskChannelInUse());
     EXPECT_TRUE(trace.Contains("BrisenIntf Tarsk Thread clearing pending call\n", kThreadProc, 6)) << trace.Dump();
     EXPECT_EQ(Sim().CallCount("GetAdapterState"), 0u);
 }
@@ -154,7 +154,7 @@ TEST_F(LateCallTest, AStopDuringALibraryCallIsSeenWhenTheCallReturns) {
     EXPECT_EQ(Stop(), 0);
     caller.join();
     EXPECT_FALSE(netDetect::TarskThreadRunning());
-    EXPECT_FALSE(netDetect::testing::TarskChannelOpen());
+    EXPECT_FALSE(netDetect::TarskChannelInUse());
     EXPECT_FALSE(trace.Contains("BrisenIntf Tarsk Thread clearing pending call\n"));
     EXPECT_TRUE(trace.Contains("BrisenIntf Tarsk Freeing the library\n", kThreadProc, 6));
 }
@@ -172,10 +172,10 @@ TEST_F(LateCallTest, ASecondStopWhileOneIsUnderWayReturnsAtOnce) {
     zp::Sleep(200);
     EXPECT_EQ(Stop(), 0);
     // The first stop is still waiting: the thread is inside the library call.
-    EXPECT_TRUE(netDetect::testing::TarskChannelOpen());
+    EXPECT_TRUE(netDetect::TarskChannelInUse());
     firstStop.join();
     caller.join();
-    EXPECT_FALSE(netDetect::testing::TarskChannelOpen());
+    EXPECT_FALSE(netDetect::TarskChannelInUse());
 }
 
 // A stop whose wait for the thread's end ran out leaves the old thread with the channel; a
@@ -187,20 +187,24 @@ TEST_F(LateCallTest, AStartIsRefusedWhileTheThreadOfATimedOutStopLives) {
     uint32_t radio = 0;
     EXPECT_EQ(bi::GetRadioState(1, &radio), ND_E_TIMEOUT);
     EXPECT_EQ(Stop(), 0);   // its wait for the thread's end runs out
-    EXPECT_TRUE(netDetect::testing::TarskChannelOpen());
+    EXPECT_TRUE(netDetect::TarskChannelInUse());
 
     TraceCapture trace;
     EXPECT_EQ(netDetect::StartTarskThread(), ND_E_SYNC_CREATE);
     EXPECT_TRUE(trace.Contains("BrisenIntf Tarsk Thread of an earlier start is still running\n",
                                "netDetect::StartTarskThread", 3))
         << trace.Dump();
-    // The old thread is still inside its call and still owns the library.
+    // The old thread is still inside its call and still owns the library: a new backend's
+    // reset leaves its table alone, and the old thread unloads the library when it ends.
+    netDetect::ResetTarskLibraryState();
     EXPECT_NE(netDetect::TarskLibraryModule(), nullptr);
+    EXPECT_NE(netDetect::TarskEntries().Slots[netDetect::kCallGetRadioState], nullptr);
 
     // Once it has ended, a start builds a new channel that loads the library again.
-    for (int attempt = 0; attempt < 20 && netDetect::testing::TarskChannelOpen(); ++attempt) Stop();
-    ASSERT_FALSE(netDetect::testing::TarskChannelOpen());
+    for (int attempt = 0; attempt < 20 && netDetect::TarskChannelInUse(); ++attempt) Stop();
+    ASSERT_FALSE(netDetect::TarskChannelInUse());
     EXPECT_EQ(netDetect::TarskLibraryModule(), nullptr);
+    EXPECT_TRUE(trace.Contains("BrisenIntf Tarsk Freeing the library\n", kThreadProc, 6));
     Sim().Reset();
     EXPECT_EQ(netDetect::StartTarskThread(), 0);
     EXPECT_EQ(bi::GetRadioState(1, &radio), 0);

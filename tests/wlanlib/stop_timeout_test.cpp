@@ -26,7 +26,7 @@ TEST_F(StopTimeoutTest, AStopThatGivesUpLeavesTheChannelToTheOldThreadUntilItEnd
     zp::Sleep(500);
     EXPECT_EQ(Stop(), 0);   // gives up after 10000 ms; the call runs until 12 s
     caller.join();
-    EXPECT_TRUE(netDetect::testing::TarskChannelOpen());
+    EXPECT_TRUE(netDetect::TarskChannelInUse());
 
     TraceCapture trace;
     EXPECT_EQ(netDetect::StartTarskThread(), ND_E_SYNC_CREATE);
@@ -35,7 +35,7 @@ TEST_F(StopTimeoutTest, AStopThatGivesUpLeavesTheChannelToTheOldThreadUntilItEnd
 
     // A later stop finds the thread ended and closes the channel; then a start succeeds.
     EXPECT_EQ(Stop(), 0);
-    EXPECT_FALSE(netDetect::testing::TarskChannelOpen());
+    EXPECT_FALSE(netDetect::TarskChannelInUse());
     EXPECT_TRUE(trace.Contains("BrisenIntf Exiting Thread Proc\n", "netDetect::TarskThreadProc", 6));
     Sim().Reset();
     EXPECT_EQ(netDetect::StartTarskThread(), 0);
