@@ -64,6 +64,8 @@ AdapterModel ParseAdapter(const Json& object, uint32_t index) {
     adapter.ipInfo = U32(object, "ip_info", adapter.ipInfo);
     adapter.ip = zorv::sim::Field<std::string>(object, "ip", adapter.ip);
     adapter.gateway = zorv::sim::Field<std::string>(object, "gateway", adapter.gateway);
+    adapter.ipUnterminated = U32(object, "ip_unterminated", 0) != 0;
+    adapter.gatewayUnterminated = U32(object, "gateway_unterminated", 0) != 0;
     ParseMac(zorv::sim::Field<std::string>(object, "mac", ""), adapter.mac);
     adapter.arpVersion = U32(object, "arp_version", adapter.arpVersion);
     adapter.blobVersion = U32(object, "blob_version", adapter.blobVersion);

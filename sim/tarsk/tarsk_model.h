@@ -49,6 +49,8 @@ struct AdapterModel {
     uint32_t ipInfo = 0;                    // WifiTcpipConfigInfo.IpInfoValue
     std::string ip = "192.168.1.20";
     std::string gateway = "192.168.1.1";
+    bool ipUnterminated = false;            // fill all 50 bytes of IpAddressText, no zero
+    bool gatewayUnterminated = false;       // fill all 234 bytes of GatewayText, no zero
     uint8_t mac[6] = {0x02, 0x00, 0x5e, 0x10, 0x20, 0x30};
     uint32_t arpVersion = 1;
     uint32_t blobVersion = 1;

@@ -448,6 +448,9 @@ long WifiGetTcpipConfigInfo(uint32_t adapterId, WifiRecordHeader* header, WifiTc
         info->IpInfoValue = adapter.ipInfo;
         CopyText(info->IpAddressText, sizeof info->IpAddressText, adapter.ip);
         CopyText(info->GatewayText, sizeof info->GatewayText, adapter.gateway);
+        // A library that fills a text field to its end, without a terminating zero.
+        if (adapter.ipUnterminated) std::memset(info->IpAddressText, '1', sizeof info->IpAddressText);
+        if (adapter.gatewayUnterminated) std::memset(info->GatewayText, '1', sizeof info->GatewayText);
     });
 }
 
