@@ -1,0 +1,121 @@
+// brisen_fixture.cpp - the shared fixture of the maker's-backend tests (see brisen_fixture.h).
+#include "brisen_fixture.h"
+
+#include "platform/fault_injection.h"
+#include "platform/platform.h"
+
+namespace zt = zorv::platform::testing;
+
+namespace brisen_test {
+
+PowerTest g_powerTest;
+BindEvents g_bindEvents;
+
+long PowerTestCallback(unsigned int argument, unsigned int* powerEnabled) {
+    ++g_powerTest.calls;
+    g_powerTest.lastArgument = argument;
+    if (g_powerTest.throwText != nullptr) throw g_powerTest.throwText;
+    *powerEnabled = g_powerTest.enabled;
+    return g_powerTest.result;
+}
+
+void BindEventCallback(bool bound) {
+    ++g_bindEvents.calls;
+    g_bindEvents.lastBound = bound;
+    g_bindEvents.lastThread = zorv::platform::CurrentThreadId();
+}
+
+void BrisenTest::RestoreInstallDir() {
+    ASSERT_TRUE(zt::RegistrySetString(zorv::test::kTarskInstallKey, zorv::test::kTarskInstallValue,
+                                      install_->InstallDir().c_str()));
+}
+
+void BrisenTest::SetUp() {
+    // Every Initialize reads the settings again: keep the information lines traced.
+    ASSERT_TRUE(zt::RegistrySetDword("Software\\Halvex\\Zorv\\Always Updated", "LoggingLevel", 6));
+    ASSERT_TRUE(zt::RegistrySetDword("Software\\Halvex\\Zorv\\Always Updated", "LoggingEnabled", 1));
+    g_powerTest = PowerTest{};
+    g_bindEvents = BindEvents{};
+    install_ = std::make_unique<zorv::test::TarskSimInstall>();
+    ASSERT_TRUE(install_->Ok()) << install_->Error();
+    facade_ = ELWAWLAN::GetInstance();
+    ASSERT_NE(facade_, nullptr);
+
+    // The first start of a process may leave threads of the system's own behind (the COM
+    // apartment's), and GoogleTest's first scoped trace starts a thread that watches the main
+    // thread; one warm-up lets the counts below compare like with like.
+    static bool warmedUp = false;
+    if (!warmedUp) {
+        warmedUp = true;
+        { SCOPED_TRACE("warm-up"); }
+        Scenario(kOneAdapter);
+        if (facade_->Initialize(nullptr) == 0) {
+            WaitForDeferredEnd();
+            facade_->Uninitialize();
+        }
+    }
+    Scenario(kOneAdapter);
+    trace_.Clear();
+    baselineThreads_ = zt::ProcessThreadCount();
+}
+
+void BrisenTest::TearDown() {
+    if (facade_ != nullptr) {
+        facade_->Uninitialize();
+        while (ELWAWLAN::m_ClassReferenceCount > 0) ELWAWLAN::FreeInstance();
+    }
+    // Nothing of the backend is left running: no call thread, no deferred initialization.
+    EXPECT_TRUE(WaitFor([&] { return zt::ProcessThreadCount() <= baselineThreads_; }, 2000))
+        << "threads " << zt::ProcessThreadCount() << " > " << baselineThreads_;
+}
+
+void BrisenTest::Scenario(const std::string& json) {
+    scenario_ = json;
+    ResetJournal();
+}
+
+void BrisenTest::ResetJournal() {
+    Sim().Reset();   // clears the journal and the call counts, and empties the scenario
+    ASSERT_EQ(Sim().LoadScenarioText(scenario_), 0) << Sim().LastError();
+}
+
+long BrisenTest::Initialize(bool withPowerTest) {
+    return facade_->Initialize(withPowerTest ? &PowerTestCallback : nullptr);
+}
+
+void BrisenTest::Start(const std::string& scenario, bool withPowerTest) {
+    Scenario(scenario);
+    ASSERT_EQ(Initialize(withPowerTest), 0);
+    ASSERT_TRUE(WaitForDeferredEnd());
+    ResetJournal();
+    trace_.Clear();
+}
+
+bool BrisenTest::WaitForDeferredEnd(uint32_t timeoutMs) {
+    if (!WaitFor([&] { return facade_->NetDetectInitializationDone() != 0; }, timeoutMs)) return false;
+    // State 2 is entered before discovery, the clearing and the registration; wait for the
+    // registration too when the initialization succeeded.
+    // A failed one has stopped the call thread, which ends the library's session.
+    return WaitFor([&] {
+        return Sim().CallCount("RegisterHalvexCallback") > 0 || Sim().CallCount("UninitializeTarskApi") > 0;
+    }, timeoutMs);
+}
+
+void BrisenTest::ExpectNetDetectState(const Json& call, uint32_t adapter, uint32_t scanInterval, uint32_t waitPeriod,
+                                      uint32_t enable) {
+    const Json& args = call["args"];
+    EXPECT_EQ(args["adapter"], adapter);
+    EXPECT_EQ(args["state"], 1);
+    EXPECT_EQ(args["header_version"], 145);
+    EXPECT_EQ(args["header_size"], 16);
+    EXPECT_EQ(args["scan_interval"], scanInterval);
+    EXPECT_EQ(args["wait_period"], waitPeriod);
+    EXPECT_EQ(args["enable_a"], enable);
+    EXPECT_EQ(args["enable_b"], enable);
+}
+
+std::vector<uint8_t> BrisenTest::Bytes(const Json& call, const char* key) {
+    return zorv::sim::DecodeHex(call["args"].value(key, ""));
+}
+
+}  // namespace brisen_test

@@ -1,0 +1,106 @@
+// brisen_fixture.h - what the tests of the maker's backend share: the simulated TarskApi.dll
+// installed where the module looks for it, the agent's view (the facade), a power-test
+// callback whose behaviour each test sets, waits for the deferred initialization, and readers
+// of the simulator's journal.
+//
+// Every test drives the module as the agent does, through ELWAWLAN::GetInstance and its
+// operations; the simulator answers from the scenario a test loads and journals every call
+// with the records it was handed.
+#ifndef ZORV_TESTS_BRISEN_BRISEN_FIXTURE_H
+#define ZORV_TESTS_BRISEN_BRISEN_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "netdetect/ELWAWLAN.h"
+#include "sim_common/simulator_client.h"
+#include "support/tarsk_sim_install.h"
+#include "support/trace_capture.h"
+
+namespace brisen_test {
+
+using Json = zorv::sim::Json;
+using netDetect::ELWAWLAN;
+
+// What the agent's power-test callback does and saw.
+struct PowerTest {
+    long result = 0;             // what it returns
+    unsigned enabled = 1;        // what it writes to powerEnabled
+    const char* throwText = nullptr;   // thrown as a character-string pointer when set
+    int calls = 0;
+    unsigned lastArgument = 0xFFFFFFFFu;
+};
+extern PowerTest g_powerTest;
+long PowerTestCallback(unsigned int argument, unsigned int* powerEnabled);
+
+// What the agent's bind-event callback saw.
+struct BindEvents {
+    int calls = 0;
+    bool lastBound = false;
+    uint32_t lastThread = 0;
+};
+extern BindEvents g_bindEvents;
+void BindEventCallback(bool bound);
+
+// Polls `done` every 10 ms for at most `timeoutMs`.
+template <typename Done>
+bool WaitFor(Done done, uint32_t timeoutMs = 30000);
+
+class BrisenTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // Points "InstallDir" at the full simulator again (after a test installed something else).
+    void RestoreInstallDir();
+    zorv::sim::SimulatorClient& Sim() { return install_->Sim(); }
+    const zorv::sim::SimulatorClient& Sim() const { return install_->Sim(); }
+    void TearDown() override;
+
+    // Loads the scenario (JSON text) into the simulator and clears its journal.
+    void Scenario(const std::string& json);
+    // Initialize through the facade with the power-test callback; returns its result.
+    long Initialize(bool withPowerTest = true);
+    // Initialize, then waits until the deferred initialization has ended (registration made).
+    void Start(const std::string& scenario, bool withPowerTest = true);
+    // Waits for the deferred initialization's end: state no longer pending and, on success,
+    // the event registration made.
+    bool WaitForDeferredEnd(uint32_t timeoutMs = 30000);
+    // Clears the journal and the call counts (fault windows start again), keeping the scenario.
+    void ResetJournal();
+
+    std::vector<Json> Calls(const char* entryPoint) const { return Sim().Journal(entryPoint); }
+    unsigned Count(const char* entryPoint) const { return Sim().CallCount(entryPoint); }
+    // A journaled WifiSetNetDetectState: state argument 1, header (145, 16), and these params.
+    static void ExpectNetDetectState(const Json& call, uint32_t adapter, uint32_t scanInterval, uint32_t waitPeriod,
+                                     uint32_t enable);
+    // The hex-coded record field `key` of a journal entry, as bytes.
+    static std::vector<uint8_t> Bytes(const Json& call, const char* key);
+
+    ELWAWLAN* facade_ = nullptr;
+    std::unique_ptr<zorv::test::TarskSimInstall> install_;
+    zorv::test::TraceCapture trace_;
+    std::string scenario_ = "{}";
+    uint32_t baselineThreads_ = 0;
+};
+
+// One healthy adapter (id 1) that supports both features.
+inline constexpr const char* kOneAdapter = R"({"adapters": [{"id": 1, "type": 71}]})";
+
+inline constexpr const char* kBackend = "netDetect::ELWAWLANBrisen::";
+inline std::string Fn(const char* routine) { return std::string(kBackend) + routine; }
+
+template <typename Done>
+bool WaitFor(Done done, uint32_t timeoutMs) {
+    for (uint32_t waited = 0; !done(); waited += 10) {
+        if (waited >= timeoutMs) return false;
+        zorv::platform::Sleep(10);
+    }
+    return true;
+}
+
+}  // namespace brisen_test
+
+#endif
