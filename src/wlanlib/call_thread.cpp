@@ -9,6 +9,7 @@
 #include "wlanlib/call_thread.h"
 
 #include <atomic>
+#include <initializer_list>
 
 #include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"
@@ -37,6 +38,11 @@ struct ChannelObjects {
 };
 
 ChannelObjects g_objects{};                       // see the file comment for who writes them
+// References to the open channel; two negative values mark the moments when its objects are
+// being created (by StartTarskThread) or closed (by the last reference), when no one else may
+// touch them.
+constexpr int kChannelCreating = -1;
+constexpr int kChannelClosing = -2;
 std::atomic<int> g_channelReferences{0};
 std::atomic<bool> g_moduleReference{false};       // the module's own reference is held
 std::atomic<uint32_t> g_callCounter{0};
@@ -81,7 +87,31 @@ bool PinChannel() {
 }
 
 void UnpinChannel() {
-    if (g_channelReferences.fetch_sub(1, std::memory_order_acq_rel) == 1) CloseChannelObjects();
+    int references = g_channelReferences.load(std::memory_order_acquire);
+    for (;;) {
+        if (references == 1) {
+            if (g_channelReferences.compare_exchange_weak(references, kChannelClosing, std::memory_order_acq_rel)) {
+                CloseChannelObjects();
+                g_channelReferences.store(0, std::memory_order_release);
+                return;
+            }
+        } else if (g_channelReferences.compare_exchange_weak(references, references - 1, std::memory_order_acq_rel)) {
+            return;
+        }
+    }
+}
+
+// Claims a closed channel for creating its objects; false while one is open. Waits out a
+// close in progress.
+bool ClaimClosedChannel() {
+    for (;;) {
+        int expected = 0;
+        if (g_channelReferences.compare_exchange_strong(expected, kChannelCreating, std::memory_order_acq_rel)) {
+            return true;
+        }
+        if (expected != kChannelClosing) return false;
+        platform::Sleep(1);
+    }
 }
 
 // Once the thread has ended: lets go of the module's reference (at most once).
@@ -169,39 +199,34 @@ long StartTarskThread() {
         if (g_moduleReference.load() && OldThreadEnded()) DropModuleReference();
         UnpinChannel();
     }
-    if (g_channelReferences.load() != 0) {
+    if (!ClaimClosedChannel()) {
         TraceLog(3, kStartName, "BrisenIntf Tarsk Thread of an earlier start is still running\n");
         return ND_E_SYNC_CREATE;
     }
 
+    // Created in this order, closed in the reverse order on a failure.
     g_callCounter.store(0);
     g_objects.semaphore = platform::CreateSemaphore(1, 1);
-    if (g_objects.semaphore == nullptr) return ND_E_SYNC_CREATE;
-    platform::Handle* events[] = {&g_objects.stopEvent, &g_objects.requestEvent, &g_objects.resultEvent,
-                                  &g_objects.exitEvent};
-    bool created = true;
-    for (platform::Handle* event : events) {
+    bool created = g_objects.semaphore != nullptr;
+    for (platform::Handle* event : {&g_objects.stopEvent, &g_objects.requestEvent, &g_objects.resultEvent,
+                                    &g_objects.exitEvent}) {
+        if (!created) break;
         *event = platform::CreateAutoResetEvent();
-        if (*event == nullptr) {
-            created = false;
-            break;
-        }
+        created = *event != nullptr;
     }
     if (created) {
-        // The module's reference exists before the thread, which relies on it.
-        g_moduleReference.store(true);
-        g_channelReferences.store(1, std::memory_order_release);
+        // The thread only waits for the events until someone stops it, which needs the
+        // channel open: it cannot end before the module's reference below exists.
         g_objects.thread = platform::CreateThread(&TarskThreadProc, nullptr);
-        if (g_objects.thread == nullptr) {
-            g_moduleReference.store(false);
-            g_channelReferences.store(0);
-            created = false;
-        }
+        created = g_objects.thread != nullptr;
     }
     if (!created) {
         CloseChannelObjects();
+        g_channelReferences.store(0, std::memory_order_release);
         return ND_E_SYNC_CREATE;
     }
+    g_moduleReference.store(true);
+    g_channelReferences.store(1, std::memory_order_release);
 
     // The thread may not have set its running flag yet: the load does not ask for it.
     PinChannel();
