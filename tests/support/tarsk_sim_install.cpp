@@ -25,7 +25,7 @@ TarskSimInstall::TarskSimInstall(const std::string& variant, const char* scenari
     const std::string bin = zt::ExecutableDirectory();
     const std::string source = bin + (variant.empty() ? "TarskApi.dll" : "TarskApi_" + variant + ".dll");
     char base[64];
-    std::snprintf(base, sizeof base, "tarsk-sim-%u\\", static_cast<unsigned>(zt::CurrentProcessId()));
+    std::snprintf(base, sizeof base, "tarsk-sim\\%u\\", static_cast<unsigned>(zt::CurrentProcessId()));
     installDir_ = bin + base + (variant.empty() ? "full" : variant) + "\\";
     dllPath_ = installDir_ + "bin\\TarskApi.dll";
 

@@ -2,8 +2,8 @@
 // for the maker's library, and opens the test's own handle on it.
 //
 // A TarskSimInstall copies bin/TarskApi.dll (or one of its variants) into a directory of this
-// test process, "<exe dir>tarsk-sim-<pid>\<variant>\bin\TarskApi.dll", writes HKLM
-// "SOFTWARE\Halvex\Wireless" "InstallDir" = "<exe dir>tarsk-sim-<pid>\<variant>\" (the module
+// test process, "<exe dir>tarsk-sim\<pid>\<variant>\bin\TarskApi.dll", writes HKLM
+// "SOFTWARE\Halvex\Wireless" "InstallDir" = "<exe dir>tarsk-sim\<pid>\<variant>\" (the module
 // appends "bin\TarskApi.dll"), points the simulator's scenario variable at a scenario, opens a
 // SimulatorClient on the installed file (so the module and the test share one instance, and its
 // state survives the module's unload) and resets the simulator. The destructor closes the
