@@ -1,8 +1,9 @@
 // tarsk_sim.cpp - the simulated TarskApi.dll: its entry points on the simulator core, the
 // bookkeeping of the memory it hands out, and its control exports.
 //
-// Every entry point runs the core's prologue (journal, fault rule, delay) first, then answers
-// from the scenario's model (tarsk_model.h). The library's own failure code is 87
+// Every entry point runs the prologue first (sim/common's journal, fault rule and delay, with
+// the caller's COM apartment journaled; then the scenario's "hold" and the adapter's own rules),
+// then answers from the scenario's model (tarsk_model.h). The library's own failure code is 87
 // (ERROR_INVALID_PARAMETER): for an adapter identifier the scenario does not know, a null
 // record or out pointer, a FreeListMemory of a pointer it does not own (null, foreign or
 // already freed) and a DeregisterHalvexCallback of a function that is not registered. The two
