@@ -3,6 +3,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "wlanlib/call_thread.h"
 
 namespace zt = zorv::platform::testing;
 
@@ -67,6 +68,8 @@ void BrisenTest::TearDown() {
     // Nothing of the backend is left running: no call thread, no deferred initialization.
     EXPECT_TRUE(WaitFor([&] { return zt::ProcessThreadCount() <= baselineThreads_; }, 2000))
         << "threads " << zt::ProcessThreadCount() << " > " << baselineThreads_;
+    // ... and the call channel's handles are closed.
+    EXPECT_FALSE(netDetect::TarskChannelInUse());
 }
 
 void BrisenTest::Scenario(const std::string& json) {

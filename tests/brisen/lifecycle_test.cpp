@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/fault_injection.h"
+#include "wlanlib/call_thread.h"
 
 namespace zp = zorv::platform;
 namespace zt = zorv::platform::testing;
@@ -192,6 +193,7 @@ TEST_P(InitializeFails, LeavesNothingRunningAndALaterInitializeStartsAfresh) {
     // has been stopped before Initialize returned.
     EXPECT_TRUE(WaitFor([&] { return zt::ProcessThreadCount() <= baselineThreads_; }, 2000))
         << zt::ProcessThreadCount() << " > " << baselineThreads_;
+    EXPECT_FALSE(netDetect::TarskChannelInUse());               // its handles are closed
     EXPECT_EQ(facade_->Uninitialize(), ND_E_NOT_INITIALIZED);   // facade state 3
     EXPECT_EQ(facade_->NetDetectInitializationDone(), 0);       // no backend held
 
