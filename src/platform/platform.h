@@ -28,6 +28,7 @@ enum class Fault : unsigned {
     OpenPipe,
     LoadLibrary,
     ComInitialize,
+    WaitAny,          // the wait for either of two objects fails (WAIT_FAILED)
     Count
 };
 #if defined(ZORV_TESTING)

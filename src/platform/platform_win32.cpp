@@ -169,6 +169,10 @@ WaitResult WaitOne(Handle object, uint32_t milliseconds) {
 }
 
 WaitResult WaitAny(Handle first, Handle second, uint32_t milliseconds) {
+    if (ShouldFail(Fault::WaitAny)) {
+        ::SetLastError(ERROR_INVALID_HANDLE);
+        return WaitResult::Failed;
+    }
     HANDLE objects[2] = {first, second};
     return ToWaitResult(::WaitForMultipleObjects(2, objects, FALSE, milliseconds));
 }

@@ -139,4 +139,21 @@ TEST_F(ChannelTest, ACallWhoseBlockCannotBeAllocatedIsNotPerformed) {
     EXPECT_EQ(netDetect::testing::TarskCallCounter(), counter + 2);
 }
 
+TEST_F(ChannelTest, AFailedWaitEndsTheThreadAndLaterCallsFindItGone) {
+    ASSERT_EQ(netDetect::StartTarskThread(), 2);
+    TraceCapture trace;
+    zt::ArmFault(zp::Fault::WaitAny, 0);   // the thread's next wait, after this request
+    uint32_t state = 0;
+    EXPECT_EQ(bi::GetAdapterState(1, &state), ND_E_NO_ENTRY_POINT);
+    for (int i = 0; i < 500 && netDetect::TarskThreadRunning(); ++i) zp::Sleep(10);
+    EXPECT_FALSE(netDetect::TarskThreadRunning());
+    EXPECT_TRUE(trace.Contains("Brisen Tarsk Thread Invalid wait \n", kThreadProc, 3)) << trace.Dump();
+    EXPECT_EQ(bi::GetAdapterState(1, &state), ND_E_NOT_INITIALIZED);
+    EXPECT_FALSE(trace.Contains(TypedCallLine("GetAdapterState", ND_E_NOT_INITIALIZED))) << trace.Dump();
+    // The thread ended on its own; the stop finds its end and closes the channel.
+    EXPECT_EQ(Stop(), 0);
+    EXPECT_FALSE(netDetect::TarskChannelInUse());
+    EXPECT_TRUE(trace.Contains("BrisenIntf Exiting Thread Proc\n", kThreadProc, 6));
+}
+
 }  // namespace
