@@ -376,6 +376,24 @@ TEST_F(RemoteWake, APowerTestFailureLeavesRemoteWakeConfigured) {
     EXPECT_EQ(Count("WifiSetRemoteWakeConfiguration"), 0u);   // the deconfiguration counted
 }
 
+TEST_F(RemoteWake, AThrowingPowerTestGivesTheExceptionResult) {
+    Start(TwoAdapters("", R"("wake": {"code": 3})"));
+    Block block;
+    g_powerTest.throwText = "agent failure";
+    EXPECT_EQ(facade_->ConfigRW(1, block.bytes), ND_E_EXCEPTION);
+    EXPECT_TRUE(trace_.Contains("Net Detect:  Error Unanticipated Exception occured Exception = agent failure \n",
+                                Fn("ConfigDeconfigRemoteWakeFeature").c_str(), 3))
+        << trace_.Dump();
+    // Inside GetRemoteWakeReason the deconfiguration's failure is only logged.
+    _ELWA_WAKE_REASON reason = netDetect::ELWA_WAKE_NONE;
+    unsigned long length = 0;
+    unsigned char* packet = nullptr;
+    EXPECT_EQ(facade_->GetRemoteWakeReason(reason, length, &packet), 0);
+    EXPECT_EQ(reason, netDetect::ELWA_WAKE_REASON_3);
+    EXPECT_TRUE(trace_.Contains("Error in deconfiguring remote wake for WLAN after getting wake reason",
+                                Fn("GetRemoteWakeReason").c_str(), 6));
+}
+
 TEST_F(RemoteWake, EnableArpOffloadSendsTheBytesAsGiven) {
     Start(TwoAdapters(""));
     const unsigned char mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
