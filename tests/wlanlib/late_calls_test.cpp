@@ -228,4 +228,26 @@ TEST_F(LateCallTest, ACallSlotNotFreeInTimeGivesTheTimeoutAndTheCallsOwnLine) {
     EXPECT_EQ(Sim().CallCount("GetRadioState"), 0u);
 }
 
+// A stop that finds the thread ended does not close the channel's objects under callers that
+// are still inside a call (one holding the slot, one waiting for it); the last one out does.
+TEST_F(LateCallTest, TheObjectsOutliveAStopUntilTheLastCallerIsOut) {
+    netDetect::testing::SetTarskWaitLimitMs(3000);
+    StartLoaded();
+    ASSERT_EQ(netDetect::AcquireTarskCallSlot(), 0);   // this thread holds the slot
+    std::thread waiting([] {
+        uint32_t radio = 0;
+        EXPECT_EQ(bi::GetRadioState(1, &radio), ND_E_NOT_INITIALIZED);   // gets the slot after the stop
+    });
+    zp::Sleep(100);
+    EXPECT_EQ(Stop(), 0);   // the thread ends in time
+    EXPECT_FALSE(netDetect::TarskThreadRunning());
+    EXPECT_TRUE(netDetect::TarskChannelInUse()) << "closed under two callers";
+
+    netDetect::testing::SetTarskWaitLimitMs(200);
+    EXPECT_EQ(netDetect::ExecuteTarskCall(nullptr, netDetect::kCallGetRadioState), ND_E_TIMEOUT);   // no thread
+    waiting.join();
+    EXPECT_FALSE(netDetect::TarskChannelInUse());
+    EXPECT_EQ(Sim().CallCount("GetRadioState"), 0u);
+}
+
 }  // namespace
