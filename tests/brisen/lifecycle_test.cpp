@@ -6,6 +6,7 @@
 
 #include "brisen/brisen_backend.h"
 #include <memory>
+#include <ostream>
 
 #include "platform/fault_injection.h"
 #include "wlanlib/call_thread.h"
@@ -170,6 +171,8 @@ struct InitFailure {
     unsigned skip;
     long expected;
 };
+
+void PrintTo(const InitFailure& failure, std::ostream* out) { *out << failure.name; }
 
 class InitializeFails : public BrisenTest, public ::testing::WithParamInterface<InitFailure> {};
 
