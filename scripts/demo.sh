@@ -1,11 +1,12 @@
 #!/bin/sh
 # The main job: the whole story of ZorvNetDetect.dll, driven by the agent tool under Wine.
 #
-#   sh scripts/demo.sh [--no-build] [--prefix DIR]
+#   sh scripts/demo.sh [--no-build] [--build-dir DIR] [--prefix DIR]
 #
 # On a fresh Debian machine it installs what is missing and builds the DLL, the tools and the
-# two simulators (--no-build: use build/ as it is). Then, in a private Wine prefix made afresh
-# (default build/demo-prefix), it
+# two simulators in build/ (--no-build: use the build directory as it is; --build-dir: another
+# one, for example the test suite's). Then, in a private Wine prefix made afresh (default
+# <build directory>/demo-prefix), it
 #   1. installs the simulator of the maker's wireless library as the vendor's software would
 #      (registry "SOFTWARE\Halvex\Wireless" "InstallDir" and InstallDir\bin\TarskApi.dll),
 #   2. turns on the log pipe sink at information level in the product's settings,
@@ -28,23 +29,31 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=yes
-prefix="$root/build/demo-prefix"
+build_dir="$root/build"
+prefix=
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-build) build=no ;;
+    --build-dir) build_dir=$2; shift ;;
     --prefix) prefix=$2; shift ;;
-    *) echo "usage: $0 [--no-build] [--prefix DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--no-build] [--build-dir DIR] [--prefix DIR]" >&2; exit 2 ;;
   esac
   shift
 done
+case "$build_dir" in /*) ;; *) build_dir="$root/$build_dir" ;; esac
+: "${prefix:=$build_dir/demo-prefix}"
 case "$prefix" in /*) ;; *) prefix="$root/$prefix" ;; esac
 
 if [ "$build" = yes ]; then
   sh scripts/setup-debian.sh || exit 1
-  cmake --preset mingw >/dev/null || exit 1
-  cmake --build --preset mingw --target ZorvNetDetect ndctl ndlog sim_tarsk sim_brcm || exit 1
+  if [ "$build_dir" = "$root/build" ]; then
+    cmake --preset mingw >/dev/null || exit 1
+  else
+    cmake --preset mingw -B "$build_dir" >/dev/null || exit 1
+  fi
+  cmake --build "$build_dir" --target ZorvNetDetect ndctl ndlog sim_tarsk sim_brcm || exit 1
 fi
-bin="$root/build/bin"
+bin="$build_dir/bin"
 for file in ZorvNetDetect.dll ndctl.exe ndlog.exe TarskApi.dll bcmwlapiu.dll; do
   [ -f "$bin/$file" ] || { echo "demo: $bin/$file is missing (build first, without --no-build)"; exit 1; }
 done
