@@ -86,7 +86,7 @@ unexpected_list=
 
 # step TITLE EXIT_STATUS PATTERN... -- NDCTL_ARGUMENTS...
 # Runs ndctl and checks its exit status and that every extended regular expression matches
-# its output.
+# a line of its output ("NOT regex": that none does).
 step() {
   title=$1; want=$2; shift 2
   patterns=
@@ -104,7 +104,13 @@ step() {
   old_ifs=$IFS; IFS='
 '
   for pattern in $patterns; do
-    printf '%s\n' "$output" | grep -Eq -- "$pattern" || missing="${missing:+$missing; }no line matches: $pattern"
+    case "$pattern" in
+      "NOT "*)
+        ! printf '%s\n' "$output" | grep -Eq -- "${pattern#NOT }" ||
+          missing="${missing:+$missing; }a line matches: ${pattern#NOT }" ;;
+      *)
+        printf '%s\n' "$output" | grep -Eq -- "$pattern" || missing="${missing:+$missing; }no line matches: $pattern" ;;
+    esac
   done
   IFS=$old_ifs
   if [ -z "$missing" ]; then
@@ -248,6 +254,12 @@ if [ "$unexpected" -ne "$before" ]; then
   echo "== the module did not bring up its Broadcom backend: the rest of this story is skipped"
   skipped="the Broadcom story after its status step"
 else
+step "the agent's power test fails" 1 \
+  "ConfigNetDetectFeature +ND_E_POWER_TEST_FAILED \(0x80040306\)" "PowerTestCallback\(1\) answered 1" \
+  -- --power-test fail arm 30 60
+step "an agent without a power test: arming succeeds without one" 0 \
+  "ConfigNetDetectFeature +S_OK \(0x00000000\)" "NOT PowerTestCallback" \
+  -- --power-test none arm 30 60
 step "arm Net Detect before sleep" 0 \
   "ConfigNetDetectFeature +S_OK \(0x00000000\)" "PowerTestCallback\(1\) answered 0, powerEnabled=1" \
   -- arm 30 60
@@ -257,7 +269,9 @@ brcm_scenario brcm-wake-net-detect.json
 step "after wake: why did the machine wake?" 0 \
   "GetWakeReason +ELWA_WAKE_NET_DETECT \(1\)" "WakeByNetDetect +1 \(yes\)" \
   -- wake-reason
-step "clear Net Detect again" 0 "ClearNetDetectConfig +S_OK \(0x00000000\)" -- clear
+step "clear Net Detect again, answered in JSON for scripts" 0 \
+  '"step": "ClearNetDetectConfig",' '"name": "S_OK"' '"exit_status": 0' \
+  -- --json clear
 brcm_scenario brcm-default.json
 step "the adapter is unbound and bound again while the agent watches" 0 \
   "BindEventCallback\(true\): adapter bound" "BindEventCallback\(false\): adapter unbound" \

@@ -1,24 +1,31 @@
 #!/bin/sh
-# collector.sh WINE_RUN NDLOG NDCTL SCRATCH_DIR: ndlog serves the log pipe, a module process
-# (ndctl status) traces with the default settings, and the collector shows the module's
-# level-1 notice of the settings reader with its stamp, thread and level.
+# collector.sh WINE_RUN NDLOG NDCTL SCRATCH_DIR: ndlog serves the log pipe with a level filter
+# and a file; a module process (ndctl status) traces with LoggingLevel 6 in the product's
+# settings; the collector shows, and writes to the file, the settings reader's level-1 notice
+# with its stamp, thread and level, and none of the level-6 lines that the module sent too.
 wine_run=$1; ndlog=$2; ndctl=$3; scratch=$4
+key='HKLM\Software\Halvex\Zorv\Always Updated'
 mkdir -p "$scratch"
-out="$scratch/ndlog.out"; err="$scratch/ndlog.err"
-: > "$out"; : > "$err"
-"$wine_run" "$ndlog" --seconds 60 > "$out" 2> "$err" &
+out="$scratch/ndlog.out"; err="$scratch/ndlog.err"; file="$scratch/ndlog.file"
+rm -f "$out" "$err" "$file"
+"$wine_run" reg add "$key" /v LoggingLevel /t REG_DWORD /d 6 /f >/dev/null 2>&1
+"$wine_run" "$ndlog" --seconds 60 --level 4 --out "$file" > "$out" 2> "$err" &
 pid=$!
-trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null' EXIT
+trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; "$wine_run" reg delete "$key" /v LoggingLevel /f >/dev/null 2>&1' EXIT
 waited=0
-until grep -q serving "$err"; do
+until grep -q serving "$err" 2>/dev/null; do
   sleep 0.1; waited=$((waited + 1))
   [ "$waited" -lt 300 ] && kill -0 $pid 2>/dev/null || { echo "ndlog did not start"; cat "$err"; exit 1; }
 done
 "$wine_run" "$ndctl" status
-pattern='^[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3}  t:0x[0-9A-F]+  L1  OEM default registry path does not exist\.$'
+notice='^[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3}  t:0x[0-9A-F]+  L1  OEM default registry path does not exist\.$'
+# The level-6 line "Performing Library Initialize" follows the notice; once the module
+# process has ended, everything it sent has been read.
 waited=0
-until grep -Eq "$pattern" "$out"; do
+until grep -Eq "$notice" "$out" && grep -Eq "$notice" "$file"; do
   sleep 0.1; waited=$((waited + 1))
-  [ "$waited" -lt 100 ] || { echo "the collector did not show the module's line:"; cat "$err" "$out"; exit 1; }
+  [ "$waited" -lt 100 ] || { echo "the collector did not show the module's notice:"; cat "$err" "$out"; exit 1; }
 done
+sleep 0.5
 cat "$out"
+if grep -q '  L6  ' "$out" "$file"; then echo "level-6 lines passed the filter --level 4"; exit 1; fi
