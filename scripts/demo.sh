@@ -180,6 +180,11 @@ step "status: the module chose the maker's library; Net Detect and Remote Wake a
   "backend +maker's wireless library .*TarskApi.dll" "Initialize +S_OK \(0x00000000\)" \
   "NetDetectSupported +1 \(yes\)" "IsNDWoWLANSupported +1 \(yes\)" "IsRemoteWakeSupported +1 \(yes\)" \
   -- status
+tarsk_scenario tarsk-library-not-answering.json
+step "a library that does not answer yet: the tool's time limit for the deferred initialization" 4 \
+  "Initialize +S_OK \(0x00000000\)" "NetDetectInitializationDone +0 \(not done within the limit of 1 s\)" \
+  -- --wait-seconds 1 status
+tarsk_scenario tarsk-default.json
 step "arm Net Detect before sleep: wait 30 s, scan every 60 s; the power test answers ok" 0 \
   "ConfigNetDetectFeature +S_OK \(0x00000000\)" "PowerTestCallback\(1\) answered 0, powerEnabled=1" \
   -- arm 30 60
