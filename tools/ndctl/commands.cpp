@@ -180,7 +180,8 @@ void RunRwReason(ELWAWLAN* module, Report& report, const Invocation& invocation,
     unsigned char* packet = nullptr;
     long result = module->GetRemoteWakeReason(reason, length, &packet);
     Json outputs = {{"reason", WakeReasonName(reason)}, {"reason_value", static_cast<int>(reason)}};
-    if (length != 0 || packet != nullptr) outputs["length"] = length;
+    // The module writes the length only for a packet wake (also when the packet is empty).
+    if (reason == netDetect::ELWA_WAKE_PACKET || length != 0 || packet != nullptr) outputs["length"] = length;
     if (packet != nullptr) outputs["packet"] = HexString(packet, length);
     report.Result("GetRemoteWakeReason", result, outputs);
     if (packet == nullptr) return;
