@@ -7,10 +7,11 @@
 # two simulators in build/ (--no-build: use the build directory as it is; --build-dir: another
 # one, for example the test suite's). Then, in a private Wine prefix made afresh (default
 # <build directory>/demo-prefix), it
-#   1. installs the simulator of the maker's wireless library as the vendor's software would
+#   1. turns on the log pipe sink at information level in the product's settings,
+#   2. starts the log collector ndlog and asks ndctl for the status while no vendor library is
+#      installed,
+#   3. installs the simulator of the maker's wireless library as the vendor's software would
 #      (registry "SOFTWARE\Halvex\Wireless" "InstallDir" and InstallDir\bin\TarskApi.dll),
-#   2. turns on the log pipe sink at information level in the product's settings,
-#   3. starts the log collector ndlog,
 #   4. runs ndctl through the Net Detect story (status, arm, a simulated Net Detect wake, the
 #      wake reason, clear) and the Remote Wake story (adapter state, configuration block, ARP
 #      offload, versions, a simulated packet wake and the packet, deconfiguration), and a bind
@@ -146,17 +147,6 @@ brcm_scenario() {
   echo "   (Broadcom simulator: scenario sim/scenarios/$1)"
 }
 
-echo
-echo "== installing the maker's wireless library (its simulator) as the vendor's software does"
-# The library's path is InstallDir followed directly by "bin\TarskApi.dll": the vendor's value
-# ends in a backslash.
-install_dir='C:\Program Files\Halvex\Wireless\'
-mkdir -p "$prefix/drive_c/Program Files/Halvex/Wireless/bin"
-cp "$bin/TarskApi.dll" "$prefix/drive_c/Program Files/Halvex/Wireless/bin/TarskApi.dll"
-reg add 'HKLM\SOFTWARE\Halvex\Wireless' /v InstallDir /t REG_SZ /d "$install_dir" /f
-printf '   HKLM\\SOFTWARE\\Halvex\\Wireless InstallDir = %s\n' "$install_dir"
-printf '   %s\n' "${install_dir}bin\\TarskApi.dll"
-
 echo "== the product's settings: log pipe sink on (LoggingEnabled 3), information level (LoggingLevel 6)"
 reg add 'HKLM\Software\Halvex\Zorv\Always Updated' /v LoggingEnabled /t REG_DWORD /d 3 /f
 reg add 'HKLM\Software\Halvex\Zorv\Always Updated' /v LoggingLevel /t REG_DWORD /d 6 /f
@@ -172,6 +162,22 @@ until grep -q "serving" "$work/ndlog.err" 2>/dev/null; do
   fi
 done
 sed 's/^/   /' "$work/ndlog.err"
+
+echo
+echo "==================== no vendor wireless software installed yet"
+step "status: neither library is there, so the module has no adapter to drive" 1 \
+  "Initialize +ND_E_NO_ADAPTER \(0x80040300\)" \
+  -- status
+echo
+echo "== installing the maker's wireless library (its simulator) as the vendor's software does"
+# The library's path is InstallDir followed directly by "bin\TarskApi.dll": the vendor's value
+# ends in a backslash.
+install_dir='C:\Program Files\Halvex\Wireless\'
+mkdir -p "$prefix/drive_c/Program Files/Halvex/Wireless/bin"
+cp "$bin/TarskApi.dll" "$prefix/drive_c/Program Files/Halvex/Wireless/bin/TarskApi.dll"
+reg add 'HKLM\SOFTWARE\Halvex\Wireless' /v InstallDir /t REG_SZ /d "$install_dir" /f
+printf '   HKLM\\SOFTWARE\\Halvex\\Wireless InstallDir = %s\n' "$install_dir"
+printf '   %s\n' "${install_dir}bin\\TarskApi.dll"
 
 echo
 echo "==================== Net Detect on the maker's wireless library"
