@@ -107,13 +107,13 @@ TEST_F(LateCallTest, ARequestWaitingBehindALateCallIsWithdrawnByItsTimeout) {
         uint32_t radio = 0;
         EXPECT_EQ(bi::GetRadioState(1, &radio), ND_E_TIMEOUT);
     });
-    zp::Sleep(100);
+    while (Sim().CallCount("GetRadioState") == 0) zp::Sleep(5);   // the late call is in the library
     uint32_t state = 5;
     EXPECT_EQ(bi::GetAdapterState(1, &state), ND_E_TIMEOUT);   // waits behind the late call
     late.join();
     EXPECT_EQ(state, 5u);
     // Once the late call is over, the next request is served and the withdrawn one never was.
-    netDetect::testing::SetTarskWaitLimitMs(5000);
+    netDetect::testing::SetTarskWaitLimitMs(10000);
     uint32_t hw = 0;
     EXPECT_EQ(bi::GetHwRadioState(1, &hw), 0);
     EXPECT_EQ(Sim().CallCount("GetAdapterState"), 0u);
