@@ -11,22 +11,22 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
-struct OptionSpec {
+struct OptionInfo {
     const char* name;
     const char* valueName;   // null: a flag without value
 };
 
-struct CommandSpec {
+struct CommandInfo {
     const char* name;
     Command command;
     std::vector<const char*> positionals;
-    std::vector<OptionSpec> options;
+    std::vector<OptionInfo> options;
     const char* summary;
     const char* details;
 };
 
-const std::vector<CommandSpec>& Commands() {
-    static const std::vector<CommandSpec> commands = {
+const std::vector<CommandInfo>& Commands() {
+    static const std::vector<CommandInfo> commands = {
         {"status", Command::kStatus, {}, {},
          "which backend, the initialization outcome, Net Detect and Remote Wake support",
          "Initializes the module, waits for the deferred initialization and reports which vendor\n"
@@ -97,10 +97,10 @@ const char* const kExitStatus =
     "exit status: 0 success; 1 an operation failed; 2 bad command line; 3 no module instance;\n"
     "4 the deferred initialization did not finish within the time limit\n";
 
-std::string Usage(const CommandSpec& spec) {
-    std::string usage = std::string("ndctl [options] ") + spec.name;
-    for (const char* positional : spec.positionals) usage += std::string(" ") + positional;
-    for (const OptionSpec& option : spec.options) {
+std::string Usage(const CommandInfo& info) {
+    std::string usage = std::string("ndctl [options] ") + info.name;
+    for (const char* positional : info.positionals) usage += std::string(" ") + positional;
+    for (const OptionInfo& option : info.options) {
         usage += std::string(" [") + option.name + (option.valueName ? std::string(" ") + option.valueName : "") + "]";
     }
     return usage;
@@ -116,9 +116,9 @@ std::string GeneralHelp() {
         "result is shown with its ND_E_ name and hexadecimal value.\n"
         "\n"
         "commands:\n";
-    for (const CommandSpec& spec : Commands()) {
+    for (const CommandInfo& info : Commands()) {
         char line[160];
-        std::snprintf(line, sizeof line, "  %-12s %s\n", spec.name, spec.summary);
+        std::snprintf(line, sizeof line, "  %-12s %s\n", info.name, info.summary);
         text += line;
     }
     text += "  help [COMMAND]\n\n";
@@ -128,14 +128,14 @@ std::string GeneralHelp() {
     return text;
 }
 
-std::string CommandHelp(const CommandSpec& spec) {
-    return "usage: " + Usage(spec) + "\n\n" + spec.summary + ".\n\n" + spec.details + "\n" + kGlobalOptions +
+std::string CommandHelp(const CommandInfo& info) {
+    return "usage: " + Usage(info) + "\n\n" + info.summary + ".\n\n" + info.details + "\n" + kGlobalOptions +
            "\n" + kExitStatus;
 }
 
-const CommandSpec* FindCommand(const std::string& name) {
-    for (const CommandSpec& spec : Commands()) {
-        if (name == spec.name) return &spec;
+const CommandInfo* FindCommand(const std::string& name) {
+    for (const CommandInfo& info : Commands()) {
+        if (name == info.name) return &info;
     }
     return nullptr;
 }
@@ -148,9 +148,9 @@ ParseOutcome Stop(int status, std::string text, bool toStderr) {
     return outcome;
 }
 
-ParseOutcome Bad(const std::string& message, const CommandSpec* spec) {
+ParseOutcome Bad(const std::string& message, const CommandInfo* info) {
     std::string text = "ndctl: " + message + "\n";
-    text += spec ? "usage: " + Usage(*spec) + " (see ndctl " + spec->name + " --help)\n" : "see ndctl --help\n";
+    text += info ? "usage: " + Usage(*info) + " (see ndctl " + info->name + " --help)\n" : "see ndctl --help\n";
     return Stop(kExitUsage, text, true);
 }
 
@@ -252,8 +252,8 @@ bool ParseIPv4(const std::string& text, unsigned char ip[4]) {
 }
 
 const char* CommandName(Command command) {
-    for (const CommandSpec& spec : Commands()) {
-        if (spec.command == command) return spec.name;
+    for (const CommandInfo& info : Commands()) {
+        if (info.command == command) return info.name;
     }
     return "?";
 }
@@ -270,7 +270,7 @@ const char* PowerTestName(PowerTest mode) {
 
 ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     Invocation invocation;
-    const CommandSpec* spec = nullptr;
+    const CommandInfo* info = nullptr;
     bool helpCommand = false;
     bool wantHelp = false;
     std::vector<std::string> positionals;
@@ -284,17 +284,17 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
         };
         std::string text;
         if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-            if (spec == nullptr && !helpCommand) {
+            if (info == nullptr && !helpCommand) {
                 if (arg == "help") {
                     helpCommand = true;
                     continue;
                 }
-                spec = FindCommand(arg);
-                if (spec == nullptr) return Bad("unknown command " + arg, nullptr);
-                invocation.command = spec->command;
-            } else if (helpCommand && spec == nullptr) {
-                spec = FindCommand(arg);
-                if (spec == nullptr) return Bad("unknown command " + arg, nullptr);
+                info = FindCommand(arg);
+                if (info == nullptr) return Bad("unknown command " + arg, nullptr);
+                invocation.command = info->command;
+            } else if (helpCommand && info == nullptr) {
+                info = FindCommand(arg);
+                if (info == nullptr) return Bad("unknown command " + arg, nullptr);
             } else {
                 positionals.push_back(arg);
             }
@@ -306,59 +306,59 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
             invocation.json = true;
         } else if (arg == "--power-test") {
             if (!value(&text) || !ParsePowerTest(text, &invocation.powerTest))
-                return Bad("--power-test needs ok, fail, off or none", spec);
+                return Bad("--power-test needs ok, fail, off or none", info);
         } else if (arg == "--wait-seconds") {
             if (!value(&text) || !ParseUnsigned(text, &invocation.waitSeconds))
-                return Bad("--wait-seconds needs a whole number of seconds", spec);
-        } else if (spec != nullptr && spec->command == Command::kRwConfig && arg == "--power-arg") {
+                return Bad("--wait-seconds needs a whole number of seconds", info);
+        } else if (info != nullptr && info->command == Command::kRwConfig && arg == "--power-arg") {
             if (!value(&text) || !ParseUnsigned(text, &invocation.powerArg))
-                return Bad("--power-arg needs a whole number", spec);
-        } else if (spec != nullptr && spec->command == Command::kRwReason && arg == "--packet-out") {
+                return Bad("--power-arg needs a whole number", info);
+        } else if (info != nullptr && info->command == Command::kRwReason && arg == "--packet-out") {
             if (!value(&invocation.packetOut) || invocation.packetOut.empty())
-                return Bad("--packet-out needs a file name", spec);
-        } else if (spec != nullptr && spec->command == Command::kWatch && arg == "--seconds") {
+                return Bad("--packet-out needs a file name", info);
+        } else if (info != nullptr && info->command == Command::kWatch && arg == "--seconds") {
             if (!value(&text) || !ParseUnsigned(text, &invocation.watchSeconds))
-                return Bad("--seconds needs a whole number of seconds", spec);
-        } else if (spec != nullptr && spec->command == Command::kWatch && arg == "--events") {
+                return Bad("--seconds needs a whole number of seconds", info);
+        } else if (info != nullptr && info->command == Command::kWatch && arg == "--events") {
             if (!value(&text) || !ParseUnsigned(text, &invocation.watchEvents))
-                return Bad("--events needs a whole number", spec);
-        } else if (spec != nullptr && spec->command == Command::kWatch && arg == "--simulate") {
+                return Bad("--events needs a whole number", info);
+        } else if (info != nullptr && info->command == Command::kWatch && arg == "--simulate") {
             if (!value(&text) || (text != "bind" && text != "unbind"))
-                return Bad("--simulate needs bind or unbind", spec);
+                return Bad("--simulate needs bind or unbind", info);
             invocation.simulate.push_back(text == "bind" ? SimulatedEvent::kBind : SimulatedEvent::kUnbind);
         } else {
-            return Bad("unknown option " + arg + (spec ? std::string(" for ") + spec->name : std::string()), spec);
+            return Bad("unknown option " + arg + (info ? std::string(" for ") + info->name : std::string()), info);
         }
     }
 
-    if (wantHelp || helpCommand) return Stop(0, spec ? CommandHelp(*spec) : GeneralHelp(), false);
-    if (spec == nullptr) return Stop(kExitUsage, GeneralHelp(), true);
-    if (positionals.size() != spec->positionals.size()) {
-        return Bad(std::string(spec->name) + " takes " + std::to_string(spec->positionals.size()) +
+    if (wantHelp || helpCommand) return Stop(0, info ? CommandHelp(*info) : GeneralHelp(), false);
+    if (info == nullptr) return Stop(kExitUsage, GeneralHelp(), true);
+    if (positionals.size() != info->positionals.size()) {
+        return Bad(std::string(info->name) + " takes " + std::to_string(info->positionals.size()) +
                        " argument(s), got " + std::to_string(positionals.size()),
-                   spec);
+                   info);
     }
 
     std::string error;
-    switch (spec->command) {
+    switch (info->command) {
         case Command::kArm:
             if (!ParseUnsigned(positionals[0], &invocation.waitPeriod))
-                return Bad("WAIT must be a whole number of seconds, not " + positionals[0], spec);
+                return Bad("WAIT must be a whole number of seconds, not " + positionals[0], info);
             if (!ParseUnsigned(positionals[1], &invocation.scanInterval))
-                return Bad("SCAN must be a whole number of seconds, not " + positionals[1], spec);
+                return Bad("SCAN must be a whole number of seconds, not " + positionals[1], info);
             break;
         case Command::kRwConfig:
             invocation.blockFile = positionals[0];
-            if (!ReadBlock(invocation.blockFile, &invocation.block, &error)) return Bad(error, spec);
+            if (!ReadBlock(invocation.blockFile, &invocation.block, &error)) return Bad(error, info);
             break;
         case Command::kArpOffload:
             if (!ParseMac(positionals[0], invocation.mac))
-                return Bad("MAC must be six hex bytes such as 00:1b:21:0a:0b:0c, not " + positionals[0], spec);
+                return Bad("MAC must be six hex bytes such as 00:1b:21:0a:0b:0c, not " + positionals[0], info);
             if (!ParseIPv4(positionals[1], invocation.ip))
-                return Bad("IP must be an IPv4 address such as 192.168.1.20, not " + positionals[1], spec);
+                return Bad("IP must be an IPv4 address such as 192.168.1.20, not " + positionals[1], info);
             break;
         case Command::kRwReason:
-            if (!invocation.packetOut.empty() && !CheckWritable(invocation.packetOut, &error)) return Bad(error, spec);
+            if (!invocation.packetOut.empty() && !CheckWritable(invocation.packetOut, &error)) return Bad(error, info);
             break;
         default:
             break;
