@@ -6,6 +6,7 @@
 #include "log/trace.h"
 #include "netdetect/exception_guard.h"
 #include "netdetect/facade.h"
+#include "netdetect/scan_interval.h"
 #include "netdetect/wake_by_net_detect.h"
 
 namespace netDetect {
@@ -17,8 +18,6 @@ constexpr const char* kClearName = "netDetect::ELWAWLANBRCM::ClearNetDetectConfi
 constexpr const char* kWakeName = "netDetect::ELWAWLANBRCM::GetWakeReason";
 
 constexpr uint32_t kClearWaitPeriod = 10;   // what clearing sends as its wait period
-
-bool ValidScanInterval(unsigned int seconds) { return seconds >= 10 && seconds <= 1800 && seconds % 5 == 0; }
 
 // Broadcom's wake code to the module's wake reason; codes without a meaning here are "none".
 _ELWA_WAKE_REASON MapBrcmWakeCode(uint32_t code) {
@@ -51,7 +50,7 @@ long ELWAWLANBRCM::ConfigNetDetectFeature(unsigned int waitPeriod, unsigned int 
             TraceLog(6, kConfigName, "Net Detect BRCM:  In ConfigNetDetectFeature - No Adapter Supporting ND \n");
             return ND_E_NO_ADAPTER;
         }
-        if (!ValidScanInterval(scanInterval)) {   // the wait period is passed on as it is
+        if (!IsValidScanInterval(scanInterval)) {   // the wait period is passed on as it is
             TraceLog(6, kConfigName, "Net Detect BRCM:  Invalid Scan Time \n");
             return kErrorInvalidParameter;
         }

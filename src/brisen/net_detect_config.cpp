@@ -7,6 +7,7 @@
 #include "brisen/brisen_backend.h"
 #include "log/trace.h"
 #include "netdetect/exception_guard.h"
+#include "netdetect/scan_interval.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace netDetect {
@@ -16,14 +17,7 @@ namespace {
 constexpr const char* kConfigName = "netDetect::ELWAWLANBrisen::ConfigNetDetectFeature";
 constexpr const char* kClearName = "netDetect::ELWAWLANBrisen::ClearNetDetectConfig";
 
-constexpr unsigned kMinScanInterval = 10;
-constexpr unsigned kMaxScanInterval = 1800;
-constexpr unsigned kScanIntervalStep = 5;
 constexpr uint32_t kNetDetectStateArg = 1;
-
-bool IsValidScanInterval(unsigned int seconds) {
-    return seconds >= kMinScanInterval && seconds <= kMaxScanInterval && seconds % kScanIntervalStep == 0;
-}
 
 }  // namespace
 
