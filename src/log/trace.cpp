@@ -5,18 +5,17 @@
 // message is formatted once into a 2048-byte stack buffer (cut at 2047 characters) and goes,
 // in this order, to: the event log (levels 1, 3 and 4, as "ZORV - <function>   <message>"),
 // the debugger output (bit 4, the same line, no line break added), the log pipe writer (bit 2,
-// the message alone) and standard output (bit 8, "<function>   <message>\n"). The standard
-// output line is cut like the event line, at 2047 characters, and always keeps its line feed.
-// Nothing is allocated on the heap. Any C++ exception inside is caught and reported only by a
-// fixed debugger-output text; none leaves TraceLog. No lock is taken here (the pipe writer
-// serialises its own writes), and the event source is opened and closed for every entry.
+// the message alone) and standard output (bit 8, "<function>   <message>\n", printed whole:
+// only the message is bounded, by its buffer). Nothing is allocated on the heap. Any C++
+// exception inside is caught and reported only by a fixed debugger-output text; none leaves
+// TraceLog. No lock is taken here (the pipe writer serialises its own writes), and the event
+// source is opened and closed for every entry.
 // Callers: every subsystem. Calls: the settings record, the log pipe writer, the platform.
 #include "log/trace.h"
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
 #include "config/settings.h"
 #include "log/log_pipe.h"
@@ -77,11 +76,7 @@ __attribute__((noinline)) void TraceToSinks(uint32_t sinks, unsigned level, cons
             zp::OutputDebugString(line);
         }
         if (sinks & kSinkPipe) CLOGFile::GetInstance()->Write(level, "%s", message);
-        if (sinks & kSinkStandardOutput) {
-            std::snprintf(line, sizeof line - 1, "%s   %s", function, message);
-            std::strcat(line, "\n");
-            zp::WriteStandardOutput(line);
-        }
+        if (sinks & kSinkStandardOutput) zp::PrintStandardOutput("%s   %s\n", function, message);
     } catch (...) {
         zp::OutputDebugString("fault inside logging function, exception caught");
     }

@@ -172,6 +172,8 @@ bool ReportEvent(EventSource source, uint16_t type, uint16_t category, uint32_t 
 void DeregisterEventSource(EventSource source);
 void OutputDebugString(const char* text);
 void WriteStandardOutput(const char* text);                    // text as is, then flushed
+// printf to standard output in one call (no length limit of its own), then flushed.
+void PrintStandardOutput(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 // Named-pipe client: opens an existing pipe for writing (read sharing, open-existing).
 // Returns InvalidHandleValue() on failure.

@@ -3,10 +3,13 @@
 #ifndef ZORV_PLATFORM_PLATFORM_HOOKS_H
 #define ZORV_PLATFORM_PLATFORM_HOOKS_H
 
+#include <cstdarg>
 #include <cstdint>
 
 #if defined(ZORV_TESTING)
 #include <atomic>
+#include <cstdio>
+#include <vector>
 
 #include "platform/fault_injection.h"
 
@@ -26,6 +29,19 @@ inline void DebugOutput(const char* text) {
 inline void StandardOutput(const char* text) {
     if (auto observer = g_standardOutputObserver.load()) observer(text);
 }
+// The observer sees the whole printed text; it is formatted (on the heap) only when one is set.
+inline void StandardOutputFormatted(const char* format, va_list args) {
+    auto observer = g_standardOutputObserver.load();
+    if (observer == nullptr) return;
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length < 0) return;
+    std::vector<char> text(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    observer(text.data());
+}
 // The exception code a guarded call should raise now (0: none); each one is raised once.
 inline uint32_t ExceptionToRaiseInTrap() {
     if (g_raiseInsideTrappedCall.load() == 0) return 0;
@@ -41,6 +57,7 @@ namespace zorv::platform::hooks {
 inline void EventLogged(uint16_t, uint16_t, uint32_t, const char*) {}
 inline void DebugOutput(const char*) {}
 inline void StandardOutput(const char*) {}
+inline void StandardOutputFormatted(const char*, va_list) {}
 inline uint32_t ExceptionToRaiseInTrap() { return 0; }
 }  // namespace zorv::platform::hooks
 #endif

@@ -15,6 +15,7 @@
 #undef OutputDebugString
 #undef GetLocalTime
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -304,6 +305,18 @@ void WriteStandardOutput(const char* text) {
     std::fputs(text, stdout);
     std::fflush(stdout);
     hooks::StandardOutput(text);
+}
+
+void PrintStandardOutput(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list observed;
+    va_copy(observed, args);
+    std::vfprintf(stdout, format, args);
+    std::fflush(stdout);
+    hooks::StandardOutputFormatted(format, observed);
+    va_end(observed);
+    va_end(args);
 }
 
 Handle OpenPipeForWriting(const char* pipeName) {

@@ -37,6 +37,9 @@ expect "$out" 'OutputDebugStringA "ZORV - probe::Debugger   debugger line with a
 
 out=$(probe stdout)
 expect "$out" 'probe::Stdout   standard output line' "standard output line"
+# The whole line of a 3000-character message: name, three blanks, the message cut at 2047.
+long=$(printf '%s\n' "$out" | grep '^probe::Long   x*$' | awk '{ print length($0) }')
+[ "$long" = 2061 ] || { echo "standard output line of a long message has length '$long', not 2061"; status=1; }
 
 [ $status -eq 0 ] && echo "all sinks as expected"
 exit $status

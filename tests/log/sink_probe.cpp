@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(mode, "stdout") == 0) {
         UseSettings(8, 6);
         netDetect::TraceLog(6, "probe::Stdout", "standard output line");
+        // 3000 characters: the message is cut at 2047, the line around it is not.
+        static char longMessage[3001];
+        std::memset(longMessage, 'x', 3000);
+        netDetect::TraceLog(6, "probe::Long", "%s", longMessage);
     } else {
         std::fprintf(stderr, "usage: sink_probe eventlog|defaults|debugger|stdout\n");
         return 2;

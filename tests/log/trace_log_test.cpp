@@ -161,9 +161,9 @@ TEST_F(TraceLogTest, LongMessageIsCutAtTheBufferInEverySink) {
     EXPECT_EQ(sinks.events[0].text, eventLine);
     ASSERT_EQ(sinks.debugOutput.size(), 1u);
     EXPECT_EQ(sinks.debugOutput[0], eventLine);
-    // Standard output keeps its line feed inside the same 2047 characters.
+    // Standard output shows the whole cut message, after the name, with its line feed.
     ASSERT_EQ(sinks.standardOutput.size(), 1u);
-    EXPECT_EQ(sinks.standardOutput[0], "netDetect::T::Long   " + std::string(2046 - 21, 'x') + "\n");
+    EXPECT_EQ(sinks.standardOutput[0], "netDetect::T::Long   " + std::string(2047, 'x') + "\n");
 }
 
 TEST_F(TraceLogTest, TracingAllocatesNothingOnTheHeap) {
