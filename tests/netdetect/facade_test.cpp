@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "config/settings.h"
 #include "netdetect/ELWAWLAN.h"
@@ -133,6 +135,111 @@ TEST_F(FacadeTest, InitializeReportsMemoryShortageForTheBackendAndMayBeRetried) 
     EXPECT_EQ(facade_->Initialize(nullptr), ND_E_OUT_OF_MEMORY);
     EXPECT_EQ(facade_->Uninitialize(), ND_E_NOT_INITIALIZED);
     EXPECT_EQ(facade_->Initialize(nullptr), ND_E_NO_ADAPTER);
+}
+
+namespace {
+
+// A facade object of the test's own, whose state the test may set: the rows of Initialize's
+// and Uninitialize's state check that no real initialization holds long enough to observe.
+struct FacadeProbe : ELWAWLAN {
+    using ELWAWLAN::m_Backend;
+    using ELWAWLAN::m_BindEventCallback;
+    using ELWAWLAN::m_InitState;
+};
+
+constexpr const char* kUninitialize = "netDetect::ELWAWLAN::Uninitialize";
+
+// The messages traced under the facade's own names, in order.
+std::vector<std::pair<unsigned, std::string>> FacadeLines(const zorv::test::TraceCapture& trace) {
+    std::vector<std::pair<unsigned, std::string>> lines;
+    for (const auto& entry : trace.Entries()) {
+        if (entry.function == kInitialize || entry.function == kUninitialize)
+            lines.emplace_back(entry.level, entry.message);
+    }
+    return lines;
+}
+
+void NoteBind(bool) {}
+
+}  // namespace
+
+TEST(FacadeState, InitializeInStateOneTwoOrUnknownAnswersAtOnceAndChangesNothing) {
+    struct Row {
+        unsigned state;
+        long result;
+        const char* line;
+    };
+    const Row rows[] = {
+        {1, ND_E_INIT_PENDING, "Net Detect:  Initialization Pending\n"},
+        {2, 1247, "Net Detect:  Feature already initialized \n"},
+        {7, ND_E_NOT_INITIALIZED, "Net Detect:  Unknown Initialization State \n"},
+    };
+    for (const Row& row : rows) {
+        FacadeProbe facade;
+        facade.m_InitState = row.state;
+        zorv::test::TraceCapture trace;
+        EXPECT_EQ(facade.Initialize(nullptr), row.result) << row.line;
+        EXPECT_EQ(facade.m_InitState, row.state) << row.line;
+        EXPECT_EQ(facade.m_Backend, nullptr) << row.line;
+        // The entry line and the state's line, and nothing else: the settings were not read.
+        const std::vector<std::pair<unsigned, std::string>> expected = {
+            {6, "Net Detect:  Entering Initialize \n"}, {6, row.line}};
+        EXPECT_EQ(FacadeLines(trace), expected) << trace.Dump();
+        EXPECT_EQ(trace.Entries().size(), 2u) << trace.Dump();
+    }
+}
+
+TEST(FacadeState, UninitializeOutsideStateTwoAnswersNotInitializedSilently) {
+    for (unsigned state : {0u, 1u, 3u, 7u}) {
+        FacadeProbe facade;
+        facade.m_InitState = state;
+        zorv::test::TraceCapture trace;
+        EXPECT_EQ(facade.Uninitialize(), ND_E_NOT_INITIALIZED) << "state " << state;
+        EXPECT_EQ(facade.m_InitState, state);
+        EXPECT_TRUE(trace.Entries().empty()) << trace.Dump();
+    }
+}
+
+TEST(FacadeState, InitializeWithNeitherLibraryTracesItsTwoLinesAroundTheSettingsRead) {
+    // The settings read sets the trace threshold: let it keep level 6.
+    constexpr const char* kSettingsKey = "Software\\Halvex\\Zorv\\Always Updated";
+    ASSERT_TRUE(zt::RegistrySetDword(kSettingsKey, "LoggingLevel", 6));
+    FacadeProbe facade;
+    zorv::test::TraceCapture trace;
+    EXPECT_EQ(facade.Initialize(nullptr), ND_E_NO_ADAPTER);
+    zt::RegistryDeleteValue(kSettingsKey, "LoggingLevel");
+    EXPECT_EQ(facade.m_InitState, 3u);
+    EXPECT_EQ(facade.m_Backend, nullptr);
+    const std::vector<std::pair<unsigned, std::string>> expected = {
+        {6, "Net Detect:  Entering Initialize \n"},
+        {6, "Net Detect ELWAWLAN:  Performing Library Initialize \n"}};
+    EXPECT_EQ(FacadeLines(trace), expected) << trace.Dump();
+    // The settings are read between the two lines.
+    const auto entries = trace.Entries();
+    std::size_t entering = entries.size(), settings = entries.size(), performing = entries.size();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].message == "Net Detect:  Entering Initialize \n") entering = i;
+        if (entries[i].function == "RegInit" && settings == entries.size()) settings = i;
+        if (entries[i].message == "Net Detect ELWAWLAN:  Performing Library Initialize \n") performing = i;
+    }
+    EXPECT_LT(entering, settings) << trace.Dump();
+    EXPECT_LT(settings, performing) << trace.Dump();
+}
+
+TEST(FacadeState, ACopySharesBackendStateAndCallbackAndLocksOnItsOwn) {
+    auto* source = new FacadeProbe;
+    source->m_InitState = 2;
+    source->SetBindEventCallback(&NoteBind);
+    FacadeProbe copy(*source);
+    FacadeProbe assigned;
+    assigned = *source;
+    delete source;   // its lock goes with it; the copies keep theirs
+    for (FacadeProbe* facade : {&copy, &assigned}) {
+        EXPECT_EQ(facade->m_InitState, 2u);
+        EXPECT_EQ(facade->m_BindEventCallback, &NoteBind);
+        EXPECT_EQ(facade->m_Backend, nullptr);
+        EXPECT_EQ(facade->Initialize(nullptr), 1247);   // takes the copy's own lock
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
