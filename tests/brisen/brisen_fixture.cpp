@@ -70,6 +70,12 @@ void BrisenTest::TearDown() {
         << "threads " << zt::ProcessThreadCount() << " > " << baselineThreads_;
     // ... and the call channel's handles are closed.
     EXPECT_FALSE(netDetect::TarskChannelInUse());
+    // Every adapter list and wake data went back to the library, each exactly once.
+    if (install_ != nullptr) {
+        EXPECT_EQ(install_->Outstanding(), 0u) << "lists or wake data were not given back";
+        EXPECT_EQ(install_->DoubleFrees(), 0u);
+        EXPECT_EQ(install_->InvalidFrees(), 0u);
+    }
 }
 
 void BrisenTest::Scenario(const std::string& json) {

@@ -69,6 +69,7 @@ TEST_F(Lifecycle, AFailedClearingOrRegistrationAtTheEndKeepsTheBackendInitialize
 }
 
 TEST_F(Lifecycle, UninitializeDeregistersAndStopsTheCallThreadWhichEndsTheLibrarySession) {
+    const uint32_t handlesBefore = zt::ProcessHandleCount();
     Start(kOneAdapter);
     auto registered = Sim().Export<int (*)()>("CallbackRegistered");
     ASSERT_NE(registered, nullptr);
@@ -81,6 +82,8 @@ TEST_F(Lifecycle, UninitializeDeregistersAndStopsTheCallThreadWhichEndsTheLibrar
     EXPECT_EQ(registered(), 0);
     EXPECT_EQ(Count("UninitializeTarskApi"), 1u);
     EXPECT_TRUE(WaitFor([&] { return zt::ProcessThreadCount() <= baselineThreads_; }, 2000));
+    // The channel's objects and both threads' handles are closed.
+    EXPECT_EQ(zt::ProcessHandleCount(), handlesBefore);
     EXPECT_TRUE(trace_.Contains("Net Detect:  return value from Network impl = 0 \n",
                                 "netDetect::ELWAWLAN::Uninitialize", 3));
 
@@ -188,6 +191,7 @@ TEST_P(InitializeFails, LeavesNothingRunningAndALaterInitializeStartsAfresh) {
         ASSERT_TRUE(zt::CreateDirectories((folder + "bin\\TarskApi.dll").c_str()));
         ASSERT_TRUE(zt::RegistrySetString("SOFTWARE\\Halvex\\Wireless", "InstallDir", folder.c_str()));
     }
+    const uint32_t handlesBefore = zt::ProcessHandleCount();
     if (failure.fault != zp::Fault::Count) zt::ArmFault(failure.fault, failure.skip);
 
     EXPECT_EQ(Initialize(), failure.expected);
@@ -197,6 +201,7 @@ TEST_P(InitializeFails, LeavesNothingRunningAndALaterInitializeStartsAfresh) {
     EXPECT_TRUE(WaitFor([&] { return zt::ProcessThreadCount() <= baselineThreads_; }, 2000))
         << zt::ProcessThreadCount() << " > " << baselineThreads_;
     EXPECT_FALSE(netDetect::TarskChannelInUse());               // its handles are closed
+    EXPECT_EQ(zt::ProcessHandleCount(), handlesBefore);
     EXPECT_EQ(facade_->Uninitialize(), ND_E_NOT_INITIALIZED);   // facade state 3
     EXPECT_EQ(facade_->NetDetectInitializationDone(), 0);       // no backend held
 

@@ -35,6 +35,10 @@ bool HasLine(const TraceCapture& trace, const std::string& prefix, const std::st
 class ChannelTest : public zorv::test::ChannelFixture {};
 
 TEST_F(ChannelTest, WithNoLibraryTheThreadStillServesAndStopsCleanly) {
+    // The process's first thread in the COM apartment leaves objects of the system's own
+    // behind; one start and stop first, so that the handle count compares like with like.
+    netDetect::StartTarskThread();
+    Stop();
     uint32_t handlesBefore = zt::ProcessHandleCount();
     TraceCapture trace;
     // No "InstallDir": the load (the thread's first request) fails with 2.
