@@ -1,14 +1,16 @@
 // log_pipe_test.cpp - the log pipe writer against a real pipe server in this process: one
 // writer and one connection under concurrent first use, the exact line, percent signs, the
-// length limits, lines of two threads, the level ceiling, and the writer after a trapped
-// structured exception.
+// length limits, lines of two threads, no heap use per line, the level ceiling, and the writer
+// after a trapped structured exception.
 // The pipe name is fixed, so other test processes tracing with bit 2 may join this server
 // too: every check looks only at lines that carry this file's marker "pipe-test:".
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <regex>
 #include <string>
 #include <thread>
@@ -18,6 +20,25 @@
 #include "log/trace.h"
 #include "platform/fault_injection.h"
 #include "sink_recorder.h"
+
+// Counts the C++ heap allocations of one chosen thread (the pipe server's threads allocate on
+// their own), so that a line on its way to the pipe can show it takes none.
+namespace {
+std::atomic<uint32_t> g_countedThread{0};
+std::atomic<unsigned> g_countedAllocations{0};
+}  // namespace
+void* operator new(std::size_t size) {
+    if (g_countedThread.load() != 0 && g_countedThread.load() == zorv::platform::CurrentThreadId())
+        g_countedAllocations.fetch_add(1);
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
+    throw std::bad_alloc();
+}
+// The replacement pair is malloc and free underneath; GCC sees only the free where it inlines.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -145,6 +166,19 @@ TEST_F(LogPipeTest, LinesOfTwoThreadsArriveOneAfterTheOtherEachWhole) {
     auto lines = LinesWith("pipe-test:burst");
     EXPECT_EQ(lines.size(), 2u * kLines);
     for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, whole)) << line;
+}
+
+TEST_F(LogPipeTest, LinesReachThePipeWithoutHeapUse) {
+    UseSettings(2, 6);
+    CLOGFile::GetInstance();   // the writer and its connection exist before the count
+    const unsigned allocateCalls = zt::FaultPointHits(zp::Fault::Allocate);
+    g_countedAllocations.store(0);
+    g_countedThread.store(zp::CurrentThreadId());
+    for (int i = 0; i < 5; ++i) netDetect::TraceLog(6, "f", "pipe-test:no heap %d %s\n", i, "text");
+    g_countedThread.store(0);
+    EXPECT_EQ(g_countedAllocations.load(), 0u);
+    EXPECT_EQ(zt::FaultPointHits(zp::Fault::Allocate), allocateCalls);   // nor the module's malloc
+    EXPECT_TRUE(server_->WaitForMessages("pipe-test:no heap", 5, kWaitMs));
 }
 
 TEST_F(LogPipeTest, LevelsAboveSixteenAreNeverSent) {

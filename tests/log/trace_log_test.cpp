@@ -173,10 +173,12 @@ TEST_F(TraceLogTest, TracingAllocatesNothingOnTheHeap) {
     zorv::platform::testing::SetDebugOutputObserver(nullptr);
     zorv::platform::testing::SetStandardOutputObserver(nullptr);
     const unsigned before = g_allocations.load();
+    const unsigned allocateCalls = zt::FaultPointHits(zorv::platform::Fault::Allocate);
     for (unsigned level : {1u, 3u, 4u, 6u, 20u}) {
         netDetect::TraceLog(level, "netDetect::T::Heap", "level %u %s %d", level, "text", -5);
     }
     EXPECT_EQ(g_allocations.load(), before);
+    EXPECT_EQ(zt::FaultPointHits(zorv::platform::Fault::Allocate), allocateCalls);   // nor malloc
 }
 
 TEST_F(TraceLogTest, ExceptionInsideIsReportedOnTheDebuggerAndSkipsTheRemainingSinks) {
