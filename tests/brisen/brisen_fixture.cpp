@@ -61,6 +61,7 @@ void BrisenTest::SetUp() {
 }
 
 void BrisenTest::TearDown() {
+    netDetect::testing::SetTarskWaitLimitMs(netDetect::kTarskCallTimeoutMs);
     if (facade_ != nullptr) {
         facade_->Uninitialize();
         while (ELWAWLAN::m_ClassReferenceCount > 0) ELWAWLAN::FreeInstance();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 
+#include "config/settings.h"
 #include "platform/fault_injection.h"
 #include "wlanlib/call_thread.h"
 
@@ -55,6 +56,43 @@ TEST_F(Lifecycle, WithoutANetDetectAdapterNothingIsClearedButEventsAreRegistered
     EXPECT_EQ(Count("WifiSetNetDetectState"), 0u);
     EXPECT_EQ(Count("RegisterHalvexCallback"), 1u);
     EXPECT_TRUE(trace_.Contains("Net Detect:  No net detect adapter found 0x0 \n", kAsync, 6)) << trace_.Dump();
+}
+
+// A list call that succeeds without a list still ends the waiting: state 2, then discovery
+// (which finds no list either) and the registration.
+TEST_F(Lifecycle, AListCallWithoutAListStillEndsTheDeferredInitialization) {
+    Scenario(R"({"adapters": [{"id": 1}], "faults": {"WifiGetAdapterList": {"null_out": true}}})");
+    ASSERT_EQ(Initialize(), 0);
+    ASSERT_TRUE(WaitForDeferredEnd());
+    EXPECT_EQ(Count("WifiGetAdapterList"), 2u);   // no retry; discovery's own request
+    EXPECT_TRUE(trace_.Contains("Net Detect:  Successful Defered Initialization \n", kAsync, 6)) << trace_.Dump();
+    EXPECT_TRUE(trace_.Contains("But pAdapterList is NULL\n", kAsync, 6));
+    EXPECT_TRUE(trace_.Contains("Net Detect:  pAdapterList is null !! \n", Fn("LocateAdapters").c_str(), 6));
+    EXPECT_TRUE(trace_.Contains("Net Detect:  No net detect adapter found 0x0 \n", kAsync, 6));
+    EXPECT_EQ(Count("WifiSetNetDetectState"), 0u);
+    EXPECT_EQ(Count("FreeListMemory"), 0u);   // nothing to give back
+    EXPECT_EQ(Count("RegisterHalvexCallback"), 1u);
+    // Initialized, without an adapter: the next operation asks for the list again.
+    Scenario(kOneAdapter);
+    EXPECT_EQ(facade_->ClearNetDetectConfig(), 0);
+}
+
+// The constructor raises the trace threshold to 16 until the next settings read; a backend
+// that was never initialized answers "not initialized".
+TEST_F(Lifecycle, ANewBackendTracesUpToLevelSixteenAndIsNotInitialized) {
+    netDetect::ProductSettings.LoggingLevel.store(6);
+    netDetect::ELWAWLANBrisen backend;
+    EXPECT_EQ(netDetect::ProductSettings.LoggingLevel.load(), 16u);
+    EXPECT_EQ(backend.CheckInitState(), ND_E_NOT_INITIALIZED);
+    EXPECT_TRUE(trace_.Contains("Net Detect:  Feature not initialized \n", Fn("CheckInitState").c_str(), 6))
+        << trace_.Dump();
+    EXPECT_EQ(backend.NetDetectInitializationDone(), 1);
+    EXPECT_EQ(backend.Uninitialize(), ND_E_NOT_INITIALIZED);
+    // Initialize reads the settings again: the registry's threshold holds once more.
+    ASSERT_EQ(backend.Initialize(nullptr), 0);
+    EXPECT_EQ(netDetect::ProductSettings.LoggingLevel.load(), 6u);
+    ASSERT_TRUE(WaitFor([&] { return Count("RegisterHalvexCallback") > 0; }));
+    EXPECT_EQ(backend.Uninitialize(), 0);
 }
 
 TEST_F(Lifecycle, AFailedClearingOrRegistrationAtTheEndKeepsTheBackendInitialized) {

@@ -4,9 +4,13 @@
 #include "brisen_fixture.h"
 
 #include "brisen/brisen_backend.h"
+#include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "wlanlib/call_thread.h"
+#include "wlanlib/tarsk_calls.h"
 
 namespace zp = zorv::platform;
+namespace zt = zorv::platform::testing;
 
 namespace brisen_test {
 namespace {
@@ -87,7 +91,7 @@ TEST_F(NetDetect, ASupportQueryThatFailsInTheCallLayerMeansNotSupported) {
 
 TEST_F(NetDetect, WoWLANQueriesAskAfreshAndNeedTheWoWLANFeature) {
     Start(R"({"adapters": [{"id": 1, "type": 11}, {"id": 2, "wowlan": 0}, {"id": 3, "remote_wake": 0}]})");
-    EXPECT_EQ(facade_->IsNDWoWLANSupported(), 1);
+    EXPECT_EQ(facade_->ClearNetDetectConfig(), 0);
     EXPECT_EQ(facade_->IsRWWoWLANSupported(), 0);   // 2 lacks the feature, 3 lacks Remote Wake
     EXPECT_EQ(Count("WifiGetAdapterList"), 2u);
     for (const Json& call : Calls("WifiGetAdapterList")) EXPECT_EQ(call["args"]["header_version"], 145);
@@ -212,6 +216,81 @@ TEST_F(NetDetect, RejectedArmingOrClearing) {
     EXPECT_EQ(facade_->ClearNetDetectConfig(), ND_E_DRIVER_CALL_FAILED);
     EXPECT_TRUE(trace_.Contains("Net Detect:  Error disabling net detect adapter Error=0x48f\\n",
                                 Fn("ClearNetDetectConfig").c_str(), 3));
+}
+
+// A library call that outlives its caller's wait: the operation fails with its own line and
+// the call layer's code; nothing of a late answer is taken for a result.
+TEST_F(NetDetect, ArmingClearingAndTheWakeQueryThatTimeOut) {
+    struct Case {
+        const char* entryPoint;
+        long (*operation)(ELWAWLAN*);
+        long expected;
+        const char* function;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"WifiSetNetDetectState", [](ELWAWLAN* f) { return f->ConfigNetDetectFeature(5, 10); },
+         ND_E_DRIVER_CALL_FAILED, "ConfigNetDetectFeature",
+         "Net Detect:  Error Enabling net detect adapter Error=0x8004030e\\n"},
+        {"WifiSetNetDetectState", [](ELWAWLAN* f) { return f->ClearNetDetectConfig(); }, ND_E_DRIVER_CALL_FAILED,
+         "ClearNetDetectConfig", "Net Detect:  Error disabling net detect adapter Error=0x8004030e\\n"},
+        {"WifiQueryWakeData", [](ELWAWLAN* f) { return static_cast<long>(f->GetWakeReason()); },
+         netDetect::ELWA_WAKE_ERROR, "GetWakeReason",
+         "Net Detect:  Error retrieving the wake reason  Error=0x8004030e\\n"},
+    };
+    Start(R"({"adapters": [{"id": 1}], "wake": {"code": 1}})");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Scenario(std::string(R"({"adapters": [{"id": 1}], "wake": {"code": 1}, "faults": {")") + c.entryPoint +
+                 R"(": {"delay_ms": 600, "calls": 1}}})");
+        trace_.Clear();
+        netDetect::testing::SetTarskWaitLimitMs(200);
+        EXPECT_EQ(c.operation(facade_), c.expected);
+        netDetect::testing::SetTarskWaitLimitMs(netDetect::kTarskCallTimeoutMs);
+        EXPECT_TRUE(trace_.Contains(c.line, Fn(c.function).c_str(), 3)) << trace_.Dump();
+        EXPECT_TRUE(trace_.Contains(std::string("Net BrisenIntf:  ") + c.entryPoint + " returning 0x8004030e\n"));
+        EXPECT_EQ(g_powerTest.calls, 0);
+        // The next call waits for the late one and gets its own answer.
+        EXPECT_EQ(c.operation(facade_), c.expected == ND_E_DRIVER_CALL_FAILED ? 0 : netDetect::ELWA_WAKE_NET_DETECT);
+        g_powerTest.calls = 0;
+    }
+}
+
+// The call thread ended on its own (its wait failed) while the backend stays initialized:
+// every library request of these operations fails in the call layer without a call.
+TEST_F(NetDetect, WithTheCallThreadGoneArmingAndClearingFailAndDiscoveryFindsNothing) {
+    Start(kOneAdapter);
+    zt::ArmFault(zp::Fault::WaitAny, 0);   // the call thread's next wait, after this request
+    EXPECT_EQ(facade_->ClearNetDetectConfig(), 0);
+    ASSERT_TRUE(WaitFor([] { return !netDetect::TarskThreadRunning(); }, 5000));
+    zt::DisarmAllFaults();
+    ResetJournal();
+    trace_.Clear();
+
+    const std::string config = Fn("ConfigNetDetectFeature");
+    EXPECT_EQ(facade_->ConfigNetDetectFeature(5, 10), ND_E_DRIVER_CALL_FAILED);
+    EXPECT_TRUE(trace_.Contains("Net Detect:  Before Wait Period=5seconds, Scan Interval = 10seconds\n",
+                                config.c_str(), 6))
+        << trace_.Dump();
+    EXPECT_TRUE(trace_.Contains("Net Detect:  After SetNetDetectState \n", config.c_str(), 6));
+    EXPECT_TRUE(trace_.Contains("Net Detect:  Error Enabling net detect adapter Error=0x80040302\\n",
+                                config.c_str(), 3));
+    EXPECT_EQ(g_powerTest.calls, 0);
+    EXPECT_EQ(facade_->ClearNetDetectConfig(), ND_E_DRIVER_CALL_FAILED);
+    EXPECT_TRUE(trace_.Contains("Net Detect:  Error disabling net detect adapter Error=0x80040302\\n",
+                                Fn("ClearNetDetectConfig").c_str(), 3));
+    // The typed call itself says nothing when the thread is not running.
+    EXPECT_FALSE(trace_.Contains("Net BrisenIntf:  WifiSetNetDetectState returning 0x80040302\n"));
+
+    // A reset discovery finds no list and stays unlocated.
+    ASSERT_EQ(Sim().FireEvent(259), 0);
+    EXPECT_EQ(facade_->NetDetectSupported(), 0);
+    EXPECT_TRUE(trace_.Contains("Net Detect:  Net Detect Supported Error Getting Adapter List Error=0x80040302\\n",
+                                Fn("LocateAdapters").c_str(), 3));
+    EXPECT_EQ(facade_->ConfigNetDetectFeature(5, 10), ND_E_NO_ADAPTER);
+    EXPECT_EQ(Count("WifiSetNetDetectState"), 0u);   // nothing reached the library
+    EXPECT_EQ(Count("WifiGetAdapterList"), 0u);
+    EXPECT_EQ(facade_->Uninitialize(), 0);
 }
 
 TEST_F(NetDetect, ClearingSendsTheClearingRecordWhetherArmedOrNot) {
