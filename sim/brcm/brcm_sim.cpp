@@ -226,7 +226,9 @@ ZORV_SIM_EXPORT long D3OPSWifiQueryWakeData(uint32_t handle, void* wakeData) {
 
 #ifndef ZORV_SIM_OMIT_D3OPSRegisterCallback
 // The registration record: offset 8 the callback, offset 16 its context. Replaces an
-// earlier registration.
+// earlier registration. The scenario's "event_on_register" (an event code) is delivered at
+// once, on the caller's thread, before the call returns, as a library may report an adapter
+// that is already bound.
 ZORV_SIM_EXPORT long D3OPSRegisterCallback(void* registration) {
     zs::FaultOutcome fault = Begin(
         "D3OPSRegisterCallback", {{"registration", zs::HexBytes(registration, registration != nullptr ? 24 : 0)}});
@@ -239,6 +241,9 @@ ZORV_SIM_EXPORT long D3OPSRegisterCallback(void* registration) {
     if (callback == nullptr) return kUnknownHandle;
     g_callback = callback;
     g_core.Events().SetCallback([callback, context](long code) { DeliverEvent(callback, context, code); });
+    zs::Json scenario = g_core.Scenario().Snapshot();
+    if (scenario.is_object() && scenario.contains("event_on_register") && scenario["event_on_register"].is_number())
+        DeliverEvent(callback, context, scenario["event_on_register"].get<long>());
     return 0;
 }
 #endif

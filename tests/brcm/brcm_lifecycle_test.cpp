@@ -410,3 +410,56 @@ TEST_F(BrcmTest, InitializeHoldsItsLockWhileInTheLibrarySoStateReadersWaitForThe
     EXPECT_EQ(initResult, 0);
     EXPECT_EQ(backend.Uninitialize(), 0);
 }
+
+// A library that reports a bound adapter from inside D3OPSRegisterCallback, on the caller's
+// thread: the agent's bind-event callback then reaches the backend while its Initialize is in
+// progress (state 1, the initialization lock held by this very thread).
+namespace {
+
+struct DuringInitialize {
+    static void Ask(bool bound) {
+        boundSeen = bound;
+        checkInitState = backend->CheckInitState();
+        initializationDone = backend->NetDetectInitializationDone();
+        initialize = backend->Initialize(nullptr);
+        configure = backend->ConfigNetDetectFeature(0, 10);
+        clear = backend->ClearNetDetectConfig();
+        wakeReason = backend->GetWakeReason();
+    }
+    static inline OwnBackend* backend = nullptr;
+    static inline bool boundSeen = false;
+    static inline long checkInitState = 0, initialize = 0, configure = 0, clear = 0;
+    static inline int initializationDone = -1;
+    static inline netDetect::_ELWA_WAKE_REASON wakeReason = netDetect::ELWA_WAKE_NONE;
+};
+
+}  // namespace
+
+TEST_F(BrcmTest, CallsFromInsideInitializeFindTheInitializationPending) {
+    Scenario(std::string(R"({"event_on_register": 0, )") + (kOneAdapter + 1));
+    OwnBackend backend;
+    DuringInitialize::backend = &backend;
+    backend.SetBindEventCallback(&DuringInitialize::Ask);
+    TraceCapture trace;
+    EXPECT_EQ(backend.Initialize(nullptr), 0);
+
+    EXPECT_TRUE(DuringInitialize::boundSeen);
+    EXPECT_EQ(DuringInitialize::checkInitState, ND_E_INIT_PENDING);
+    EXPECT_EQ(DuringInitialize::initializationDone, 0);
+    EXPECT_EQ(DuringInitialize::initialize, ND_E_INIT_PENDING);
+    EXPECT_EQ(DuringInitialize::configure, ND_E_INIT_PENDING);
+    EXPECT_EQ(DuringInitialize::clear, ND_E_INIT_PENDING);
+    EXPECT_EQ(DuringInitialize::wakeReason, netDetect::ELWA_WAKE_ERROR);
+    EXPECT_TRUE(trace.Contains("Net Detect BRCM:  Initialization Pending\n", "netDetect::ELWAWLANBRCM::CheckInitState", 6))
+        << trace.Dump();
+    EXPECT_TRUE(trace.Contains("Net Detect BRCM:  Initialization Pending\n", kInit, 6));
+    EXPECT_TRUE(trace.Contains("Net Detect BRCM:  In ConfigNetDetectFeature - Error in Initialization state \n",
+                               "netDetect::ELWAWLANBRCM::ConfigNetDetectFeature", 6));
+    // None of them reached the library, and the outer Initialize went on to discovery.
+    EXPECT_EQ(Count("D3OPSWifiSetNetDetectState") + Count("D3OPSWifiQueryWakeData"), 0u);
+    EXPECT_EQ(Count("D3OPSInitialize"), 1u);
+    EXPECT_EQ(backend.NetDetectSupported(), 1);
+    EXPECT_EQ(backend.NetDetectInitializationDone(), 1);
+    EXPECT_EQ(backend.Uninitialize(), 0);
+    DuringInitialize::backend = nullptr;
+}

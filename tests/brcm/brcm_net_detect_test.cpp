@@ -260,3 +260,16 @@ TEST_F(BrcmReady, EveryRemoteWakeSlotAnswersAtOnceWithoutTouchingItsOutputs) {
     EXPECT_EQ(sim_.Journal().size(), 0u);
     EXPECT_EQ(PowerTest::calls.load(), 0);
 }
+
+TEST_F(BrcmTest, ArmingAfterAnEventLocatesAgainAndFindsNoAdapter) {
+    Scenario(R"({"adapters": [{"handle": 4097, "net_detect": 0}]})");
+    ASSERT_EQ(facade_->Initialize(nullptr), 0);
+    ASSERT_EQ(sim_.FireEvent(1), 0);
+    TraceCapture trace;
+    EXPECT_EQ(facade_->ConfigNetDetectFeature(30, 60), ND_E_NO_ADAPTER);
+    EXPECT_TRUE(trace.Contains("Net Detect BRCM:  In ConfigNetDetectFeature - Locating Adapter \n", kConfig, 6));
+    // The discovery's answer decides at once; the later check and its line are not reached.
+    EXPECT_FALSE(trace.Contains("Net Detect BRCM:  In ConfigNetDetectFeature - No Adapter Supporting ND \n"));
+    EXPECT_EQ(Count("D3OPSGetAdapterList"), 2u);
+    EXPECT_EQ(Count("D3OPSWifiSetNetDetectState"), 0u);
+}

@@ -8,6 +8,7 @@
 
 #include "brisen/brisen_backend.h"
 #include "platform/fault_injection.h"
+#include "wlanlib/tarsk_calls.h"
 
 namespace zp = zorv::platform;
 namespace zt = zorv::platform::testing;
@@ -33,6 +34,23 @@ struct Block {
         for (unsigned i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 3);
     }
 };
+
+// What one operation answered, with the line it should have logged under its own name.
+struct Answer {
+    const char* routine;
+    long result;
+    const char* line;
+    int level;
+};
+
+template <std::size_t N>
+void ExpectAnswers(const Answer (&answers)[N], long expected, const zorv::test::TraceCapture& trace) {
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.routine);
+        EXPECT_EQ(answer.result, expected);
+        EXPECT_TRUE(trace.Contains(answer.line, Fn(answer.routine).c_str(), answer.level)) << trace.Dump();
+    }
+}
 
 // ---- adapter state ----
 
@@ -68,7 +86,9 @@ TEST_F(RemoteWake, IsAdapterEnabledAsksThreeStatesInOrder) {
         EXPECT_EQ(enabled, c.enabled);
         EXPECT_EQ(Count("GetHwRadioState") + Count("GetRadioState") + Count("GetAdapterState"), c.queries);
         EXPECT_EQ(Calls("GetHwRadioState").at(0)["args"]["adapter"], 2);
-        if (c.line != nullptr) EXPECT_TRUE(trace_.Contains(c.line, name.c_str(), 3)) << trace_.Dump();
+        if (c.line != nullptr) {
+            EXPECT_TRUE(trace_.Contains(c.line, name.c_str(), 3)) << trace_.Dump();
+        }
         ASSERT_EQ(facade_->Uninitialize(), 0);
     }
 }
@@ -118,7 +138,9 @@ TEST_F(RemoteWake, IsAdapterAssociated) {
         EXPECT_EQ(facade_->IsAdapterAssociated(associated), c.expected);
         EXPECT_EQ(associated, c.associated);
         EXPECT_EQ(Count("GetAssociationStatus"), c.associationQueries);
-        if (c.line != nullptr) EXPECT_TRUE(trace_.Contains(c.line, name.c_str(), 3)) << trace_.Dump();
+        if (c.line != nullptr) {
+            EXPECT_TRUE(trace_.Contains(c.line, name.c_str(), 3)) << trace_.Dump();
+        }
         ASSERT_EQ(facade_->Uninitialize(), 0);
     }
 }
@@ -227,13 +249,7 @@ TEST_F(RemoteWake, WithoutARemoteWakeAdapterEveryOperationSaysNoAdapter) {
     unsigned char bytes[8] = {};
     unsigned a = 0, b = 0;
     Block block;
-    struct Case {
-        const char* routine;
-        long result;
-        const char* line;
-        int level;
-    };
-    const Case cases[] = {
+    const Answer cases[] = {
         {"IsAdapterEnabled", facade_->IsAdapterEnabled(flag), "No RW adapter is present", 3},
         {"IsAdapterAssociated", facade_->IsAdapterAssociated(flag), "No RW adapter is present", 3},
         {"GetIPInfo", facade_->GetIPInfo(bytes, bytes, flag),
@@ -247,11 +263,7 @@ TEST_F(RemoteWake, WithoutARemoteWakeAdapterEveryOperationSaysNoAdapter) {
         {"GetBlobandARPVerInfo", facade_->GetBlobandARPVerInfo(a, b),
          "No WLAN adapter found that is RW capable. Could not do ARP offloading for remote wake", 6},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.routine);
-        EXPECT_EQ(c.result, ND_E_NO_ADAPTER);
-        EXPECT_TRUE(trace_.Contains(c.line, Fn(c.routine).c_str(), c.level)) << trace_.Dump();
-    }
+    ExpectAnswers(cases, ND_E_NO_ADAPTER, trace_);
     EXPECT_EQ(Count("WifiSetRemoteWakeConfiguration") + Count("WifiSetRemoteWakeArpOffload"), 0u);
 }
 
@@ -628,6 +640,57 @@ TEST_F(RemoteWake, NoPlaceForThePacketLeavesNoBuffer) {
     EXPECT_EQ(facade_->GetRemoteWakeReason(reason, length, nullptr), 0);
     EXPECT_EQ(reason, netDetect::ELWA_WAKE_PACKET);
     EXPECT_EQ(length, 5u);
+}
+
+// The call thread ends on its own (a failed wait) while the backend stays initialized: every
+// library call of the Remote Wake operations fails with ND_E_NOT_INITIALIZED without reaching
+// the library, each operation logs its own failure, and the reconnection after wake gives up
+// after its 11 attempts.
+TEST_F(RemoteWake, WithTheCallThreadGoneEveryLibraryCallFailsAsNotInitialized) {
+    Start(TwoAdapters(""));
+    Block block;
+    ASSERT_EQ(facade_->ConfigRW(0, block.bytes), 0);
+    zt::ArmFault(zp::Fault::WaitAny, 0);   // the call thread's wait after the next request
+    unsigned char mac[6];
+    ASSERT_EQ(facade_->GetMACInfo(mac), 0);
+    ASSERT_TRUE(WaitFor([] { return !netDetect::TarskThreadRunning(); }, 5000));
+    ResetJournal();
+    trace_.Clear();
+
+    int flag = 7;
+    unsigned char bytes[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    unsigned a = 99, b = 99;
+    const Answer cases[] = {
+        {"IsAdapterEnabled", facade_->IsAdapterEnabled(flag), "GetHwRadioState failed", 3},
+        {"IsAdapterAssociated", facade_->IsAdapterAssociated(flag), "GetAdapterState failed", 3},
+        {"GetIPInfo", facade_->GetIPInfo(bytes, bytes + 4, flag), "Could not get WLAN IP info for remote wake", 6},
+        {"GetMACInfo", facade_->GetMACInfo(bytes), "Remote Wake: Could not get WLAN MAC info", 6},
+        {"ConfigDeconfigRemoteWakeFeature", facade_->DeconfigRW(),
+         "Remote Wake configuration could not be passed to the driver", 6},
+        {"EnableArpOffload", facade_->EnableArpOffload(bytes, bytes), "Error while offloading ARP to WLAN adapter", 6},
+        {"GetBlobandARPVerInfo", facade_->GetBlobandARPVerInfo(a, b),
+         "Error while getting version info for RW blob and ARP", 6},
+    };
+    ExpectAnswers(cases, ND_E_NOT_INITIALIZED, trace_);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 8), std::vector<uint8_t>(8, 9));
+    EXPECT_EQ(a + b, 198u);
+    // The failed deconfiguration left Remote Wake configured: arming Net Detect tries again.
+    EXPECT_EQ(facade_->ConfigNetDetectFeature(5, 10), ND_E_DRIVER_CALL_FAILED);
+    EXPECT_TRUE(trace_.Contains("Net Detect:  Error Disabling RW before enabling B2B", Fn("ConfigNetDetectFeature").c_str(), 6));
+
+    // Every list request fails without a call; after about ten seconds the operation gives up.
+    _ELWA_WAKE_REASON reason = netDetect::ELWA_WAKE_REASON_9;
+    unsigned long length = 5;
+    unsigned char* packet = nullptr;
+    const uint64_t start = zp::TickCount();
+    EXPECT_EQ(facade_->GetRemoteWakeReason(reason, length, &packet), ND_E_LIBRARY_RECONNECT);
+    EXPECT_GE(zp::TickCount() - start, 9900u);
+    EXPECT_EQ(reason, netDetect::ELWA_WAKE_REASON_9);
+    EXPECT_EQ(length, 5u);
+    EXPECT_TRUE(trace_.Contains("Net Detect:  Unable to reestablish communication with library\n",
+                                Fn("GetRemoteWakeReason").c_str(), 6));
+    EXPECT_EQ(Sim().Journal().size(), 0u);
 }
 
 TEST_F(RemoteWake, NotInitializedAnswersWithoutALineOfItsOwn) {
