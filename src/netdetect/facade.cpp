@@ -8,7 +8,8 @@
 // Choices where the behaviour is open:
 // - A backend whose Initialize fails is released at once (its Initialize stops whatever it
 //   started), the state becomes 3 and the next Initialize starts from scratch; the facade
-//   never stays in state 1.
+//   never stays in state 1. An Initialize that still finds a backend held (only a copy of a
+//   facade can, as failed backends are released) answers 1247 and puts back the state it found.
 // - A bind-event callback set before Initialize is handed to the backend Initialize creates.
 // - A copy of the facade shares its source's backend, state and callback but has a critical
 //   section of its own; a critical section is never copied.
