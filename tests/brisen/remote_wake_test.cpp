@@ -438,6 +438,7 @@ TEST_F(RemoteWake, GetBlobandARPVerInfoGivesTheSecondFieldFirst) {
     EXPECT_EQ(arp, 3u);
     auto calls = Calls("WifiGetRemoteWakeVersionInfo");
     ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0]["args"]["header_version"], 156);
     EXPECT_EQ(calls[0]["args"]["header_size"], 8);
     EXPECT_EQ(Bytes(calls[0], "record"), std::vector<uint8_t>(8, 0));
     EXPECT_TRUE(trace_.Contains("Successfully obtained WLAN blob and ARP version information",
