@@ -654,7 +654,9 @@ TEST_F(RemoteWake, WithTheCallThreadGoneEveryLibraryCallFailsAsNotInitialized) {
     zt::ArmFault(zp::Fault::WaitAny, 0);   // the call thread's wait after the next request
     unsigned char mac[6];
     ASSERT_EQ(facade_->GetMACInfo(mac), 0);
-    ASSERT_TRUE(WaitFor([] { return !netDetect::TarskThreadRunning(); }, 5000));
+    // Ended, its library session closed and unloaded on the way out.
+    ASSERT_TRUE(WaitFor([&] { return trace_.Contains("BrisenIntf Exiting Thread Proc\n"); }, 5000)) << trace_.Dump();
+    ASSERT_FALSE(netDetect::TarskThreadRunning());
     ResetJournal();
     trace_.Clear();
 
