@@ -91,7 +91,7 @@ TEST_F(NetDetect, ASupportQueryThatFailsInTheCallLayerMeansNotSupported) {
 
 TEST_F(NetDetect, WoWLANQueriesAskAfreshAndNeedTheWoWLANFeature) {
     Start(R"({"adapters": [{"id": 1, "type": 11}, {"id": 2, "wowlan": 0}, {"id": 3, "remote_wake": 0}]})");
-    EXPECT_EQ(facade_->ClearNetDetectConfig(), 0);
+    EXPECT_EQ(facade_->IsNDWoWLANSupported(), 1);
     EXPECT_EQ(facade_->IsRWWoWLANSupported(), 0);   // 2 lacks the feature, 3 lacks Remote Wake
     EXPECT_EQ(Count("WifiGetAdapterList"), 2u);
     for (const Json& call : Calls("WifiGetAdapterList")) EXPECT_EQ(call["args"]["header_version"], 145);
