@@ -226,6 +226,37 @@ TEST(FacadeState, InitializeWithNeitherLibraryTracesItsTwoLinesAroundTheSettings
     EXPECT_LT(settings, performing) << trace.Dump();
 }
 
+// A backend whose Uninitialize throws a string, as code the backend calls might.
+struct ThrowingBackend : ELWAWLAN {
+    long Uninitialize() override { throw "backend gone"; }
+};
+
+TEST(FacadeState, AStringExceptionOutOfTheBackendsUninitializeIsCaughtAndTheLockReleased) {
+    ThrowingBackend backend;
+    FacadeProbe facade;
+    facade.m_Backend = &backend;
+    facade.m_InitState = 2;
+    zorv::test::TraceCapture trace;
+    EXPECT_EQ(facade.Uninitialize(), ND_E_EXCEPTION);
+    EXPECT_EQ(trace.Count("Net Detect:  Error Unanticipated Exception occured Exception = backend gone \n",
+                          kUninitialize, 3),
+              1)
+        << trace.Dump();
+    // The facade lock was released on the way out: another thread takes it at once.
+    std::pair<FacadeProbe*, long> args{&facade, 0};
+    zp::UniqueHandle thread(zp::CreateThread(
+        [](void* context) -> unsigned long {
+            auto* args = static_cast<std::pair<FacadeProbe*, long>*>(context);
+            args->second = args->first->Uninitialize();
+            return 0;
+        },
+        &args));
+    ASSERT_TRUE(thread);
+    EXPECT_EQ(zp::WaitOne(thread.Get(), 5000), zp::WaitResult::Object0);
+    EXPECT_EQ(args.second, ND_E_EXCEPTION);
+    facade.m_Backend = nullptr;
+}
+
 TEST(FacadeState, ACopySharesBackendStateAndCallbackAndLocksOnItsOwn) {
     auto* source = new FacadeProbe;
     source->m_InitState = 2;
