@@ -29,6 +29,7 @@ enum class Fault : unsigned {
     LoadLibrary,
     ComInitialize,
     WaitAny,          // the wait for either of two objects fails (WAIT_FAILED)
+    WaitTimeout,      // a wait for one object times out at once (WAIT_TIMEOUT)
     Count
 };
 #if defined(ZORV_TESTING)

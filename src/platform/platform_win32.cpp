@@ -166,6 +166,7 @@ static WaitResult ToWaitResult(DWORD status) {
 }
 
 WaitResult WaitOne(Handle object, uint32_t milliseconds) {
+    if (ShouldFail(Fault::WaitTimeout)) return WaitResult::Timeout;
     return ToWaitResult(::WaitForSingleObject(object, milliseconds));
 }
 

@@ -257,6 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ND_E_MISSING_ENTRY_01},
         InitFailure{"LibraryDoesNotLoad", nullptr, zp::Fault::Count, 0, 2},
         InitFailure{"CallSemaphore", "", zp::Fault::CreateSemaphore, 0, ND_E_SYNC_CREATE},
+        // The call slot is taken, then the load's answer does not come in time.
+        InitFailure{"LoadTimesOut", "", zp::Fault::WaitTimeout, 1, ND_E_TIMEOUT},
         // The first thread is the call thread, the second the deferred initialization.
         InitFailure{"DeferredThread", "", zp::Fault::CreateThread, 1, ND_E_THREAD_CREATE}),
     [](const ::testing::TestParamInfo<InitFailure>& info) { return std::string(info.param.name); });
