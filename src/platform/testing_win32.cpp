@@ -141,47 +141,15 @@ const char* ExecutableDirectory() {
 bool IsModuleLoaded(const char* path) { return ::GetModuleHandleA(path) != nullptr; }
 uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
 
-// The process's open handles as the system's handle table lists them. Wine answers
-// GetProcessHandleCount with 0 whatever is open, but keeps this table.
-uint32_t CountHandlesInSystemTable() {
-    struct HandleEntry {   // SYSTEM_HANDLE_TABLE_ENTRY_INFO_EX
-        void* object;
-        ULONG_PTR processId;
-        ULONG_PTR handle;
-        ULONG access;
-        USHORT creatorBackTrace;
-        USHORT objectType;
-        ULONG attributes;
-        ULONG reserved;
-    };
-    struct HandleTable {   // SYSTEM_HANDLE_INFORMATION_EX
-        ULONG_PTR count;
-        ULONG_PTR reserved;
-        HandleEntry entries[1];
-    };
-    using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-    constexpr ULONG kSystemExtendedHandleInformation = 64;
-    constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004L);
-    auto query = reinterpret_cast<Query>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-    if (query == nullptr) return 0;
-    std::vector<unsigned char> buffer(1 << 16);
-    for (;;) {
-        ULONG needed = 0;
-        LONG status = query(kSystemExtendedHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
-                            &needed);
-        if (status == kInfoLengthMismatch && buffer.size() < (1u << 28)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (status != 0) return 0;
-        break;
-    }
-    const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
-    const ULONG_PTR self = ::GetCurrentProcessId();
+// The process's open handles, found by asking about every handle value in turn. Wine answers
+// GetProcessHandleCount with 0 whatever is open. (The system-wide handle table would do too, but
+// querying it while other processes start and end brings Wine's server down.) Handle values are
+// multiples of 4 and Wine hands out the lowest free one, so the first 64K values hold them all.
+uint32_t CountHandlesByProbing() {
     uint32_t count = 0;
-    for (ULONG_PTR i = 0; i < table->count; ++i) {
-        if (table->entries[i].processId == self) ++count;
+    for (uintptr_t value = 4; value < 0x10000; value += 4) {
+        DWORD flags = 0;
+        if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
     }
     return count;
 }
@@ -189,7 +157,7 @@ uint32_t CountHandlesInSystemTable() {
 uint32_t ProcessHandleCount() {
     DWORD count = 0;
     if (::GetProcessHandleCount(::GetCurrentProcess(), &count) && count != 0) return count;
-    return CountHandlesInSystemTable();
+    return CountHandlesByProbing();
 }
 
 uint32_t ProcessThreadCount() {
