@@ -257,7 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ND_E_MISSING_ENTRY_01},
         InitFailure{"LibraryDoesNotLoad", nullptr, zp::Fault::Count, 0, 2},
         InitFailure{"CallSemaphore", "", zp::Fault::CreateSemaphore, 0, ND_E_SYNC_CREATE},
-        // The call slot is taken, then the load's answer does not come in time.
+        // The call slot is not free in time; or it is taken, then the load's answer does not
+        // come in time.
+        InitFailure{"CallSlotTimesOut", "", zp::Fault::WaitTimeout, 0, ND_E_TIMEOUT},
         InitFailure{"LoadTimesOut", "", zp::Fault::WaitTimeout, 1, ND_E_TIMEOUT},
         // The first thread is the call thread, the second the deferred initialization.
         InitFailure{"DeferredThread", "", zp::Fault::CreateThread, 1, ND_E_THREAD_CREATE}),
@@ -276,6 +278,15 @@ TEST_F(Lifecycle, FailedLoadAndFailedThreadCreationAreLogged) {
     zt::ArmFault(zp::Fault::CreateThread, 1);
     EXPECT_EQ(Initialize(), ND_E_THREAD_CREATE);
     EXPECT_TRUE(trace_.Contains("Net Detect:  Failure in thread creation\n", Fn("DeferedInitialization").c_str(), 3));
+
+    // The load's answer does not come in time.
+    trace_.Clear();
+    zt::ArmFault(zp::Fault::WaitTimeout, 1);
+    EXPECT_EQ(Initialize(), ND_E_TIMEOUT);
+    EXPECT_TRUE(trace_.Contains("BrisenIntf Interface Timeout Waiting for Result\n", "netDetect::ExecuteTarskCall", 6))
+        << trace_.Dump();
+    EXPECT_TRUE(trace_.Contains("Net Detect:  Error Loading Brisen Library Error=0x8004030e\\n",
+                                Fn("Initialize").c_str(), 3));
 }
 
 }  // namespace
