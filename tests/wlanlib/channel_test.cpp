@@ -144,10 +144,11 @@ TEST_F(ChannelTest, ACallWhoseBlockCannotBeAllocatedIsNotPerformed) {
 }
 
 TEST_F(ChannelTest, AFailedWaitEndsTheThreadAndLaterCallsFindItGone) {
-    const unsigned waits = zt::FaultPointHits(zp::Fault::WaitAny);
     ASSERT_EQ(netDetect::StartTarskThread(), 2);
     TraceCapture trace;
-    // Let the thread reach its first wait, so that the fault meets the wait after the request.
+    // The start's load request has been served; let the thread get back to its wait, so that the
+    // fault meets the wait after the next request, not the one before it.
+    const unsigned waits = zt::FaultPointHits(zp::Fault::WaitAny);
     for (int i = 0; i < 500 && zt::FaultPointHits(zp::Fault::WaitAny) == waits; ++i) zp::Sleep(2);
     zt::ArmFault(zp::Fault::WaitAny, 0);   // the thread's next wait, after this request
     uint32_t state = 0;
