@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "netdetect/exception_guard.h"
 #include "platform/platform.h"
 
 namespace netDetect {
@@ -147,7 +148,7 @@ void TarskCallBlock::ReleaseLibraryAllocations(tarsk::FreeListMemory freeListMem
             void* after;
             std::memcpy(&after, copy, sizeof after);
             if (after != nullptr && after != allocationBefore_[i] && freeListMemory != nullptr) {
-                freeListMemory(after);
+                GuardLibraryCall("netDetect::TarskThreadProc", [&] { return freeListMemory(after); });
             }
         }
         copy += RoundUp8(field.size);

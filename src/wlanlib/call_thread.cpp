@@ -13,6 +13,7 @@
 
 #include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"
+#include "netdetect/exception_guard.h"
 #include "platform/platform.h"
 #include "wlanlib/call_block.h"
 #include "wlanlib/locator.h"
@@ -25,6 +26,7 @@ namespace platform = zorv::platform;
 namespace {
 
 constexpr const char* kThreadProcName = "netDetect::TarskThreadProc";
+constexpr const char* kDispatchName = "netDetect::DispatchTarskCall";
 constexpr const char* kExecuteName = "netDetect::ExecuteTarskCall";
 constexpr const char* kStartName = "netDetect::StartTarskThread";
 
@@ -172,7 +174,8 @@ void CancelWaitingRequest() {
 void ServeRequest() {
     TarskCallBlock* block = g_currentRequest.exchange(nullptr);
     if (block == nullptr) return;   // replaced and dropped, or cancelled
-    long result = DispatchTarskCall(block->CallId(), block->LibraryRequest());
+    long result = GuardLibraryCall(kDispatchName,
+                                   [&] { return DispatchTarskCall(block->CallId(), block->LibraryRequest()); });
     if (block->Answer(result)) {
         PauseBeforeSignal();
         platform::SetEvent(g_objects.resultEvent);

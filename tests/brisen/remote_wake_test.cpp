@@ -480,7 +480,7 @@ TEST_F(RemoteWake, APacketWakeHandsTheAgentExactlyThePacket) {
     ASSERT_EQ(length, 60u);
     ASSERT_NE(packet, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(packet, packet + 60), zorv::sim::DecodeHex(PacketHex(60)));
-    std::free(packet);   // the agent owns it
+    zp::FreeAgentMemory(packet);   // the agent owns it, and frees it as the agent does
 
     auto lists = Calls("WifiGetAdapterList");
     ASSERT_EQ(lists.size(), 1u);
@@ -607,7 +607,7 @@ TEST_F(RemoteWake, APacketBufferThatCannotBeAllocatedIsBadData) {
     ASSERT_EQ(facade_->ConfigRW(0, block.bytes), 0);
     unsigned before = zt::FaultPointHits(zp::Fault::Allocate);
     ASSERT_EQ(facade_->GetRemoteWakeReason(reason, length, &packet), 0);
-    std::free(packet);
+    zp::FreeAgentMemory(packet);
     const unsigned whole = zt::FaultPointHits(zp::Fault::Allocate) - before;
     ASSERT_EQ(facade_->ConfigRW(0, block.bytes), 0);
     before = zt::FaultPointHits(zp::Fault::Allocate);
