@@ -27,6 +27,7 @@
 #include <thread>
 #include <utility>
 
+#include "sim_common/microsoft_throw.h"
 #include "sim_common/simulator_core.h"
 #include "tarsk_model.h"
 
@@ -214,6 +215,21 @@ unsigned CountAdapterCall(uint32_t adapterId, const char* name) {
     return ++g_adapterCalls[{adapterId, name}];
 }
 
+// The scenario's "throw_microsoft" for this entry point, if any, thrown as the real library
+// (built with Microsoft's compiler) would: a text as a character-string pointer, a number as
+// an int.
+void ThrowAsMicrosoftCodeIfAsked(const char* name) {
+    static char thrownText[256];
+    Json scenario = g_core.Scenario().Snapshot();
+    if (!scenario.is_object() || !scenario.contains("throw_microsoft")) return;
+    const Json& throws = scenario["throw_microsoft"];
+    if (!throws.is_object() || !throws.contains(name)) return;
+    const Json& what = throws[name];
+    if (what.is_number()) zorv::sim::ThrowMicrosoftInt(what.get<int>());
+    std::snprintf(thrownText, sizeof thrownText, "%s", what.is_string() ? what.get<std::string>().c_str() : "");
+    zorv::sim::ThrowMicrosoftText(thrownText);
+}
+
 // The prologue of every entry point: sim/common's (journal with the caller's apartment, fault
 // rule, delay), a hold when the scenario asks for one, then, for a per-adapter call that the
 // global rule lets through, the rule of the adapter's own (delay, hold, result, null_out),
@@ -222,6 +238,7 @@ zorv::sim::FaultOutcome Enter(const char* name, Json args = Json::object(),
                               std::optional<uint32_t> adapterId = std::nullopt) {
     args["apartment"] = ApartmentOfCaller();
     zorv::sim::FaultOutcome outcome = g_core.Enter(name, std::move(args));
+    ThrowAsMicrosoftCodeIfAsked(name);
     std::shared_ptr<const Model> model = CurrentModel();
     auto hold = model->holdWindows.find(name);
     if (hold != model->holdWindows.end() && InWindow(hold->second, outcome.callNumber)) g_holds.Hold();
