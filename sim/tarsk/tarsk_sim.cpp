@@ -215,19 +215,25 @@ unsigned CountAdapterCall(uint32_t adapterId, const char* name) {
     return ++g_adapterCalls[{adapterId, name}];
 }
 
-// The scenario's "throw_microsoft" for this entry point, if any, thrown as the real library
-// (built with Microsoft's compiler) would: a text as a character-string pointer, a number as
-// an int.
-void ThrowAsMicrosoftCodeIfAsked(const char* name) {
+// The scenario's "throw" or "throw_microsoft" for this entry point, if any: a text is thrown
+// as a character-string pointer, a number as an int; "throw_microsoft" throws as the real
+// library (built with Microsoft's compiler) does, through Microsoft's runtime.
+void ThrowIfAsked(const char* name) {
     static char thrownText[256];
     Json scenario = g_core.Scenario().Snapshot();
-    if (!scenario.is_object() || !scenario.contains("throw_microsoft")) return;
-    const Json& throws = scenario["throw_microsoft"];
-    if (!throws.is_object() || !throws.contains(name)) return;
-    const Json& what = throws[name];
-    if (what.is_number()) zorv::sim::ThrowMicrosoftInt(what.get<int>());
-    std::snprintf(thrownText, sizeof thrownText, "%s", what.is_string() ? what.get<std::string>().c_str() : "");
-    zorv::sim::ThrowMicrosoftText(thrownText);
+    if (!scenario.is_object()) return;
+    for (bool microsoft : {false, true}) {
+        const char* key = microsoft ? "throw_microsoft" : "throw";
+        if (!scenario.contains(key) || !scenario[key].is_object() || !scenario[key].contains(name)) continue;
+        const Json& what = scenario[key][name];
+        if (what.is_number()) {
+            if (microsoft) zorv::sim::ThrowMicrosoftInt(what.get<int>());
+            throw what.get<int>();
+        }
+        std::snprintf(thrownText, sizeof thrownText, "%s", what.is_string() ? what.get<std::string>().c_str() : "");
+        if (microsoft) zorv::sim::ThrowMicrosoftText(thrownText);
+        throw static_cast<const char*>(thrownText);
+    }
 }
 
 // The prologue of every entry point: sim/common's (journal with the caller's apartment, fault
@@ -238,7 +244,7 @@ zorv::sim::FaultOutcome Enter(const char* name, Json args = Json::object(),
                               std::optional<uint32_t> adapterId = std::nullopt) {
     args["apartment"] = ApartmentOfCaller();
     zorv::sim::FaultOutcome outcome = g_core.Enter(name, std::move(args));
-    ThrowAsMicrosoftCodeIfAsked(name);
+    ThrowIfAsked(name);
     std::shared_ptr<const Model> model = CurrentModel();
     auto hold = model->holdWindows.find(name);
     if (hold != model->holdWindows.end() && InWindow(hold->second, outcome.callNumber)) g_holds.Hold();

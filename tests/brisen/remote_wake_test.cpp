@@ -396,6 +396,15 @@ TEST_F(RemoteWake, AThrowingPowerTestGivesTheExceptionResult) {
     EXPECT_TRUE(trace_.Contains("Net Detect:  Error Unanticipated Exception occured Exception = agent failure \n",
                                 Fn("ConfigDeconfigRemoteWakeFeature").c_str(), 3))
         << trace_.Dump();
+    // Thrown through Microsoft's runtime, as the agent built with Microsoft's compiler does.
+    trace_.Clear();
+    g_powerTest.throwText = "agent failure (Microsoft)";
+    g_powerTest.microsoft = true;
+    EXPECT_EQ(facade_->ConfigRW(1, block.bytes), ND_E_EXCEPTION);
+    EXPECT_EQ(facade_->DeconfigRW(), ND_E_EXCEPTION);
+    EXPECT_EQ(trace_.Count("Net Detect:  Error Unanticipated Exception occured Exception = agent failure (Microsoft) \n",
+                           Fn("ConfigDeconfigRemoteWakeFeature").c_str(), 3), 2)
+        << trace_.Dump();
     // Inside GetRemoteWakeReason the deconfiguration's failure is only logged.
     _ELWA_WAKE_REASON reason = netDetect::ELWA_WAKE_NONE;
     unsigned long length = 0;

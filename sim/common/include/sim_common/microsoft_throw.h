@@ -9,13 +9,15 @@
 #ifndef ZORV_SIM_COMMON_MICROSOFT_THROW_H
 #define ZORV_SIM_COMMON_MICROSOFT_THROW_H
 
-#include <windows.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-extern "C" IMAGE_DOS_HEADER __ImageBase;
+// Declared here rather than through windows.h, whose macros would rename the includer's names.
+extern "C" char __ImageBase;   // the linker's start of this image
+extern "C" __declspec(dllimport) void __stdcall RaiseException(unsigned long code, unsigned long flags,
+                                                               unsigned long count,
+                                                               const unsigned long long* arguments);
 
 namespace zorv::sim {
 
@@ -73,9 +75,10 @@ struct ThrownType {
 };
 
 [[noreturn]] inline void Raise(const void* object, const ThrowInfo& info) {
-    const ULONG_PTR parameters[4] = {0x19930520u, reinterpret_cast<ULONG_PTR>(object),
-                                     reinterpret_cast<ULONG_PTR>(&info), reinterpret_cast<ULONG_PTR>(&__ImageBase)};
-    ::RaiseException(0xE06D7363u, EXCEPTION_NONCONTINUABLE, 4, parameters);
+    using Word = unsigned long long;
+    const Word parameters[4] = {0x19930520u, reinterpret_cast<Word>(object), reinterpret_cast<Word>(&info),
+                                reinterpret_cast<Word>(&__ImageBase)};
+    ::RaiseException(0xE06D7363u, 1u /* EXCEPTION_NONCONTINUABLE */, 4, parameters);
     std::abort();   // a call, not a loop, after the raise: the return address stays in this function
 }
 
