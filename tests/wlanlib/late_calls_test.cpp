@@ -221,13 +221,18 @@ TEST_F(LateCallTest, AStartIsRefusedWhileTheThreadOfATimedOutStopLives) {
     EXPECT_NE(netDetect::TarskLibraryModule(), nullptr);
     EXPECT_NE(netDetect::TarskEntries().Slots[netDetect::kCallGetRadioState], nullptr);
 
-    // Once it has ended, a start builds a new channel that loads the library again.
-    for (int attempt = 0; attempt < 20 && netDetect::TarskChannelInUse(); ++attempt) Stop();
-    ASSERT_FALSE(netDetect::TarskChannelInUse());
-    EXPECT_EQ(netDetect::TarskLibraryModule(), nullptr);
+    // Once that thread has really ended, a start replaces the old channel without a further
+    // stop, and loads the library again.
+    Sim().Reset();   // the next GetRadioState answers at once
+    long started = netDetect::StartTarskThread();
+    for (int attempt = 0; attempt < 100 && started == ND_E_SYNC_CREATE; ++attempt) {
+        zp::Sleep(50);
+        started = netDetect::StartTarskThread();
+    }
+    EXPECT_EQ(started, 0);
     EXPECT_TRUE(trace.Contains("BrisenIntf Tarsk Freeing the library\n", kThreadProc, 6));
-    Sim().Reset();
-    EXPECT_EQ(netDetect::StartTarskThread(), 0);
+    EXPECT_NE(netDetect::TarskLibraryModule(), nullptr);
+    EXPECT_EQ(netDetect::testing::LiveTarskChannels(), 1) << "the old channel was not let go";
     EXPECT_EQ(bi::GetRadioState(1, &radio), 0);
     EXPECT_EQ(radio, 1u);
 }
