@@ -292,14 +292,15 @@ void TarskChannel::Serve() {
             ServeRequest();
             continue;
         }
-        // Closed before the waiting request is taken out: a caller that publishes after this
-        // sees it and withdraws its request itself.
-        state_.store(ThreadState::kClosed);
+        // The loop is marked closed before the waiting request is taken out: a caller that
+        // publishes after the mark sees it and withdraws its request itself.
         if (wait == platform::WaitResult::Object0) {
             TraceLog(6, kThreadProcName, "BrisenIntf Tarsk Thread stopping thread proc \n");
+            state_.store(ThreadState::kClosed);
             CancelWaitingRequest();
         } else {
             TraceLog(3, kThreadProcName, "Brisen Tarsk Thread Invalid wait \n");
+            state_.store(ThreadState::kClosed);
         }
         break;
     }
