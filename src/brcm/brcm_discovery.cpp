@@ -127,6 +127,7 @@ long ELWAWLANBRCM::RegisterQvrsCallback() {
     registration.context = this;
     TraceLog(6, kRegisterName, "Net Detect BRCM:  In Register Qvrs Callback about to call D3OPSRegisterCallback \n");
     long result = m_Library.RegisterCallback(&registration);
+    m_CallbackRegistered = result == 0;
     if (result == 0) {
         TraceLog(6, kRegisterName, "Net Detect BRCM:  In Register Qvrs Callback successfully called D3OPSRegisterCallback \n");
     } else {
@@ -137,6 +138,7 @@ long ELWAWLANBRCM::RegisterQvrsCallback() {
 }
 
 void ELWAWLANBRCM::UnRegisterQvrsCallback() {
+    m_CallbackRegistered = false;   // one attempt, also when the library throws
     long result = m_Library.DeregisterCallback(&EventCallback);
     if (result != 0) {
         TraceLog(3, kUnregisterName, "Net Detect BRCM:  Error removing the callback  Error=0x%x\\n",
@@ -145,6 +147,7 @@ void ELWAWLANBRCM::UnRegisterQvrsCallback() {
 }
 
 void EventCallback(const BrcmEventData* event, void* context) {
+    if (event == nullptr || context == nullptr) return;   // nothing to read, no backend to reset
     auto* backend = static_cast<ELWAWLANBRCM*>(context);
     bool bound;
     switch (event->eventCode) {
