@@ -23,6 +23,9 @@
 //   deregisters the callback before it unloads the library, since the facade then deletes the
 //   backend that the registration names as context. EventCallback ignores a null event or
 //   context.
+// - LocateAdapters clears the discovery members only when it gets no answer, and publishes
+//   what the walk found with the adapters-located flag last, so that an operation on another
+//   thread never takes a discovery still walking the list for "no adapter".
 // Callers: the facade (src/netdetect/facade.cpp). Calls: the library binding (brcm_library.h),
 // the settings reader, the trace log.
 #ifndef ZORV_BRCM_BRCM_BACKEND_H
@@ -89,6 +92,8 @@ private:
 
     // Forgets the located adapters, so that the next query locates them again.
     void ResetDiscovery();
+    // Records what a discovery found, the adapters-located flag last.
+    void Publish(uint32_t netDetectSupported, uint32_t handle);
     // Deregisters a callback still registered, unloads the library and ends in `state`
     // (Initialize's failures, Uninitialize's end).
     void Release(uint32_t state);

@@ -31,6 +31,9 @@
 //   The tail's own call of slot 6 passes CheckInitState (it runs on InitializeAsync's thread).
 // - InitializeAsync does not enter state 2 once Uninitialize has asked it to stop; a callback
 //   registration it made after Uninitialize deregistered is undone before the call thread stops.
+// - LocateAdapters clears the discovery members only when it gets no list, and publishes what
+//   the walk found with the adapters-located flag last, so that an operation on another thread
+//   never takes a discovery still walking the list for "no adapter".
 // - A support query that fails in the call layer (ND_E_NOT_INITIALIZED, ND_E_TIMEOUT,
 //   ND_E_CALL_CANCELLED, ND_E_NO_ENTRY_POINT, ND_E_OUT_OF_MEMORY) counts as "not supported",
 //   in discovery, in the WoWLAN queries and in GetRemoteWakeReason's own walk.
