@@ -180,7 +180,7 @@ void EarlierCallback(bool) { ++g_earlierCallbackCalls; }
 }  // namespace
 
 TEST_F(BrcmTest, ABindEventCallbackSetDuringInitializeReachesTheBackend) {
-    Scenario(std::string(R"({"faults": {"D3OPSInitialize": {"delay_ms": 300}}, "event_on_register": 1, )") +
+    Scenario(std::string(R"({"faults": {"D3OPSInitialize": {"delay_ms": 600}}, "event_on_register": 1, )") +
              (kOneAdapter + 1));
     g_earlierCallbackCalls = 0;
     facade_->SetBindEventCallback(&EarlierCallback);
