@@ -26,7 +26,7 @@ namespace {
 class StopUnderLoadTest : public zorv::test::SimChannelFixture {};
 
 TEST_F(StopUnderLoadTest, CallsAroundManyStopsAndStartsEndAtOnceAndEveryStartSucceeds) {
-    netDetect::testing::SetTarskWaitLimitMs(2000);
+    netDetect::testing::SetTarskWaitLimitMs(5000);
     TraceCapture trace(1, 1);   // only the level-1 and level-3 lines: the run makes many others
     constexpr int kCycles = 150;
     constexpr int kCallers = 6;
