@@ -141,7 +141,7 @@ void UnloadTarskApi() {
         // A list call may have run while no library was loaded; then there is nothing to undo.
         if (auto uninitialize = reinterpret_cast<tarsk::UninitializeTarskApi>(
                 g_entries.Slots[kCallUninitializeTarskApi])) {
-            GuardLibraryCall("netDetect::UnloadTarskApi", [&] { return uninitialize(); });
+            GuardLibraryCall("netDetect::TarskThreadProc", [&] { return uninitialize(); });
         }
     }
     if (g_module != nullptr) {
