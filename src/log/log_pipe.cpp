@@ -39,7 +39,7 @@ CLOGFile::CTracer::CTracer() = default;
 CLOGFile::CTracer::~CTracer() = default;   // the pipe client closes the pipe
 
 CLOGFile::CTracer::JoinResult CLOGFile::CTracer::Join(const char* pipeName, uint32_t* serverProcessId) {
-    if (!m_Pipe.Open(pipeName)) return JoinResult::Absent;
+    if (!m_Pipe.Open(pipeName, kLogPipeWaitMs)) return JoinResult::Absent;
     uint32_t server = 0;
     if (!IsTrustedLogCollector(m_Pipe.IdentifyServer(&server))) {
         // Closed before a single byte went to it.
@@ -55,7 +55,7 @@ bool CLOGFile::CTracer::Write(const char* line) {
     std::size_t length = strnlen(line, kMaxTracerLine + 1);
     if (length == 0 || length > kMaxTracerLine) return false;
     uint32_t written = 0;
-    const uint32_t wait = m_Stalled ? 0 : kLogPipeWriteWaitMs;
+    const uint32_t wait = m_Stalled ? 0 : kLogPipeWaitMs;
     switch (m_Pipe.Write(line, static_cast<uint32_t>(length), wait, &written)) {
         case zp::PipeWrite::Complete:
             m_Stalled = false;

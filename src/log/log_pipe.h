@@ -5,7 +5,9 @@
 // never creates the pipe) and then sends each traced message as one line, in one write:
 //     "<hh:mm:ss:mmm>,[t:0x<thread>] : <message> [L=<level>][M=ZORV]\r\r"
 // The connection is tried exactly once per process: when the pipe is absent at first use,
-// every later message is dropped silently, even after a server appears. Messages of 1024 or
+// every later message is dropped silently, even after a server appears. (A pipe whose
+// instances are all busy at that moment is waited for, kLogPipeWaitMs at most, within that
+// one attempt.) Messages of 1024 or
 // more characters, and lines that would exceed 1023 characters, are dropped whole, never cut.
 // Lines above level 16 are never sent. A failed or short write is ignored.
 //
@@ -17,10 +19,10 @@
 // process's life.
 //
 // A collector that stops reading never holds up the module: a line waits at most
-// kLogPipeWriteWaitMs for the pipe to take it and is dropped (as a failed write is) when it
+// kLogPipeWaitMs for the pipe to take it and is dropped (as a failed write is) when it
 // was not taken by then. After such a drop the writer is stalled: later lines go only if the
 // pipe takes them at once, until one is written whole. So a stalled collector costs tracing
-// threads one wait of kLogPipeWriteWaitMs per stall, not one per line, and the writer stays
+// threads one wait of kLogPipeWaitMs per stall, not one per line, and the writer stays
 // joined, so the lines come through again once the collector reads.
 //
 // The writer offers no file fallback: nothing in the module ever asks for a log file, so the
@@ -43,8 +45,9 @@
 namespace netDetect {
 
 inline constexpr const char kLogPipeName[] = "\\\\.\\pipe\\DWLP_ZORV_IP1";
-// The longest a line waits for the collector to take it.
-inline constexpr uint32_t kLogPipeWriteWaitMs = 100;
+// The longest the writer waits for the collector: for a free pipe instance when it joins, and
+// for the pipe to take a line.
+inline constexpr uint32_t kLogPipeWaitMs = 100;
 
 // The servers the writer sends its trace to: the process's own user, LocalSystem and the
 // local administrators.
@@ -68,7 +71,7 @@ public:
         bool IsOpen() const { return m_Pipe.IsOpen(); }
         // Sends the line (without its terminating zero) in one write; true only when every
         // byte was written. An empty line or one longer than 1024 bytes is not sent. Waits at
-        // most kLogPipeWriteWaitMs, or not at all while stalled (see above).
+        // most kLogPipeWaitMs, or not at all while stalled (see above).
         bool Write(const char* line);
         bool IsStalled() const { return m_Stalled; }
 

@@ -197,8 +197,10 @@ public:
     PipeClient& operator=(const PipeClient&) = delete;
 
     // Joins an existing pipe for writing (read sharing, open-existing), letting its server
-    // identify this process but never act as it (SECURITY_IDENTIFICATION). False on failure.
-    bool Open(const char* pipeName);
+    // identify this process but never act as it (SECURITY_IDENTIFICATION). When every instance
+    // of the pipe is busy, waits at most `busyWaitMs` for one to come free and tries once more.
+    // False on failure.
+    bool Open(const char* pipeName, uint32_t busyWaitMs);
     bool IsOpen() const { return pipe_ != nullptr; }
     void Close();
     // Who serves the pipe; *processId is the server's process id (0 when unknown).

@@ -320,16 +320,28 @@ void PrintStandardOutput(const char* format, ...) {
     va_end(args);
 }
 
-bool PipeClient::Open(const char* pipeName) {
+namespace {
+HANDLE OpenPipeClientEnd(const char* pipeName) {
+    return ::CreateFileA(pipeName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT |
+                             SECURITY_IDENTIFICATION,
+                         nullptr);
+}
+}  // namespace
+
+bool PipeClient::Open(const char* pipeName, uint32_t busyWaitMs) {
     Close();
     if (ShouldFail(Fault::OpenPipe)) {
         ::SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    HANDLE pipe = ::CreateFileA(pipeName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT |
-                                    SECURITY_IDENTIFICATION,
-                                nullptr);
+    HANDLE pipe = OpenPipeClientEnd(pipeName);
+    // Another client may have taken the last free instance a moment before the server offers
+    // the next one.
+    if (pipe == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_PIPE_BUSY &&
+        ::WaitNamedPipeA(pipeName, busyWaitMs)) {
+        pipe = OpenPipeClientEnd(pipeName);
+    }
     if (pipe == INVALID_HANDLE_VALUE) return false;
     // Auto-reset: each write's completion is waited for once, by the writer alone.
     HANDLE writeDone = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);

@@ -215,7 +215,7 @@ TEST_F(LogPipeTest, TrappedExceptionInCloseHandleSafelyLeavesTheWriterUsable) {
 // writer keeps it (the tests above show the lines arriving), and the identity check names it.
 TEST_F(LogPipeTest, AServerOfThisProcessIsIdentifiedAsItsOwnUserAndTrusted) {
     zp::PipeClient client;
-    ASSERT_TRUE(client.Open(netDetect::kLogPipeName));
+    ASSERT_TRUE(client.Open(netDetect::kLogPipeName, 0));
     uint32_t server = 0;
     EXPECT_EQ(client.IdentifyServer(&server), zp::PipeServerAccount::SameUser);
     EXPECT_EQ(server, zt::CurrentProcessId());
