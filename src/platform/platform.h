@@ -26,6 +26,7 @@ enum class Fault : unsigned {
     RegistryRead,
     RegisterEventSource,
     OpenPipe,
+    PipeBusy,           // a pipe's first open finds every instance busy (ERROR_PIPE_BUSY)
     ForeignPipeServer,  // the log pipe's server is reported as running under a foreign account
     LoadLibrary,
     ComInitialize,

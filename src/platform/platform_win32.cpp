@@ -335,7 +335,12 @@ bool PipeClient::Open(const char* pipeName, uint32_t busyWaitMs) {
         ::SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    HANDLE pipe = OpenPipeClientEnd(pipeName);
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    if (ShouldFail(Fault::PipeBusy)) {
+        ::SetLastError(ERROR_PIPE_BUSY);
+    } else {
+        pipe = OpenPipeClientEnd(pipeName);
+    }
     // Another client may have taken the last free instance a moment before the server offers
     // the next one.
     if (pipe == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_PIPE_BUSY &&

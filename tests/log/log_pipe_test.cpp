@@ -78,7 +78,11 @@ protected:
 };
 zt::PipeServer* LogPipeTest::server_ = nullptr;
 
-TEST_F(LogPipeTest, ConcurrentFirstUseCreatesOneWriterThatConnectsOnce) {
+// Eight threads trace first at once: one writer, one connection attempt. That attempt finds
+// the pipe busy (another client took the last free instance a moment before the server offered
+// the next one); the writer waits for a free instance and joins.
+TEST_F(LogPipeTest, ConcurrentFirstUseCreatesOneWriterThatJoinsOnceAlsoWhenThePipeIsBusy) {
+    zt::ArmFault(zp::Fault::PipeBusy, 0, 1);
     std::atomic<bool> go{false};
     std::vector<CLOGFile*> seen(8, nullptr);
     std::vector<std::thread> threads;
@@ -95,6 +99,7 @@ TEST_F(LogPipeTest, ConcurrentFirstUseCreatesOneWriterThatConnectsOnce) {
     EXPECT_TRUE(seen[0]->IsConnected());
     EXPECT_FALSE(seen[0]->ConnectionFailed());
     EXPECT_EQ(zt::FaultPointHits(zp::Fault::OpenPipe), 1u);
+    EXPECT_EQ(zt::FaultPointHits(zp::Fault::PipeBusy), 1u);
 }
 
 TEST_F(LogPipeTest, LineCarriesStampThreadLevelAndTagAndEndsInTwoCarriageReturns) {
