@@ -101,14 +101,24 @@ namespace zorv::platform::testing {
 // may connect (one after another on each instance), and every client write is kept as one
 // message. Messages of all clients are kept in the order they arrived. Destroying the server
 // stops it and closes every instance.
+// A server built `paused` accepts clients but reads nothing until StartReading(), so that
+// writers fill the pipe's buffer (inBufferSize bytes) and then wait, as with a collector that
+// stopped reading.
+struct PipeServerOptions {
+    unsigned instances = 4;
+    uint32_t inBufferSize = 65536;
+    bool paused = false;
+};
 class PipeServer {
 public:
     explicit PipeServer(const char* pipeName, unsigned instances = 4);
+    PipeServer(const char* pipeName, const PipeServerOptions& options);
     ~PipeServer();
     PipeServer(const PipeServer&) = delete;
     PipeServer& operator=(const PipeServer&) = delete;
 
     bool Listening() const;                  // every instance was created
+    void StartReading();                     // a paused server begins to read
     std::vector<std::string> Messages() const;
     // Waits until `count` messages that contain `text` have arrived, or the time-out passes.
     bool WaitForMessages(const char* text, std::size_t count, uint32_t milliseconds) const;

@@ -27,6 +27,8 @@ enum class Fault : unsigned {
     RegistryRead,
     RegisterEventSource,
     OpenPipe,
+    PipeBusy,           // a pipe's first open finds every instance busy (ERROR_PIPE_BUSY)
+    ForeignPipeServer,  // the log pipe's server is reported as running under a foreign account
     LoadLibrary,
     ComInitialize,
     WaitAny,          // the wait for either of two objects fails (WAIT_FAILED)
@@ -195,10 +197,43 @@ void WriteStandardOutput(const char* text);                    // text as is, th
 // printf to standard output in one call (no length limit of its own), then flushed.
 void PrintStandardOutput(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
-// Named-pipe client: opens an existing pipe for writing (read sharing, open-existing).
-// Returns InvalidHandleValue() on failure.
-Handle OpenPipeForWriting(const char* pipeName);
-bool WriteFile(Handle file, const void* data, uint32_t bytes, uint32_t* written);
+// The account under which the process serving a pipe runs, seen from this process.
+enum class PipeServerAccount {
+    SameUser,        // this process's own user
+    LocalSystem,
+    Administrator,   // a member of the local Administrators (an elevated one)
+    Other,           // any other account
+    Unknown,         // the server or its token could not be inspected
+};
+enum class PipeWrite { Complete, TimedOut, Failed };
+
+// The client end of a named pipe that another process serves, for writing with a bounded
+// wait. Closed when it goes out of scope.
+class PipeClient {
+public:
+    PipeClient() = default;
+    ~PipeClient() { Close(); }
+    PipeClient(const PipeClient&) = delete;
+    PipeClient& operator=(const PipeClient&) = delete;
+
+    // Joins an existing pipe for writing (read sharing, open-existing), letting its server
+    // identify this process but never act as it (SECURITY_IDENTIFICATION). When every instance
+    // of the pipe is busy, waits at most `busyWaitMs` for one to come free and tries once more.
+    // False on failure.
+    bool Open(const char* pipeName, uint32_t busyWaitMs);
+    bool IsOpen() const { return pipe_ != nullptr; }
+    void Close();
+    // Who serves the pipe; *processId is the server's process id (0 when unknown).
+    PipeServerAccount IdentifyServer(uint32_t* processId) const;
+    // Writes the bytes in one call and waits at most `milliseconds` for the write to end; a
+    // write still pending then is cancelled (Complete if every byte went all the same).
+    // *written receives the bytes written.
+    PipeWrite Write(const void* data, uint32_t bytes, uint32_t milliseconds, uint32_t* written);
+
+private:
+    Handle pipe_ = nullptr;        // null while closed
+    Handle writeDone_ = nullptr;   // signals the end of a write
+};
 
 struct LocalTime {
     unsigned hour, minute, second, milliseconds;
