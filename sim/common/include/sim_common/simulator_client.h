@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/platform.h"
+#include "sim_common/scenario_schema.h"
 
 namespace zorv::sim {
 
