@@ -86,7 +86,9 @@ const std::vector<CommandInfo>& Commands() {
 
 const char* const kGlobalOptions =
     "options (before or after the command):\n"
-    "  --json                       one JSON object on standard output instead of lines\n"
+    "  --json                       one JSON object on standard output instead of lines (the\n"
+    "                               module's standard-output trace goes to standard error)\n"
+    "  --json-out FILE              also write the JSON object to FILE\n"
     "  --power-test ok|fail|off|none  what the PowerTestCallback answers (default ok):\n"
     "                               ok: 0 and power enabled; fail: 1; off: 0 and power not\n"
     "                               enabled; none: Initialize gets no callback\n"
@@ -94,8 +96,9 @@ const char* const kGlobalOptions =
     "  --help                       this text, or the command's with a command\n";
 
 const char* const kExitStatus =
-    "exit status: 0 success; 1 an operation failed; 2 bad command line; 3 no module instance;\n"
-    "4 the deferred initialization did not finish within the time limit\n";
+    "exit status: 0 success; 1 an operation failed; 2 bad command line; 3 ZorvNetDetect.dll could\n"
+    "not be loaded or gave no instance; 4 the deferred initialization did not finish within the\n"
+    "time limit; 130 ended by Ctrl-C or the console's close (after Uninitialize and FreeInstance)\n";
 
 std::string Usage(const CommandInfo& info) {
     std::string usage = std::string("ndctl [options] ") + info.name;
@@ -304,6 +307,10 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
             wantHelp = true;
         } else if (arg == "--json") {
             invocation.json = true;
+            invocation.lines = false;
+        } else if (arg == "--json-out") {
+            if (!value(&invocation.jsonOut) || invocation.jsonOut.empty())
+                return Bad("--json-out needs a file name", info);
         } else if (arg == "--power-test") {
             if (!value(&text) || !ParsePowerTest(text, &invocation.powerTest))
                 return Bad("--power-test needs ok, fail, off or none", info);
