@@ -6,10 +6,6 @@
 #include "console.h"
 #include "result_names.h"
 
-#ifndef ZORV_VERSION_STRING
-#define ZORV_VERSION_STRING "0.0.0"
-#endif
-
 namespace ndctl {
 namespace {
 
