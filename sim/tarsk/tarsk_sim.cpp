@@ -243,6 +243,14 @@ zorv::sim::FaultOutcome Enter(const char* name, Json args = Json::object(),
     return outcome;
 }
 
+// The epilogue of a call that has written its outputs: a hold when the scenario's
+// "hold_after_output" rule covers this call.
+void HoldAfterOutput(const char* name, unsigned callNumber) {
+    std::shared_ptr<const Model> model = CurrentModel();
+    auto hold = model->holdAfterOutputWindows.find(name);
+    if (hold != model->holdAfterOutputWindows.end() && InWindow(hold->second, callNumber)) g_holds.Hold();
+}
+
 // ---- journal helpers ----
 uint64_t Address(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
 
@@ -294,6 +302,7 @@ long Serve(const char* name, Json args, uint32_t adapterId, const void* out, Fil
     const AdapterModel* adapter = model->Find(adapterId);
     if (adapter == nullptr || out == nullptr) return kInvalidParameter;
     fill(*adapter);
+    HoldAfterOutput(name, fault.callNumber);
     return 0;
 }
 
@@ -337,6 +346,7 @@ long WifiGetAdapterList(WifiRecordHeader* header, WifiAdapterList** list) {
         result->Entries[i].AdapterType = model->adapters[i].type;
     }
     *list = result;
+    HoldAfterOutput("WifiGetAdapterList", fault.callNumber);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #error "fault_injection.h is for test builds only"
 #endif
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -71,6 +72,21 @@ uint32_t CurrentProcessId();
 // Resource counts of this process, to show that nothing is left running or open.
 uint32_t ProcessHandleCount();
 uint32_t ProcessThreadCount();
+
+// A copy of `bytes` bytes at `data` in pages of its own that the process may read but not
+// write (VirtualAlloc, then VirtualProtect PAGE_READONLY): memory such as a constant blob of a
+// caller, where any write raises an access violation. Get() is null when it could not be made.
+class ReadOnlyCopy {
+public:
+    ReadOnlyCopy(const void* data, std::size_t bytes);
+    ~ReadOnlyCopy();
+    ReadOnlyCopy(const ReadOnlyCopy&) = delete;
+    ReadOnlyCopy& operator=(const ReadOnlyCopy&) = delete;
+    void* Get() const { return memory_; }
+
+private:
+    void* memory_ = nullptr;
+};
 
 }  // namespace zorv::platform::testing
 

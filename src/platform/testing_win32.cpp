@@ -174,6 +174,22 @@ uint32_t ProcessThreadCount() {
     return count;
 }
 
+ReadOnlyCopy::ReadOnlyCopy(const void* data, std::size_t bytes) {
+    void* pages = ::VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (pages == nullptr) return;
+    std::memcpy(pages, data, bytes);
+    DWORD previous = 0;
+    if (!::VirtualProtect(pages, bytes, PAGE_READONLY, &previous)) {
+        ::VirtualFree(pages, 0, MEM_RELEASE);
+        return;
+    }
+    memory_ = pages;
+}
+
+ReadOnlyCopy::~ReadOnlyCopy() {
+    if (memory_ != nullptr) ::VirtualFree(memory_, 0, MEM_RELEASE);
+}
+
 }  // namespace zorv::platform::testing
 
 // ---------------------------------------------------------------------------------------------
