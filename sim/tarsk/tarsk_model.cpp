@@ -125,7 +125,8 @@ Json ScenarioSchema() {
                        {"null_out", "bool"}, {"hold", "bool"}};
     Json faults = Json::object();
     for (const char* name : kEntryPoints) faults[name] = rule;
-    Json adapterFaults = faults;
+    Json adapterFaults = faults;   // an adapter's own rules know neither of the two below
+    for (const char* name : kEntryPoints) faults[name]["hold_after_output"] = "bool";
     faults["WifiGetAdapterList"]["empty_list"] = "bool";
     const Json wake = {{"code", "uint32"}, {"size1", "uint32"}, {"size2", "uint32"}, {"packet", "hex"},
                        {"packet_length", "uint32"}};
