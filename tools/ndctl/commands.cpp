@@ -160,14 +160,15 @@ InitOutcome WaitForInitialization(ELWAWLAN* module, Report& report, unsigned lim
 }
 
 // NetDetectInitializationDone says only that the deferred initialization is over, not how it
-// ended. Every operation checks the backend's state first; IsAdapterEnabled only reads, so its
-// answer tells a failed initialization apart. True when the initialization failed.
+// ended. Every operation checks the backend's state first; GetMACInfo answers it with at most
+// one read of the library and changes nothing, and the Broadcom backend (initialized inside
+// Initialize) answers it ND_E_NOT_SUPPORTED. True when the initialization failed.
 bool ReportFailedInitialization(ELWAWLAN* module, Report& report) {
-    int enabled = 0;
-    long state = module->IsAdapterEnabled(enabled);
+    unsigned char mac[6] = {};
+    long state = module->GetMACInfo(mac);
     if (state != ND_E_DEFERRED_INIT_FAILED && state != ND_E_INIT_PENDING && state != ND_E_NOT_INITIALIZED) return false;
-    report.Result("deferred initialization", state, Json::object(), {{"answered_by", "IsAdapterEnabled"}},
-                  "(IsAdapterEnabled's answer: the module is not initialized, every operation will fail)");
+    report.Result("deferred initialization", state, Json::object(), {{"answered_by", "GetMACInfo"}},
+                  "(GetMACInfo's answer: the module is not initialized, every operation will fail)");
     return true;
 }
 
