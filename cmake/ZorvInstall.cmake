@@ -14,7 +14,9 @@ foreach(tool ndctl ndlog)
     install(TARGETS ${tool} RUNTIME DESTINATION bin)
   endif()
 endforeach()
-install(FILES ${ZORV_MSABI_IMPORT_LIB} DESTINATION lib)
+if(ZORV_MSABI_IMPORT_LIB)
+  install(FILES ${ZORV_MSABI_IMPORT_LIB} DESTINATION lib)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/include/netdetect/ELWAWLAN.h DESTINATION include/netdetect)
 
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/ZorvNetDetectConfigVersion.cmake

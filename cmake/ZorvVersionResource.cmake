@@ -1,6 +1,12 @@
 # zorv_version_resource(<target> DESCRIPTION <text>)
 # Gives the target's DLL or EXE a Windows version resource: file and product version from the
 # project's version, product name ZorvNetDetect, the description given, the file's name.
+# Outside Windows builds there is no such resource, and the function does nothing.
+if(NOT WIN32)
+  function(zorv_version_resource target)
+  endfunction()
+  return()
+endif()
 enable_language(RC)
 function(zorv_version_resource target)
   cmake_parse_arguments(ARG "" "DESCRIPTION" "" ${ARGN})
