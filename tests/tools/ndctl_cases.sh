@@ -144,6 +144,20 @@ has "Uninitialize +S_OK \(0x00000000\)  \(after [0-9]+\.[0-9] s\)"
 has "^FAILED at NetDetectInitializationDone: 0 \(not done within the limit of 1 s\) \(exit status 4, [0-9]+\.[0-9] s\)"
 json_fits "$json" ok=false exit_status=4 'failed_step="NetDetectInitializationDone"'
 
+# ---- Broadcom's simulator with a scenario it cannot use: Initialize fails with its code, and
+# status still names the library and the reason
+reg delete "$maker_key" /f
+brcm_dir="$prefix/drive_c/Program Files/Broadcom/Broadcom 802.11 Network Adapter"
+mkdir -p "$brcm_dir"
+cp "$bin/bcmwlapiu.dll" "$brcm_dir/bcmwlapiu.dll"
+echo '{"wake_cod": 1}' > "$scratch/brcm-typo.json"
+export ZORV_BRCM_SIM_SCENARIO="$(windows_path "$scratch/brcm-typo.json")"
+run "Broadcom scenario typo" 1 status
+has "Initialize +ERROR_BAD_CONFIGURATION \(0x0000064A\)"
+has "backend +Broadcom library C:.Program Files.Broadcom.Broadcom 802.11 Network Adapter.bcmwlapiu.dll \(this repository's simulator\)"
+has "simulator scenario +FAILED: scenario file .*brcm-typo.json: wake_cod: unknown field"
+err_has "bcmwlapiu.dll \(simulator\): cannot use its scenario"
+
 echo
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "all cases as expected"
