@@ -269,14 +269,12 @@ void RunRwReason(ELWAWLAN* module, Report& report, const Invocation& invocation)
     long result = module->GetRemoteWakeReason(reason, length, &packet);
     // The module writes the length only for a packet wake (also when the packet is empty).
     Json outputs = {{"reason", WakeReasonName(reason)}, {"reason_value", static_cast<int>(reason)}};
-    Json shownPacket = Json::object(), packetFields = {{"length", length}, {"packet", ""}};
-    if (packet != nullptr) packetFields["packet"] = HexString(packet, length);
+    const Json packetFields = {{"length", length}, {"packet", packet != nullptr ? HexString(packet, length) : ""}};
     if (reason == netDetect::ELWA_WAKE_PACKET || length != 0 || packet != nullptr) {
-        outputs["length"] = length;
-        if (packet != nullptr) outputs["packet"] = packetFields["packet"];
+        outputs.update(packetFields);
         report.Result("GetRemoteWakeReason", result, outputs);
     } else {
-        report.Result("GetRemoteWakeReason", result, outputs, packetFields);
+        report.Result("GetRemoteWakeReason", result, outputs, packetFields);   // in the JSON only
     }
     if (packet == nullptr) return;
     if (invocation.lines) PrintHexDump(packet, length);
