@@ -125,6 +125,8 @@ Json ScenarioSchema() {
                        {"null_out", "bool"}, {"hold", "bool"}};
     Json faults = Json::object();
     for (const char* name : kEntryPoints) faults[name] = rule;
+    Json throws = Json::object();   // "throw", "throw_microsoft": a text or a number per entry point
+    for (const char* name : kEntryPoints) throws[name] = "string|code";
     Json adapterFaults = faults;   // an adapter's own rules know neither of the two below
     for (const char* name : kEntryPoints) faults[name]["hold_after_output"] = "bool";
     faults["WifiGetAdapterList"]["empty_list"] = "bool";
@@ -138,7 +140,7 @@ Json ScenarioSchema() {
         {"ip_unterminated", flag}, {"gateway_unterminated", flag}, {"mac", "mac"},       {"arp_version", "uint32"},
         {"blob_version", "uint32"}, {"wake", wake},           {"faults", adapterFaults}};
     return {{"adapters", Json::array({adapter})}, {"list_count", "uint32"}, {"wake", wake},
-            {"hw_status", "uint64"}, {"faults", faults}};
+            {"hw_status", "uint64"}, {"faults", faults}, {"throw", throws}, {"throw_microsoft", throws}};
 }
 
 bool InWindow(const zorv::sim::FaultRule& rule, unsigned callNumber) {

@@ -27,6 +27,7 @@
 #include <thread>
 #include <utility>
 
+#include "sim_common/microsoft_throw.h"
 #include "sim_common/simulator_core.h"
 #include "tarsk_model.h"
 
@@ -215,6 +216,27 @@ unsigned CountAdapterCall(uint32_t adapterId, const char* name) {
     return ++g_adapterCalls[{adapterId, name}];
 }
 
+// The scenario's "throw" or "throw_microsoft" for this entry point, if any: a text is thrown
+// as a character-string pointer, a number as an int; "throw_microsoft" throws as the real
+// library (built with Microsoft's compiler) does, through Microsoft's runtime.
+void ThrowIfAsked(const char* name) {
+    static char thrownText[256];
+    Json scenario = g_core.Scenario().Snapshot();
+    if (!scenario.is_object()) return;
+    for (bool microsoft : {false, true}) {
+        const char* key = microsoft ? "throw_microsoft" : "throw";
+        if (!scenario.contains(key) || !scenario[key].is_object() || !scenario[key].contains(name)) continue;
+        const Json& what = scenario[key][name];
+        if (what.is_number()) {
+            if (microsoft) zorv::sim::ThrowMicrosoftInt(what.get<int>());
+            throw what.get<int>();
+        }
+        std::snprintf(thrownText, sizeof thrownText, "%s", what.is_string() ? what.get<std::string>().c_str() : "");
+        if (microsoft) zorv::sim::ThrowMicrosoftText(thrownText);
+        throw static_cast<const char*>(thrownText);
+    }
+}
+
 // The prologue of every entry point: sim/common's (journal with the caller's apartment, fault
 // rule, delay), a hold when the scenario asks for one, then, for a per-adapter call that the
 // global rule lets through, the rule of the adapter's own (delay, hold, result, null_out),
@@ -224,6 +246,7 @@ zorv::sim::FaultOutcome Enter(const char* name, Json args = Json::object(),
     args["apartment"] = ApartmentOfCaller();
     zorv::sim::FaultOutcome outcome = g_core.Enter(name, std::move(args));
     if (outcome.scenarioRefused) return outcome;
+    ThrowIfAsked(name);
     std::shared_ptr<const Model> model = CurrentModel();
     auto hold = model->holdWindows.find(name);
     if (hold != model->holdWindows.end() && InWindow(hold->second, outcome.callNumber)) g_holds.Hold();

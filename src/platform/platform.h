@@ -1,10 +1,11 @@
 // platform.h - the module's whole view of Windows.
 //
-// This is the one interface through which the rest of the module reaches the system; only
-// platform_win32.cpp includes windows.h. Each function is a thin, named wrapper of one Win32
-// service, with RAII owners for handles, keys and locks. In test builds (ZORV_TESTING) every
-// operation that can fail consults the fault injector first (fault_injection.h), so that each
-// failure path of the module can be reached on demand; the production DLL has no such switch.
+// This is the one interface through which the rest of the module reaches the system; only the
+// *_win32.cpp files of this directory include windows.h. Each function is a thin, named
+// wrapper of one Win32 service, with RAII owners for handles, keys and locks. In test builds
+// (ZORV_TESTING) every operation that can fail consults the fault injector first
+// (fault_injection.h), so that each failure path of the module can be reached on demand; the
+// production DLL has no such switch.
 #ifndef ZORV_PLATFORM_PLATFORM_H
 #define ZORV_PLATFORM_PLATFORM_H
 
@@ -68,10 +69,20 @@ private:
     Handle handle_ = nullptr;
 };
 
-// Runs fn(context) and traps a structured exception that the system raises inside it.
-// Returns true when fn completed; false when an exception was trapped, with its code in *code.
-// (MinGW's GCC has no __try/__except: a vectored handler unwinds to the guard instead.)
+// Guarded calls. fn(context) runs inside a frame of the platform's own that has its own unwind
+// information and exception handler, as __try/__except compiles to, so that what it stops is
+// unwound to that frame by the system (the frames in between run their unwind actions) and no
+// compiler's code generation is relied on. Exceptions the guard does not stop pass unchanged.
+//
+// Traps a structured exception that the system raises inside fn. Returns true when fn
+// completed; false when an exception was trapped, with its code in *code. C++ exceptions of
+// either compiler's runtime pass.
 bool CallTrappingStructuredExceptions(void (*fn)(void*), void* context, uint32_t* code);
+// Stops a C++ exception thrown through Microsoft's runtime (by code built with Microsoft's
+// compiler) whose object is a character-string pointer (char* or const char*). Returns true when
+// fn completed; false when such an exception was stopped, with the thrown pointer in *text.
+// Exceptions of this module's own runtime and every other type pass.
+bool CallCatchingForeignText(void (*fn)(void*), void* context, const char** text);
 
 // ---------------------------------------------------------------------------------------------
 // Threads, events, semaphores, waits.
@@ -113,10 +124,18 @@ using LockGuard = std::lock_guard<CriticalSection>;
 using UniqueLock = std::unique_lock<CriticalSection>;
 
 // ---------------------------------------------------------------------------------------------
-// Memory. Allocate is malloc (the C runtime's, so that callers may free with free) behind the
-// Allocate fault; Free is free.
+// Memory. Allocate is malloc of the module's own C runtime behind the Allocate fault; Free is
+// its free.
 void* Allocate(std::size_t bytes);
 void Free(void* memory);
+// Memory that the agent owns and releases with its own free: malloc of the Universal C Runtime
+// (ucrtbase.dll), the runtime of agents built with Microsoft's current tools, found at run time
+// (loaded from the system directory when the process has not loaded it yet, and kept). On a
+// system without it the memory comes from Allocate's runtime (msvcrt.dll). Behind the Allocate
+// fault. FreeAgentMemory releases it as such an agent does: with ucrtbase.dll's free when that
+// runtime is loaded in the process, else with msvcrt.dll's.
+void* AllocateAgentMemory(std::size_t bytes);
+void FreeAgentMemory(void* memory);
 
 // ---------------------------------------------------------------------------------------------
 // Dynamic loading and files.

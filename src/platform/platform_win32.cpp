@@ -1,5 +1,5 @@
-// platform_win32.cpp - the Win32 implementation of platform.h; the only file of the module
-// that includes windows.h.
+// platform_win32.cpp - the Win32 implementation of platform.h (guarded calls and the agent's
+// memory have files of their own beside it).
 #ifndef _WIN32_WINNT
 #define _WIN32_WINNT 0x0601
 #endif
@@ -51,62 +51,6 @@ UniqueHandle& UniqueHandle::operator=(UniqueHandle&& other) noexcept {
 void UniqueHandle::Reset(Handle handle) {
     if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
     handle_ = handle;
-}
-
-namespace {
-
-// The guard of the innermost trapping call on this thread.
-struct TrapFrame {
-    void* jumpBuffer[5];
-    uint32_t code;
-};
-thread_local TrapFrame* t_trapFrame = nullptr;
-
-bool PassesThroughTrap(DWORD code) {
-    switch (code) {
-        case 0x20474343u:  // a C++ exception of this compiler's runtime
-        case 0xE06D7363u:  // a C++ exception of Microsoft's runtime
-        case 0x40010006u:  // DBG_PRINTEXCEPTION_C (OutputDebugStringA)
-        case 0x4001000Au:  // DBG_PRINTEXCEPTION_WIDE_C
-        case 0x406D1388u:  // thread naming
-            return true;
-        default:
-            return false;
-    }
-}
-
-LONG CALLBACK TrapHandler(EXCEPTION_POINTERS* info) {
-    TrapFrame* frame = t_trapFrame;
-    if (frame == nullptr || PassesThroughTrap(info->ExceptionRecord->ExceptionCode)) {
-        return EXCEPTION_CONTINUE_SEARCH;
-    }
-    frame->code = info->ExceptionRecord->ExceptionCode;
-    t_trapFrame = nullptr;
-    __builtin_longjmp(frame->jumpBuffer, 1);
-}
-
-void RaiseIfAsked() {
-    if (uint32_t code = hooks::ExceptionToRaiseInTrap()) ::RaiseException(code, 0, 0, nullptr);
-}
-
-}  // namespace
-
-bool CallTrappingStructuredExceptions(void (*fn)(void*), void* context, uint32_t* code) {
-    void* handler = ::AddVectoredExceptionHandler(1, TrapHandler);
-    TrapFrame frame{};
-    TrapFrame* outer = t_trapFrame;
-    bool completed = true;
-    if (__builtin_setjmp(frame.jumpBuffer) == 0) {
-        t_trapFrame = &frame;
-        RaiseIfAsked();
-        fn(context);
-    } else {
-        completed = false;
-    }
-    t_trapFrame = outer;
-    if (handler) ::RemoveVectoredExceptionHandler(handler);
-    if (code) *code = completed ? 0 : frame.code;
-    return completed;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <new>
 
+#include "netdetect/exception_guard.h"
 #include "platform/platform.h"
 
 namespace netDetect {
@@ -160,7 +161,7 @@ void TarskCallBlock::ReleaseLibraryAllocations(tarsk::FreeListMemory freeListMem
             void* after;
             std::memcpy(&after, copy, sizeof after);
             if (after != nullptr && after != allocationBefore_[i] && freeListMemory != nullptr) {
-                freeListMemory(after);
+                GuardLibraryCall("netDetect::TarskThreadProc", [&] { return freeListMemory(after); });
             }
         }
         copy += RoundUp8(field.size);

@@ -12,6 +12,7 @@
 
 #include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"
+#include "netdetect/exception_guard.h"
 #include "platform/platform.h"
 #include "wlanlib/call_block.h"
 #include "wlanlib/locator.h"
@@ -24,6 +25,7 @@ namespace platform = zorv::platform;
 namespace {
 
 constexpr const char* kThreadProcName = "netDetect::TarskThreadProc";
+constexpr const char* kDispatchName = "netDetect::DispatchTarskCall";
 constexpr const char* kExecuteName = "netDetect::ExecuteTarskCall";
 constexpr const char* kStartName = "netDetect::StartTarskThread";
 
@@ -255,7 +257,8 @@ long TarskChannel::Perform(const TarskCallRequest* request, uint32_t callId) {
 void TarskChannel::ServeRequest() {
     TarskCallBlock* block = currentRequest_.exchange(nullptr);
     if (block == nullptr) return;   // withdrawn by its caller
-    long result = DispatchTarskCall(block->CallId(), block->LibraryRequest());
+    long result = GuardLibraryCall(kDispatchName,
+                                   [&] { return DispatchTarskCall(block->CallId(), block->LibraryRequest()); });
     if (block->Answer(result)) {
         PauseBeforeSignal();
         platform::SetEvent(resultEvent_.Get());

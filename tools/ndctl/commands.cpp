@@ -285,7 +285,7 @@ void RunRwReason(ELWAWLAN* module, Report& report, const Invocation& invocation)
         report.Value("packet written", written, {{"file", invocation.packetOut}, {"written", written}},
                      written ? invocation.packetOut : "FAILED: cannot write " + invocation.packetOut);
     }
-    std::free(packet);   // the module allocated it with the runtime's malloc; the caller frees it
+    FreeWakePacket(packet);   // the agent owns it
 }
 
 void RunWatch(ELWAWLAN* module, Report& report, const Invocation& invocation) {
