@@ -194,6 +194,7 @@ std::map<std::pair<uint32_t, std::string>, unsigned> g_adapterCalls;
 // Installs the hooks once, before the first entry point or control export runs.
 struct Wiring {
     Wiring() {
+        g_core.SetScenarioRules("TarskApi.dll", ScenarioSchema(), zorv::sim::kScenarioFailureCode);
         g_core.SetLoadHook([](const Json& scenario) {
             auto model = std::make_shared<Model>(ParseModel(scenario));
             std::lock_guard<std::mutex> lock(g_modelMutex);
@@ -244,6 +245,7 @@ zorv::sim::FaultOutcome Enter(const char* name, Json args = Json::object(),
                               std::optional<uint32_t> adapterId = std::nullopt) {
     args["apartment"] = ApartmentOfCaller();
     zorv::sim::FaultOutcome outcome = g_core.Enter(name, std::move(args));
+    if (outcome.scenarioRefused) return outcome;
     ThrowIfAsked(name);
     std::shared_ptr<const Model> model = CurrentModel();
     auto hold = model->holdWindows.find(name);
@@ -335,6 +337,7 @@ long StateQuery(const char* name, uint32_t adapterId, uint32_t* out, uint32_t Ad
 
 long SupportQuery(const char* name, uint32_t adapterId, uint32_t AdapterModel::*field) {
     zorv::sim::FaultOutcome fault = Enter(name, AdapterArgs(adapterId), adapterId);
+    if (fault.scenarioRefused) return 0;   // the answer is a truth value: not supported
     if (fault.fails) return fault.result;
     const AdapterModel* adapter = CurrentModel()->Find(adapterId);
     return adapter != nullptr ? static_cast<long>(adapter->*field) : 0;

@@ -38,6 +38,7 @@ struct FaultOutcome {
     bool nullOut = false;
     unsigned delayMs = 0;         // to sleep before answering
     unsigned callNumber = 0;      // this call's number for the entry point, from 1
+    bool scenarioRefused = false; // fails because the scenario could not be used
 };
 
 class FaultTable {
