@@ -63,6 +63,7 @@ bool CreateDirectories(const char* path);                       // every missing
 bool SetEnvironment(const char* name, const char* value);       // null value removes it
 // Directory of the running executable, with a trailing backslash.
 const char* ExecutableDirectory();
+bool SetCurrentDirectoryTo(const char* path);                   // SetCurrentDirectoryA
 // True while a module with this path (or file name) is loaded in the process (GetModuleHandleA).
 bool IsModuleLoaded(const char* path);
 // Identifier of this process (to keep files of test processes running side by side apart).

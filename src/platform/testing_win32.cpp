@@ -138,6 +138,7 @@ const char* ExecutableDirectory() {
     return directory;
 }
 
+bool SetCurrentDirectoryTo(const char* path) { return ::SetCurrentDirectoryA(path) != FALSE; }
 bool IsModuleLoaded(const char* path) { return ::GetModuleHandleA(path) != nullptr; }
 uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
 
