@@ -69,6 +69,12 @@ bool IsModuleLoaded(const char* path);
 // Identifier of this process (to keep files of test processes running side by side apart).
 uint32_t CurrentProcessId();
 
+// Milliseconds of the performance counter, the clock that the system's sleeps and waits run
+// by. Tests that check how long the module waited measure with it: under Wine TickCount()
+// reads a value the Wine server refreshes, which may lag by hundreds of milliseconds on a
+// loaded machine.
+uint64_t MonotonicMilliseconds();
+
 // Resource counts of this process, to show that nothing is left running or open.
 uint32_t ProcessHandleCount();
 uint32_t ProcessThreadCount();
