@@ -19,7 +19,7 @@ ScenarioStore::ScenarioStore(const char* environmentVariable) : variable_(enviro
 
 void ScenarioStore::EnsureLoaded() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         if (loaded_) return;
     }
     Reload();
@@ -27,7 +27,7 @@ void ScenarioStore::EnsureLoaded() {
 
 Json ScenarioStore::Snapshot() {
     EnsureLoaded();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     return document_;
 }
 
@@ -55,10 +55,10 @@ bool ScenarioStore::LoadText(const std::string& text) {
 }
 
 bool ScenarioStore::Install(Json document, const std::string& origin) {
-    std::lock_guard<std::mutex> serial(loadMutex_);
+    std::lock_guard<Mutex> serial(loadMutex_);
     LoadListener listener;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         document_ = document;
         loaded_ = true;
         lastError_.clear();
@@ -70,7 +70,7 @@ bool ScenarioStore::Install(Json document, const std::string& origin) {
 }
 
 bool ScenarioStore::Fail(const std::string& error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     lastError_ = error;
     // A failed first load still counts as loaded (the empty scenario), so that every entry
     // point does not retry the file.
@@ -79,17 +79,17 @@ bool ScenarioStore::Fail(const std::string& error) {
 }
 
 std::string ScenarioStore::LastError() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     return lastError_;
 }
 
 uint64_t ScenarioStore::Generation() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     return generation_;
 }
 
 void ScenarioStore::SetLoadListener(LoadListener listener) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     listener_ = std::move(listener);
 }
 

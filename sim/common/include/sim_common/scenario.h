@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim_common/slim_lock.h"
+
 namespace zorv::sim {
 
 using Json = nlohmann::json;
@@ -45,8 +47,8 @@ private:
     bool Fail(const std::string& error);
 
     std::string variable_;
-    std::mutex loadMutex_;     // serialises loads and the listener
-    std::mutex mutex_;         // guards the fields below
+    Mutex loadMutex_;     // serialises loads and the listener
+    Mutex mutex_;         // guards the fields below
     bool loaded_ = false;
     Json document_ = Json::object();
     std::string lastError_;
