@@ -21,7 +21,7 @@ std::string ReadEnvironment(const char* name) {
 ScenarioStore::ScenarioStore(const char* environmentVariable) : variable_(environmentVariable) {}
 
 void ScenarioStore::SetSchema(const std::string& library, Json schema) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     library_ = library;
     schema_ = std::move(schema);
 }
@@ -47,7 +47,7 @@ bool ParseDocument(const std::string& text, Json* document, std::string* error) 
 
 void ScenarioStore::EnsureLoaded() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         if (loaded_) return;
     }
     Reload();
@@ -55,7 +55,7 @@ void ScenarioStore::EnsureLoaded() {
 
 Json ScenarioStore::Snapshot() {
     EnsureLoaded();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     return document_;
 }
 
@@ -86,7 +86,7 @@ bool ScenarioStore::LoadText(const std::string& text) {
 bool ScenarioStore::Accept(Json document, const std::string& origin) {
     Json schema;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         schema = schema_;
     }
     if (!schema.is_null()) {
@@ -97,10 +97,10 @@ bool ScenarioStore::Accept(Json document, const std::string& origin) {
 }
 
 bool ScenarioStore::Install(Json document, const std::string& origin) {
-    std::lock_guard<std::mutex> serial(loadMutex_);
+    std::lock_guard<Mutex> serial(loadMutex_);
     LoadListener listener;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         document_ = document;
         loaded_ = true;
         lastError_.clear();
@@ -114,7 +114,7 @@ bool ScenarioStore::Install(Json document, const std::string& origin) {
 bool ScenarioStore::Fail(const std::string& error) {
     std::string library;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         lastError_ = error;
         // A refused first load still counts as loaded, so that every entry point does not try
         // the file again and tell the user again.
@@ -136,17 +136,17 @@ std::string ScenarioStore::Error() {
 }
 
 std::string ScenarioStore::LastError() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     return lastError_;
 }
 
 uint64_t ScenarioStore::Generation() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     return generation_;
 }
 
 void ScenarioStore::SetLoadListener(LoadListener listener) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     listener_ = std::move(listener);
 }
 

@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim_common/slim_lock.h"
+
 namespace zorv::sim {
 
 using Json = nlohmann::json;
@@ -57,7 +59,7 @@ public:
     static FaultRule ParseRule(const Json& rule);
 
 private:
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     std::map<std::string, FaultRule> rules_;
     std::map<std::string, unsigned> counts_;
 };

@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim_common/slim_lock.h"
+
 namespace zorv::sim {
 
 using Json = nlohmann::json;
@@ -61,8 +63,8 @@ private:
     std::string variable_;
     std::string library_ = "the simulator";
     Json schema_;              // null: any object is accepted
-    std::mutex loadMutex_;     // serialises loads and the listener
-    std::mutex mutex_;         // guards the fields below
+    Mutex loadMutex_;          // serialises loads and the listener
+    Mutex mutex_;              // guards the fields below
     bool loaded_ = false;
     Json document_ = Json::object();
     std::string lastError_;
