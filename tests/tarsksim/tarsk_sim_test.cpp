@@ -16,6 +16,7 @@
 
 namespace zs = zorv::sim;
 namespace zp = zorv::platform;
+namespace zt = zorv::platform::testing;
 using namespace netDetect;
 using zorv::test::TarskSimInstall;
 
@@ -385,10 +386,10 @@ TEST_F(TarskSimTest, AnAdaptersOwnRulesCountItsOwnCallsAndLeaveOtherAdaptersAlon
 
 TEST_F(TarskSimTest, DelayRuleHoldsTheCallerAndListCountCanBeForced) {
     Load(R"({"list_count": 0, "faults": {"GetAssociationStatus": {"delay_ms": 300}}})");
-    uint64_t start = zp::TickCount();
+    uint64_t start = zt::MonotonicMilliseconds();
     uint32_t associated = 0;
     EXPECT_EQ(tarsk_.State("GetAssociationStatus", 1, &associated), 0);
-    EXPECT_GE(zp::TickCount() - start, 250u);
+    EXPECT_GE(zt::MonotonicMilliseconds() - start, 250u);
     EXPECT_EQ(associated, 1u);
 
     WifiRecordHeader header = MakeHeader(kNetDetectHeaderVersion, kAdapterListRecordSize);
