@@ -8,17 +8,39 @@ cmake --preset mingw
 cmake --build --preset mingw
 prefix="$root/build/wineprefix"
 sh scripts/wine-prefix.sh start "$prefix"
-trap 'sh scripts/wine-prefix.sh stop "$prefix"' EXIT INT TERM
 export WINEPREFIX="$prefix"
-# A Wine process now and then fails to start at all under a loaded machine (it ends at once with
-# no output). Tests that failed are run once more, on their own, and named, so that a real
-# failure still fails the run and a one-off launch failure is shown rather than hidden.
+# A Wine process now and then fails to start at all under a loaded machine: the test ends at
+# once (under 5 s) with no output. Only such a test is run once more; every other failure fails
+# the run at once, so that an intermittent fault (a race) is never passed by a lucky re-run.
+# Every re-run is named in the summary at the end.
+reruns="$root/build/test-reruns.txt"
+: >"$reruns"
+trap 'sh scripts/wine-prefix.sh stop "$prefix"; if [ -s "$reruns" ]; then echo "== re-run because their Wine process did not start:"; cat "$reruns"; fi' EXIT INT TERM
+# Names of the tests of a CTest log that ended within 5 s with no output at all.
+unstarted_tests() {  # LastTest.log
+  awk '
+    / Testing: / { name = $3; lines = 0; inOutput = 0; next }
+    /^Output:$/ { inOutput = 1; getline; next }
+    /^<end of output>$/ { inOutput = 0; next }
+    inOutput { lines++; next }
+    /^Test time =/ { if (lines == 0 && $4 + 0 < 5) print name }
+  ' "$1" | sort -u
+}
 run_tests() {  # preset, then ctest arguments
   preset=$1; shift
   if ctest --preset "$preset" "$@"; then
     return 0
   fi
-  echo "== some tests failed; running the failed ones once more:"
+  dir=build; [ "$preset" = mingw ] || dir=build-$(echo "$preset" | sed 's/^mingw-//')
+  failed=$(cut -d: -f2 "$dir/Testing/Temporary/LastTestsFailed.log" | sort -u)
+  unstarted=$(unstarted_tests "$dir/Testing/Temporary/LastTest.log")
+  others=$(printf '%s\n' "$failed" | grep -vxF -e "$unstarted" || true)
+  if [ -n "$others" ]; then
+    echo "== failed (not re-run):"; printf '%s\n' "$others"
+    return 1
+  fi
+  printf '%s\n' "$failed" | sed "s/\$/ ($preset)/" >>"$reruns"
+  echo "== tests whose Wine process did not start; running them once more:"
   ctest --preset "$preset" --rerun-failed --output-on-failure
 }
 run_tests mingw "$@"
