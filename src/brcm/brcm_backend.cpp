@@ -17,17 +17,14 @@ constexpr const char* kInitializeName = "netDetect::ELWAWLANBRCM::Initialize";
 constexpr const char* kUninitializeName = "netDetect::ELWAWLANBRCM::Uninitialize";
 constexpr const char* kCheckInitStateName = "netDetect::ELWAWLANBRCM::CheckInitState";
 
-constexpr uint32_t kStateNone = 0;
-constexpr uint32_t kStatePending = 1;
-constexpr uint32_t kStateReady = 2;
-constexpr uint32_t kStateFailed = 3;
+constexpr const char* kLinePrefix = "Net Detect BRCM:  ";
 
 }  // namespace
 
 ELWAWLANBRCM::ELWAWLANBRCM() = default;
 ELWAWLANBRCM::~ELWAWLANBRCM() = default;   // the lock goes; a bound library is Uninitialize's
 
-void ELWAWLANBRCM::Release(uint32_t state) {
+void ELWAWLANBRCM::Release(InitState state) {
     // The library must not call into this backend once it is unloaded (the facade deletes a
     // backend whose Initialize failed): a registration still in force is removed first.
     if (m_CallbackRegistered) UnRegisterQvrsCallback();
@@ -42,7 +39,7 @@ long ELWAWLANBRCM::Initialize(PowerTestCallback callback) {
         kInitializeName, kBrcmExceptionLine, [&] { return InitializeLocked(callback); },
         [&] {
             // State 1 under the lock is this run's own: undo what it started.
-            if (m_BrcmInitState == kStatePending) Release(kStateFailed);
+            if (m_BrcmInitState == InitState::Pending) Release(InitState::Failed);
             return ND_E_EXCEPTION;
         });
 }
@@ -50,25 +47,13 @@ long ELWAWLANBRCM::Initialize(PowerTestCallback callback) {
 long ELWAWLANBRCM::InitializeLocked(PowerTestCallback callback) {
     RegInit();
     TraceLog(6, kInitializeName, "Net Detect BRCM:  Entering Initialize \n");
-    switch (m_BrcmInitState) {
-        case kStateNone:
-        case kStateFailed:
-            break;   // a failed initialization may be retried
-        case kStatePending:
-            TraceLog(6, kInitializeName, "Net Detect BRCM:  Initialization Pending\n");
-            return ND_E_INIT_PENDING;
-        case kStateReady:
-            TraceLog(6, kInitializeName, "Net Detect BRCM:  Feature already initialized \n");
-            return kErrorAlreadyInitialized;
-        default:
-            TraceLog(6, kInitializeName, "Net Detect BRCM:  Unknown Initialization State \n");
-            return ND_E_NOT_INITIALIZED;
-    }
+    long refusal = InitializeRefusal(m_BrcmInitState, kInitializeName, kLinePrefix);
+    if (refusal != 0) return refusal;
 
-    m_BrcmInitState = kStatePending;
+    m_BrcmInitState = InitState::Pending;
     long result = m_Library.Bind();
     if (result != 0) {
-        Release(kStateFailed);
+        Release(InitState::Failed);
         TraceLog(3, kInitializeName, "Net Detect BRCM:  Error Loading Library = %x \n", static_cast<unsigned>(result));
         return result;
     }
@@ -77,7 +62,7 @@ long ELWAWLANBRCM::InitializeLocked(PowerTestCallback callback) {
     TraceLog(6, kInitializeName, "Net Detect BRCM:  Calling D3OPSInitialize \n");
     result = m_Library.Initialize();
     if (result != 0) {
-        Release(kStateFailed);
+        Release(InitState::Failed);
         TraceLog(3, kInitializeName, "Net Detect BRCM:  Error During Initialize = %x \n", static_cast<unsigned>(result));
         return result;
     }
@@ -89,12 +74,12 @@ long ELWAWLANBRCM::InitializeLocked(PowerTestCallback callback) {
     result = LocateAdapters();
     if (result != 0) {
         // Not uninitialized; the callback is deregistered before the library is unloaded.
-        Release(kStateFailed);
+        Release(InitState::Failed);
         TraceLog(3, kInitializeName, "Net Detect BRCM:  Error Locating Adapters = %x \n", static_cast<unsigned>(result));
         return result;
     }
 
-    m_BrcmInitState = kStateReady;
+    m_BrcmInitState = InitState::Ready;
     return 0;
 }
 
@@ -103,15 +88,15 @@ long ELWAWLANBRCM::Uninitialize() {
     return GuardStringExceptionsWith(
         kUninitializeName, kBrcmExceptionLine, [&] { return UninitializeLocked(); },
         [&] {
-            Release(kStateNone);   // nothing stays loaded after Uninitialize
+            Release(InitState::None);   // nothing stays loaded after Uninitialize
             return ND_E_EXCEPTION;
         });
 }
 
 long ELWAWLANBRCM::UninitializeLocked() {
     long result = 0;
-    if (m_BrcmInitState != kStateReady) {
-        if (m_BrcmInitState == kStateNone || m_BrcmInitState == kStateFailed) {
+    if (m_BrcmInitState != InitState::Ready) {
+        if (m_BrcmInitState == InitState::None || m_BrcmInitState == InitState::Failed) {
             TraceLog(6, kUninitializeName, "Net Detect BRCM:  Feature not initialized \n");
         } else {
             TraceLog(6, kUninitializeName, "Net Detect BRCM:  Unknown Initialization State \n");
@@ -120,37 +105,22 @@ long ELWAWLANBRCM::UninitializeLocked() {
     }
     UnRegisterQvrsCallback();
     if (m_Library.IsBound(BrcmLibrary::kUninitialize)) m_Library.Uninitialize();   // result ignored
-    Release(kStateNone);
+    Release(InitState::None);
     return result;
 }
 
 long ELWAWLANBRCM::CheckInitState() {
-    uint32_t state;
+    InitState state;
     {
         LockGuard guard(m_InitLock);
         state = m_BrcmInitState;
     }
-    switch (state) {
-        case kStateReady:
-            return 0;
-        case kStateNone:
-            TraceLog(6, kCheckInitStateName, "Net Detect BRCM:  Feature not initialized \n");
-            return ND_E_NOT_INITIALIZED;
-        case kStatePending:
-            TraceLog(6, kCheckInitStateName, "Net Detect BRCM:  Initialization Pending\n");
-            return ND_E_INIT_PENDING;
-        case kStateFailed:
-            TraceLog(6, kCheckInitStateName, "Net Detect BRCM:  Defered Initialization Failed\n");
-            return ND_E_DEFERRED_INIT_FAILED;
-        default:
-            TraceLog(6, kCheckInitStateName, "Net Detect BRCM:  Unknown Initialization State \n");
-            return ND_E_NOT_INITIALIZED;
-    }
+    return InitStateResult(state, kCheckInitStateName, kLinePrefix);
 }
 
 int ELWAWLANBRCM::NetDetectInitializationDone() {
     LockGuard guard(m_InitLock);
-    return m_BrcmInitState == kStatePending ? 0 : 1;
+    return m_BrcmInitState == InitState::Pending ? 0 : 1;
 }
 
 }  // namespace netDetect

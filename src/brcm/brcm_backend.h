@@ -37,6 +37,7 @@
 #include "brcm/brcm_library.h"
 #include "brcm/brcm_records.h"
 #include "netdetect/ELWAWLAN.h"
+#include "netdetect/init_state.h"
 #include "platform/platform.h"
 
 namespace netDetect {
@@ -96,12 +97,12 @@ private:
     void Publish(uint32_t netDetectSupported, uint32_t handle);
     // Deregisters a callback still registered, unloads the library and ends in `state`
     // (Initialize's failures, Uninitialize's end).
-    void Release(uint32_t state);
+    void Release(InitState state);
     long InitializeLocked(PowerTestCallback callback);
     long UninitializeLocked();
 
     zorv::platform::CriticalSection m_InitLock;
-    uint32_t m_BrcmInitState = 0;                        // under m_InitLock
+    InitState m_BrcmInitState = InitState::None;         // under m_InitLock
     std::atomic<uint32_t> m_NetDetectAdapterHandle{0};
     std::atomic<uint32_t> m_AdaptersLocated{0};
     std::atomic<uint32_t> m_NetDetectSupported{0};

@@ -2,7 +2,6 @@
 // 304-byte adapter list, FindNetDetectAdapter over the two entries the list holds, the event
 // registration, and EventCallback, which the library calls on its own thread.
 #include <cstring>
-#include <memory>
 
 #include "brcm/brcm_backend.h"
 #include "log/trace.h"
@@ -18,10 +17,6 @@ constexpr const char* kFindName = "netDetect::ELWAWLANBRCM::FindNetDetectAdapter
 constexpr const char* kRegisterName = "netDetect::ELWAWLANBRCM::RegisterQvrsCallback";
 constexpr const char* kUnregisterName = "netDetect::ELWAWLANBRCM::UnRegisterQvrsCallback";
 constexpr const char* kEventName = "netDetect::EventCallback";
-
-struct FreeList {
-    void operator()(BrcmAdapterList* list) const { zorv::platform::Free(list); }
-};
 
 }  // namespace
 
@@ -51,13 +46,13 @@ long ELWAWLANBRCM::LocateAdapters() {
         // still in progress, and a second discovery beside this one never clears what this one
         // found. Only a discovery that gets no answer clears them.
         TraceLog(6, kLocateName, "Net Detect BRCM:  In LocateAdapters \n");
-        std::unique_ptr<BrcmAdapterList, FreeList> list(
+        zorv::platform::UniqueMemory<BrcmAdapterList> list(
             static_cast<BrcmAdapterList*>(zorv::platform::Allocate(sizeof(BrcmAdapterList))));
         if (!list) {
             ResetDiscovery();
             return ND_E_OUT_OF_MEMORY;
         }
-        std::memset(list.get(), 0, sizeof(BrcmAdapterList));
+        std::memset(list.Get(), 0, sizeof(BrcmAdapterList));
         list->version = kBrcmRecordVersion;
         list->count = 1;
         uint32_t bytes = sizeof(BrcmAdapterList);
@@ -70,10 +65,10 @@ long ELWAWLANBRCM::LocateAdapters() {
                      static_cast<unsigned>(ND_E_NO_ENTRY_POINT));
             return ND_E_NO_ENTRY_POINT;
         }
-        long result = m_Library.GetAdapterList(list.get(), &bytes);   // the size is not read back
+        long result = m_Library.GetAdapterList(list.Get(), &bytes);   // the size is not read back
         if (result == 1) {
             Publish(0, 0);   // an answer: there are no adapters
-            list.reset();
+            list.Reset();
             TraceLog(6, kLocateName, "Net Detect BRCM:  Found Adapter List with  no  Adapters\n");
             return 0;
         }
@@ -86,9 +81,9 @@ long ELWAWLANBRCM::LocateAdapters() {
         TraceLog(6, kLocateName, "Net Detect BRCM:  Found Adapter List with  = %d  Adapters\n",
                  static_cast<int>(list->count));
         unsigned int handle = 0;
-        int found = FindNetDetectAdapter(list.get(), &handle);
+        int found = FindNetDetectAdapter(list.Get(), &handle);
         Publish(found ? 1 : 0, found ? handle : 0);
-        list.reset();
+        list.Reset();
         TraceLog(6, kLocateName, "Net Detect BRCM:  Leaving LocateAdapters \n");
         return 0;
     } catch (...) {   // every exception type, here only

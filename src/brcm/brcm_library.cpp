@@ -19,10 +19,10 @@ constexpr const char* kEntryNames[BrcmLibrary::kEntryCount] = {
 }  // namespace
 
 long BrcmLibrary::Bind() {
-    module_ = zorv::platform::LoadLibrary(kBrcmLibraryPath);
-    if (module_ == nullptr) return kErrorFileNotFound;
+    module_.Reset(zorv::platform::LoadLibrary(kBrcmLibraryPath));
+    if (!module_) return kErrorFileNotFound;
     for (unsigned k = 0; k < kEntryCount; ++k) {
-        entries_[k] = zorv::platform::GetProcAddress(module_, kEntryNames[k]);
+        entries_[k] = zorv::platform::GetProcAddress(module_.Get(), kEntryNames[k]);
         if (entries_[k] == nullptr) {
             Unbind();
             return ND_E_MISSING_ENTRY_01 + static_cast<long>(k);
@@ -33,8 +33,7 @@ long BrcmLibrary::Bind() {
 
 void BrcmLibrary::Unbind() {
     ClearEntries();
-    if (module_ != nullptr) zorv::platform::FreeLibrary(module_);
-    module_ = nullptr;
+    module_.Reset();
 }
 
 void BrcmLibrary::ClearEntries() {

@@ -43,7 +43,7 @@ public:
     // Unloads the library if it is loaded and empties the table.
     void Unbind();
     bool IsBound(Entry entry) const { return entries_[entry] != nullptr; }
-    bool IsLoaded() const { return module_ != nullptr; }
+    bool IsLoaded() const { return static_cast<bool>(module_); }
 
     long Initialize();
     long Uninitialize();
@@ -59,7 +59,7 @@ private:
     Fn Get(Entry entry) const { return reinterpret_cast<Fn>(entries_[entry]); }
     void ClearEntries();
 
-    zorv::platform::Module module_ = nullptr;
+    zorv::platform::UniqueModule module_;
     void* entries_[kEntryCount] = {};
 };
 

@@ -6,6 +6,7 @@
 #include "log/trace.h"
 #include "netdetect/exception_guard.h"
 #include "netdetect/facade.h"
+#include "netdetect/power_test.h"
 #include "netdetect/scan_interval.h"
 #include "netdetect/wake_by_net_detect.h"
 
@@ -68,18 +69,9 @@ long ELWAWLANBRCM::ConfigNetDetectFeature(unsigned int waitPeriod, unsigned int 
             return ND_E_DRIVER_CALL_FAILED;
         }
 
-        if (m_PowerTestCallback != nullptr) {   // Net Detect stays armed whatever it says
-            unsigned int powerEnabled = 0;
-            if (CallForeign([&] { return m_PowerTestCallback(1, &powerEnabled); }) != 0) {
-                TraceLog(3, kConfigName, "Net Detect BRCM:  Error in call to power test function, powerEnabled=%d.\n",
-                         static_cast<int>(powerEnabled));
-                return ND_E_POWER_TEST_FAILED;
-            }
-            if (powerEnabled != 1) {
-                TraceLog(6, kConfigName, "Net Detect BRCM:  Device power not enabled \n");
-                return ND_E_DEVICE_POWER_OFF;
-            }
-        }
+        // Net Detect stays armed whatever the power test says.
+        result = RunPowerTest(m_PowerTestCallback, 1, kConfigName, "Net Detect BRCM:  ");
+        if (result != 0) return result;
         TraceLog(6, kConfigName, "Net Detect BRCM:  Leaving ConfigNetDetectFeature \n");
         return 0;
     });

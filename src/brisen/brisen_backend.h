@@ -52,7 +52,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"
+#include "netdetect/init_state.h"
 #include "platform/platform.h"
 #include "wlanlib/tarsk_records.h"
 
@@ -127,7 +129,7 @@ private:
 
     zorv::platform::CriticalSection m_ThreadLock;
     zorv::platform::CriticalSection m_InitLock;
-    unsigned int m_BrisenInitState;
+    InitState m_BrisenInitState;
     std::atomic<int> m_AdaptersLocated;
     std::atomic<int> m_NetDetectSupported;
     std::atomic<int> m_RemoteWakeSupported;
@@ -137,7 +139,7 @@ private:
     std::atomic<int> m_RemoteWakeConfigured;
     std::atomic<int> m_LibraryStarted;
     std::atomic<PowerTestCallback> m_PowerTestCallback;
-    zorv::platform::Handle m_DeferredThread;
+    SafelyClosedHandle m_DeferredThread;
     std::atomic<int> m_StopRequested;
     // Set while a registration for library events made by InitializeAsync is in force.
     std::atomic<int> m_EventsRegistered;

@@ -14,6 +14,7 @@
 #include "config/settings.h"
 #include "log/trace.h"
 #include "netdetect/exception_guard.h"
+#include "netdetect/init_state.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace netDetect {
@@ -29,6 +30,7 @@ constexpr const char* kDeferedName = "netDetect::ELWAWLANBrisen::DeferedInitiali
 constexpr const char* kAsyncName = "netDetect::InitializeAsync";
 constexpr const char* kUninitializeName = "netDetect::ELWAWLANBrisen::Uninitialize";
 constexpr const char* kCheckInitStateName = "netDetect::ELWAWLANBrisen::CheckInitState";
+constexpr const char* kLinePrefix = "Net Detect:  ";
 
 constexpr const char* kConstructorExceptionLine =
     "Net Detect:  Constructor Unanticipated Exception occured Exception = %s \n";
@@ -41,7 +43,7 @@ constexpr uint32_t kTraceThresholdBeforeSettings = 16;
 }  // namespace
 
 ELWAWLANBrisen::ELWAWLANBrisen()
-    : m_BrisenInitState(0),
+    : m_BrisenInitState(InitState::None),
       m_AdaptersLocated(0),
       m_NetDetectSupported(0),
       m_RemoteWakeSupported(0),
@@ -51,7 +53,6 @@ ELWAWLANBrisen::ELWAWLANBrisen()
       m_RemoteWakeConfigured(0),
       m_LibraryStarted(0),
       m_PowerTestCallback(nullptr),
-      m_DeferredThread(nullptr),
       m_StopRequested(0),
       m_EventsRegistered(0),
       m_TailThread(0) {
@@ -84,15 +85,14 @@ void ELWAWLANBrisen::StopLibraryLocked() {
 }
 
 void ELWAWLANBrisen::ReapDeferredThread(uint32_t firstWaitMs) {
-    if (m_DeferredThread == nullptr) return;
-    if (zorv::platform::WaitOne(m_DeferredThread, firstWaitMs) == zorv::platform::WaitResult::Timeout) {
+    if (!m_DeferredThread) return;
+    if (zorv::platform::WaitOne(m_DeferredThread.Get(), firstWaitMs) == zorv::platform::WaitResult::Timeout) {
         // Its attempt in progress is bounded by the call layer's time limits; the backend must
         // outlive it.
         TraceLog(6, kUninitializeName, "Net Detect:  Waiting for Defered Initialization to end \n");
-        zorv::platform::WaitOne(m_DeferredThread, zorv::platform::kInfinite);
+        zorv::platform::WaitOne(m_DeferredThread.Get(), zorv::platform::kInfinite);
     }
-    CloseHandleSafely(m_DeferredThread);
-    m_DeferredThread = nullptr;
+    m_DeferredThread.Reset();
 }
 
 long ELWAWLANBrisen::Initialize(PowerTestCallback callback) {
@@ -101,21 +101,9 @@ long ELWAWLANBrisen::Initialize(PowerTestCallback callback) {
             LockGuard guard(m_InitLock);
             RegInit();
             TraceLog(6, kInitializeName, "Net Detect:  Entering Initialize \n");
-            switch (m_BrisenInitState) {
-                case 0:
-                case 3:
-                    m_BrisenInitState = 1;
-                    break;
-                case 1:
-                    TraceLog(6, kInitializeName, "Net Detect:  Initialization Pending\n");
-                    return ND_E_INIT_PENDING;
-                case 2:
-                    TraceLog(6, kInitializeName, "Net Detect:  Feature already initialized \n");
-                    return 1247;   // ERROR_ALREADY_INITIALIZED
-                default:
-                    TraceLog(6, kInitializeName, "Net Detect:  Unknown Initialization State \n");
-                    return ND_E_NOT_INITIALIZED;
-            }
+            long refusal = InitializeRefusal(m_BrisenInitState, kInitializeName, kLinePrefix);
+            if (refusal != 0) return refusal;
+            m_BrisenInitState = InitState::Pending;
         }
 
         long result = StartTarskThread();
@@ -126,7 +114,7 @@ long ELWAWLANBrisen::Initialize(PowerTestCallback callback) {
             // The call thread may exist although the start failed (a failed load, a time-out):
             // stop it, so that nothing stays running.
             StopTarskThread(m_ThreadLock);
-            m_BrisenInitState = 3;
+            m_BrisenInitState = InitState::Failed;
             return result;
         }
 
@@ -142,11 +130,11 @@ long ELWAWLANBrisen::DeferedInitialization() {
     TraceLog(6, kDeferedName, "Net Detect:  Entering Defered Initialization \n");
     m_StopRequested = 0;
     ReapDeferredThread(zorv::platform::kInfinite);   // one that ended before a retried Initialize
-    m_DeferredThread = zorv::platform::CreateThread(&ELWAWLANBrisen::InitializeAsync, this);
-    if (m_DeferredThread != nullptr) return 0;
+    m_DeferredThread.Reset(zorv::platform::CreateThread(&ELWAWLANBrisen::InitializeAsync, this));
+    if (m_DeferredThread) return 0;
 
     LockGuard guard(m_InitLock);
-    m_BrisenInitState = 3;
+    m_BrisenInitState = InitState::Failed;
     TraceLog(3, kDeferedName, "Net Detect:  Failure in thread creation\n");
     StopLibraryLocked();   // nothing would stop the call thread and the library otherwise
     return ND_E_THREAD_CREATE;
@@ -169,7 +157,7 @@ unsigned long ELWAWLANBrisen::InitializeAsync(void* argument) {
     auto stopEnding = [&] {
         TraceLog(6, kAsyncName, "Net Detect:  In Async Initialize  Exiting Deferred Initialization \n");
         LockGuard guard(backend.m_InitLock);
-        backend.m_BrisenInitState = 3;
+        backend.m_BrisenInitState = InitState::Failed;
         backend.ClearDiscovery();
     };
     if (backend.m_StopRequested != 0) {
@@ -181,7 +169,7 @@ unsigned long ELWAWLANBrisen::InitializeAsync(void* argument) {
         TraceLog(6, kAsyncName,
                  "Net Detect:  Error in number of iteration attempts to get a valid adapter list\n");
         LockGuard guard(backend.m_InitLock);
-        backend.m_BrisenInitState = 3;
+        backend.m_BrisenInitState = InitState::Failed;
         backend.ClearDiscovery();
         backend.StopLibraryLocked();
         return 0;
@@ -224,7 +212,7 @@ unsigned long ELWAWLANBrisen::InitializeAsync(void* argument) {
     backend.m_TailThread = 0;
     // A stop asked for during the tail leaves the state to Uninitialize, which undoes the
     // registration once this thread has ended.
-    if (backend.m_StopRequested == 0) backend.m_BrisenInitState = 2;
+    if (backend.m_StopRequested == 0) backend.m_BrisenInitState = InitState::Ready;
     return 0;
 }
 
@@ -234,15 +222,15 @@ long ELWAWLANBrisen::Uninitialize() {
         kUninitializeName, kNetDetectExceptionLine,
         [&]() -> long {
             lock.lock();
-            if (m_BrisenInitState == 0 || m_BrisenInitState == 3) {
+            if (m_BrisenInitState == InitState::None || m_BrisenInitState == InitState::Failed) {
                 TraceLog(6, kUninitializeName, "Net Detect:  Feature not initialized \n");
                 return ND_E_NOT_INITIALIZED;
             }
-            if (m_BrisenInitState == 2) {
+            if (m_BrisenInitState == InitState::Ready) {
                 BrisenIntf::DeregisterHalvexCallback();
                 m_EventsRegistered = 0;
             }
-            m_BrisenInitState = 0;
+            m_BrisenInitState = InitState::None;
             m_StopRequested = 1;
             lock.unlock();
 
@@ -256,48 +244,33 @@ long ELWAWLANBrisen::Uninitialize() {
             }
             StopLibraryLocked();
             m_PowerTestCallback = nullptr;
-            m_BrisenInitState = 0;
+            m_BrisenInitState = InitState::None;
             lock.unlock();
             return 0;
         },
         [&]() -> long {
             if (!lock.owns_lock()) lock.lock();
-            m_BrisenInitState = 0;
+            m_BrisenInitState = InitState::None;
             lock.unlock();
             return ND_E_EXCEPTION;
         });
 }
 
 long ELWAWLANBrisen::CheckInitState() {
-    unsigned int state;
+    InitState state;
     {
         LockGuard guard(m_InitLock);
         state = m_BrisenInitState;
-        // The deferred initialization's own clearing, at the end of its run, is served as in
-        // state 2; every other caller still finds the initialization pending.
-        if (state == 1 && m_TailThread == zorv::platform::CurrentThreadId()) state = 2;
+        // The deferred initialization's own clearing, at the end of its run, is served as when
+        // ready; every other caller still finds the initialization pending.
+        if (state == InitState::Pending && m_TailThread == zorv::platform::CurrentThreadId()) state = InitState::Ready;
     }
-    switch (state) {
-        case 2:
-            return 0;
-        case 0:
-            TraceLog(6, kCheckInitStateName, "Net Detect:  Feature not initialized \n");
-            return ND_E_NOT_INITIALIZED;
-        case 1:
-            TraceLog(6, kCheckInitStateName, "Net Detect:  Initialization Pending\n");
-            return ND_E_INIT_PENDING;
-        case 3:
-            TraceLog(6, kCheckInitStateName, "Net Detect:  Defered Initialization Failed\n");
-            return ND_E_DEFERRED_INIT_FAILED;
-        default:
-            TraceLog(6, kCheckInitStateName, "Net Detect:  Unknown Initialization State \n");
-            return ND_E_NOT_INITIALIZED;
-    }
+    return InitStateResult(state, kCheckInitStateName, kLinePrefix);
 }
 
 int ELWAWLANBrisen::NetDetectInitializationDone() {
     LockGuard guard(m_InitLock);
-    return m_BrisenInitState != 1 ? 1 : 0;
+    return m_BrisenInitState != InitState::Pending ? 1 : 0;
 }
 
 }  // namespace netDetect

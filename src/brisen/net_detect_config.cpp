@@ -7,6 +7,7 @@
 #include "brisen/brisen_backend.h"
 #include "log/trace.h"
 #include "netdetect/exception_guard.h"
+#include "netdetect/power_test.h"
 #include "netdetect/scan_interval.h"
 #include "wlanlib/tarsk_calls.h"
 
@@ -30,7 +31,7 @@ long ELWAWLANBrisen::ConfigNetDetectFeature(unsigned int waitPeriod, unsigned in
         if (m_NetDetectSupported == 0) return ND_E_NO_ADAPTER;
         if (!IsValidScanInterval(scanInterval)) {
             TraceLog(6, kConfigName, "Net Detect:  Invalid Scan Time \n");
-            return 87;   // ERROR_INVALID_PARAMETER
+            return zorv::platform::kErrorInvalidParameter;
         }
 
         WifiNetDetectParams params{};
@@ -55,23 +56,9 @@ long ELWAWLANBrisen::ConfigNetDetectFeature(unsigned int waitPeriod, unsigned in
             return ND_E_DRIVER_CALL_FAILED;
         }
 
-        PowerTestCallback powerTest = m_PowerTestCallback;
-        if (powerTest == nullptr) {
-            m_NetDetectArmed = 1;
-            return 0;
-        }
-        unsigned int powerEnabled = 0;
-        if (CallForeign([&] { return powerTest(1, &powerEnabled); }) != 0) {
-            TraceLog(3, kConfigName, "Net Detect:  Error in call to power test function, powerEnabled=%d.\n",
-                     static_cast<int>(powerEnabled));
-            return ND_E_POWER_TEST_FAILED;
-        }
-        if (powerEnabled != 1) {
-            TraceLog(6, kConfigName, "Net Detect:  Device power not enabled \n");
-            return ND_E_DEVICE_POWER_OFF;
-        }
-        m_NetDetectArmed = 1;
-        return 0;
+        result = RunPowerTest(m_PowerTestCallback, 1, kConfigName, "Net Detect:  ");
+        if (result == 0) m_NetDetectArmed = 1;
+        return result;
     });
 }
 

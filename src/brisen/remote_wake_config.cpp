@@ -9,6 +9,7 @@
 #include "brisen/brisen_backend.h"
 #include "log/trace.h"
 #include "netdetect/exception_guard.h"
+#include "netdetect/power_test.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace netDetect {
@@ -60,19 +61,7 @@ long ELWAWLANBrisen::ConfigDeconfigRemoteWakeFeature(unsigned int powerTestArg, 
         }
         m_RemoteWakeConfigured = configure ? 1 : 0;
 
-        PowerTestCallback powerTest = m_PowerTestCallback;
-        if (powerTest == nullptr) return 0;
-        unsigned int powerEnabled = 0;
-        if (CallForeign([&] { return powerTest(powerTestArg, &powerEnabled); }) != 0) {
-            TraceLog(3, kConfigDeconfigName, "Remote Wake:  Error in call to power test function, powerEnabled=%d.\n",
-                     static_cast<int>(powerEnabled));
-            return ND_E_POWER_TEST_FAILED;
-        }
-        if (powerEnabled != 1) {
-            TraceLog(6, kConfigDeconfigName, "Remote Wake:  Device power not enabled \n");
-            return ND_E_DEVICE_POWER_OFF;
-        }
-        return 0;
+        return RunPowerTest(m_PowerTestCallback, powerTestArg, kConfigDeconfigName, "Remote Wake:  ");
     });
 }
 

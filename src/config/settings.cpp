@@ -181,8 +181,8 @@ void RegInit() {
     for (const Setting& row : settings::Settings()) ReadSetting(row, keys);
     if (ProductSettings.DebugEnabled == 0) ValidateSettings(keys);
 
-    oem.Close();
-    primary.Close();
+    oem.Reset();
+    primary.Reset();
 
     ProductSettings.WhiteListCount = static_cast<uint32_t>(GetWhiteListApps());
 

@@ -24,23 +24,19 @@ constexpr uint32_t kFewestUsefulBytes = 6;
 // A buffer from platform::Allocate, freed when it goes out of scope.
 class ValueBuffer {
 public:
-    ValueBuffer() = default;
-    ~ValueBuffer() { platform::Free(data_); }
-    ValueBuffer(const ValueBuffer&) = delete;
-    ValueBuffer& operator=(const ValueBuffer&) = delete;
 
     // Replaces the buffer by one of `bytes` bytes; false (and no buffer) when out of memory.
     bool Resize(uint32_t bytes) {
-        platform::Free(data_);
-        data_ = static_cast<char*>(platform::Allocate(bytes));
+        data_.Reset();
+        data_.Reset(static_cast<char*>(platform::Allocate(bytes)));
         bytes_ = data_ ? bytes : 0;
-        return data_ != nullptr;
+        return static_cast<bool>(data_);
     }
-    char* Data() const { return data_; }
+    char* Data() const { return data_.Get(); }
     uint32_t Bytes() const { return bytes_; }
 
 private:
-    char* data_ = nullptr;
+    platform::UniqueMemory<char> data_;
     uint32_t bytes_ = 0;
 };
 
@@ -101,7 +97,7 @@ int GetWhiteListApps() {
         if (read == platform::kErrorFileNotFound) {
             if (triedOem) return 0;
             triedOem = true;
-            key.Close();
+            key.Reset();
             if (platform::RegistryOpenKey(settings::kOemKeyPath, &key) != 0) return 0;
             continue;
         }

@@ -102,10 +102,9 @@ void ReportTraceEvent(const char* line, unsigned int level) {
         case 6: type = kEventInformation; break;
         default: break;
     }
-    zp::EventSource source = zp::RegisterEventSource("ZORVAgent");
-    if (source == nullptr) return;   // the entry is lost, silently
-    zp::ReportEvent(source, type, kEventCategory, kEventId, line ? line : "cannot log a null message");
-    zp::DeregisterEventSource(source);
+    zp::UniqueEventSource source(zp::RegisterEventSource("ZORVAgent"));
+    if (!source) return;   // the entry is lost, silently
+    zp::ReportEvent(source.Get(), type, kEventCategory, kEventId, line ? line : "cannot log a null message");
 }
 
 }  // namespace netDetect

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "platform/unique_any.h"
+
 namespace netDetect {
 
 // Levels in use: 1 notice, 3 error, 4 warning, 6 information.
@@ -21,6 +23,8 @@ void ReportTraceEvent(const char* line, unsigned int level);
 
 // Closes a system handle if the system says it is valid; nonzero when it was closed (or null).
 int CloseHandleSafely(void* handle);
+// A handle owned as UniqueHandle, closed through CloseHandleSafely (and so logged).
+using SafelyClosedHandle = zorv::platform::UniqueAny<void*, CloseHandleSafely>;
 
 }  // namespace netDetect
 

@@ -26,6 +26,7 @@
 #include "log/trace.h"
 #include "netdetect/exception_guard.h"
 #include "netdetect/facade.h"
+#include "netdetect/init_state.h"
 #include "platform/platform.h"
 #include "wlanlib/locator.h"
 
@@ -38,6 +39,10 @@ using zorv::platform::LockGuard;
 
 constexpr const char* kInitializeName = "netDetect::ELWAWLAN::Initialize";
 constexpr const char* kUninitializeName = "netDetect::ELWAWLAN::Uninitialize";
+constexpr const char* kLinePrefix = "Net Detect:  ";
+
+// The public header stores the state as its number.
+constexpr unsigned int Stored(InitState state) { return static_cast<unsigned int>(state); }
 
 static_assert(sizeof(CriticalSection) == 40 && alignof(CriticalSection) <= 8,
               "the facade lock must fit the storage the public header gives it");
@@ -124,7 +129,7 @@ void ELWAWLAN::FreeInstance() {
     }
 }
 
-ELWAWLAN::ELWAWLAN() : m_Backend(nullptr), m_InitState(0), m_BindEventCallback(nullptr) {
+ELWAWLAN::ELWAWLAN() : m_Backend(nullptr), m_InitState(Stored(InitState::None)), m_BindEventCallback(nullptr) {
     new (m_FacadeLock) CriticalSection();
 }
 
@@ -167,22 +172,10 @@ long ELWAWLAN::Initialize(PowerTestCallback callback) {
             {
                 LockGuard guard(lock);
                 previousState = m_InitState;
-                switch (m_InitState) {
-                    case 0:
-                    case 3:
-                        m_InitState = 1;
-                        claimed = true;
-                        break;
-                    case 1:
-                        TraceLog(6, kInitializeName, "Net Detect:  Initialization Pending\n");
-                        return ND_E_INIT_PENDING;
-                    case 2:
-                        TraceLog(6, kInitializeName, "Net Detect:  Feature already initialized \n");
-                        return kErrorAlreadyInitialized;
-                    default:
-                        TraceLog(6, kInitializeName, "Net Detect:  Unknown Initialization State \n");
-                        return ND_E_NOT_INITIALIZED;
-                }
+                long refusal = InitializeRefusal(static_cast<InitState>(m_InitState), kInitializeName, kLinePrefix);
+                if (refusal != 0) return refusal;
+                m_InitState = Stored(InitState::Pending);
+                claimed = true;
             }
 
             RegInit();
@@ -200,10 +193,10 @@ long ELWAWLAN::Initialize(PowerTestCallback callback) {
                 LockGuard guard(lock);
                 RouteToHeld(this, m_Backend, result == 0 ? backend : nullptr);
                 if (result == 0) {
-                    m_InitState = 2;
+                    m_InitState = Stored(InitState::Ready);
                 } else {
                     delete backend;
-                    m_InitState = 3;
+                    m_InitState = Stored(InitState::Failed);
                 }
                 claimed = false;
                 return result;
@@ -226,7 +219,7 @@ long ELWAWLAN::Initialize(PowerTestCallback callback) {
             RouteToHeld(this, m_Backend, m_Backend);   // the route ends; what is held stays
             if (claimed) {
                 LockGuard guard(lock);
-                m_InitState = 3;
+                m_InitState = Stored(InitState::Failed);
             }
             return ND_E_EXCEPTION;
         });
@@ -236,14 +229,14 @@ long ELWAWLAN::Uninitialize() {
     CriticalSection& lock = FacadeLock(m_FacadeLock);
     return GuardStringExceptions(kUninitializeName, kNetDetectExceptionLine, ND_E_EXCEPTION, [&]() -> long {
         LockGuard guard(lock);
-        if (m_InitState != 2 || m_Backend == nullptr) return ND_E_NOT_INITIALIZED;
+        if (m_InitState != Stored(InitState::Ready) || m_Backend == nullptr) return ND_E_NOT_INITIALIZED;
         ELWAWLAN* backend = m_Backend;
         long result = backend->Uninitialize();
         TraceLog(3, kUninitializeName, "Net Detect:  return value from Network impl = %x \n",
                  static_cast<unsigned>(result));
         RouteToHeld(this, m_Backend, nullptr);   // let go of it before it is destroyed
         delete backend;
-        m_InitState = 0;
+        m_InitState = Stored(InitState::None);
         return result;
     });
 }

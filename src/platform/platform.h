@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/result_codes.h"
+#include "platform/unique_any.h"
+
 namespace zorv::platform {
 
 // ---------------------------------------------------------------------------------------------
@@ -49,27 +52,12 @@ bool CloseHandle(Handle handle);
 bool GetHandleInformation(Handle handle, uint32_t* flags);
 uint32_t GetLastError();
 void SetLastError(uint32_t code);
-constexpr uint32_t kErrorInvalidHandle = 6;  // ERROR_INVALID_HANDLE
 
-// Owns a handle and closes it (plain CloseHandle) when it goes out of scope.
-class UniqueHandle {
-public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(Handle handle) : handle_(handle) {}
-    ~UniqueHandle() { Reset(); }
-    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.Release()) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept;
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-
-    Handle Get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-    Handle Release() { Handle h = handle_; handle_ = nullptr; return h; }
-    void Reset(Handle handle = nullptr);
-
-private:
-    Handle handle_ = nullptr;
-};
+// A kernel object handle that is null when empty (threads, events, processes, tokens) and one
+// that is INVALID_HANDLE_VALUE when empty (files and pipes, as CreateFile answers); both closed
+// with CloseHandle.
+using UniqueHandle = UniqueAny<Handle, CloseHandle>;
+using UniqueFile = UniqueAny<Handle, CloseHandle, InvalidHandleValue>;
 
 // Guarded calls. fn(context) runs inside a frame of the platform's own that has its own unwind
 // information and exception handler, as __try/__except compiles to, so that what it stops is
@@ -130,6 +118,9 @@ using UniqueLock = std::unique_lock<CriticalSection>;
 // its free.
 void* Allocate(std::size_t bytes);
 void Free(void* memory);
+// Memory from Allocate, freed with Free.
+template <typename T>
+using UniqueMemory = UniqueAny<T*, Free>;
 // Memory that the agent owns and releases with its own free: malloc of the Universal C Runtime
 // (ucrtbase.dll), the runtime of agents built with Microsoft's current tools, found at run time
 // (loaded from the system directory when the process has not loaded it yet, and kept). On a
@@ -149,6 +140,7 @@ using Module = void*;                                    // HMODULE
 Module LoadLibrary(const char* path);
 void* GetProcAddress(Module module, const char* name);
 void FreeLibrary(Module module);
+using UniqueModule = UniqueAny<Module, FreeLibrary>;
 bool FileExists(const char* path);                       // a FindFirstFileA match, handle closed
 // True when c is the lead byte of a two-byte character in the ANSI code page (IsDBCSLeadByte).
 bool IsLeadByte(char c);
@@ -156,23 +148,8 @@ bool IsLeadByte(char c);
 // ---------------------------------------------------------------------------------------------
 // Registry under HKEY_LOCAL_MACHINE. Status codes are Win32 error codes (0 success).
 using RegistryKeyHandle = void*;                         // HKEY
-class RegistryKey {
-public:
-    RegistryKey() = default;
-    ~RegistryKey() { Close(); }
-    RegistryKey(RegistryKey&& other) noexcept : key_(other.key_) { other.key_ = nullptr; }
-    RegistryKey& operator=(RegistryKey&& other) noexcept;
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-
-    RegistryKeyHandle Get() const { return key_; }
-    explicit operator bool() const { return key_ != nullptr; }
-    void Close();
-    void Adopt(RegistryKeyHandle key) { Close(); key_ = key; }
-
-private:
-    RegistryKeyHandle key_ = nullptr;
-};
+void RegistryCloseKey(RegistryKeyHandle key);
+using RegistryKey = UniqueAny<RegistryKeyHandle, RegistryCloseKey>;
 
 constexpr uint32_t kKeyRead = 0x20019;                   // KEY_READ
 long RegistryCreateKey(const char* subKey, RegistryKey* key);   // RegCreateKeyA
@@ -183,8 +160,6 @@ long RegistryOpenKeyEx(const char* subKey, uint32_t access, RegistryKey* key);
 constexpr uint32_t kRestrictString = 0x00000002;        // RRF_RT_REG_SZ
 constexpr uint32_t kRestrictMultiString = 0x00000020;   // RRF_RT_REG_MULTI_SZ
 constexpr uint32_t kRestrictDword = 0x00000018;         // RRF_RT_DWORD (REG_DWORD, 4-byte REG_BINARY)
-constexpr long kErrorMoreData = 234;                     // ERROR_MORE_DATA
-constexpr long kErrorFileNotFound = 2;
 // RegGetValueA on an open key with no sub-key. data may be null to ask for the size.
 long RegistryGetValue(RegistryKeyHandle key, const char* valueName, uint32_t restriction,
                       void* data, uint32_t* size);
@@ -196,6 +171,7 @@ EventSource RegisterEventSource(const char* sourceName);      // local machine; 
 bool ReportEvent(EventSource source, uint16_t type, uint16_t category, uint32_t eventId,
                  const char* text);                            // one insertion string
 void DeregisterEventSource(EventSource source);
+using UniqueEventSource = UniqueAny<EventSource, DeregisterEventSource>;
 void OutputDebugString(const char* text);
 void WriteStandardOutput(const char* text);                    // text as is, then flushed
 // printf to standard output in one call (no length limit of its own), then flushed.
@@ -216,7 +192,6 @@ enum class PipeWrite { Complete, TimedOut, Failed };
 class PipeClient {
 public:
     PipeClient() = default;
-    ~PipeClient() { Close(); }
     PipeClient(const PipeClient&) = delete;
     PipeClient& operator=(const PipeClient&) = delete;
 
@@ -225,8 +200,8 @@ public:
     // of the pipe is busy, waits at most `busyWaitMs` for one to come free and tries once more.
     // False on failure.
     bool Open(const char* pipeName, uint32_t busyWaitMs);
-    bool IsOpen() const { return pipe_ != nullptr; }
-    void Close();
+    bool IsOpen() const { return static_cast<bool>(pipe_); }
+    void Close() { pipe_.Reset(); writeDone_.Reset(); }
     // Who serves the pipe; *processId is the server's process id (0 when unknown).
     PipeServerAccount IdentifyServer(uint32_t* processId) const;
     // Writes the bytes in one call and waits at most `milliseconds` for the write to end; a
@@ -235,8 +210,8 @@ public:
     PipeWrite Write(const void* data, uint32_t bytes, uint32_t milliseconds, uint32_t* written);
 
 private:
-    Handle pipe_ = nullptr;        // null while closed
-    Handle writeDone_ = nullptr;   // signals the end of a write
+    UniqueFile pipe_;          // empty while closed
+    UniqueHandle writeDone_;   // signals the end of a write
 };
 
 struct LocalTime {

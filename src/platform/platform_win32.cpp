@@ -18,6 +18,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/platform_hooks.h"
@@ -42,16 +43,6 @@ bool GetHandleInformation(Handle handle, uint32_t* flags) {
 
 uint32_t GetLastError() { return ::GetLastError(); }
 void SetLastError(uint32_t code) { ::SetLastError(code); }
-
-UniqueHandle& UniqueHandle::operator=(UniqueHandle&& other) noexcept {
-    if (this != &other) Reset(other.Release());
-    return *this;
-}
-
-void UniqueHandle::Reset(Handle handle) {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-    handle_ = handle;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Threads, events, semaphores, waits.
@@ -160,10 +151,8 @@ void FreeLibrary(Module module) { ::FreeLibrary(static_cast<HMODULE>(module)); }
 
 bool FileExists(const char* path) {
     WIN32_FIND_DATAA data;
-    HANDLE search = ::FindFirstFileA(path, &data);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    ::FindClose(search);
-    return true;
+    UniqueAny<Handle, ::FindClose, InvalidHandleValue> search(::FindFirstFileA(path, &data));
+    return static_cast<bool>(search);
 }
 
 bool IsLeadByte(char c) { return ::IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE; }
@@ -171,25 +160,13 @@ bool IsLeadByte(char c) { return ::IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE
 // ---------------------------------------------------------------------------------------------
 // Registry.
 
-RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
-    if (this != &other) {
-        Close();
-        key_ = other.key_;
-        other.key_ = nullptr;
-    }
-    return *this;
-}
-
-void RegistryKey::Close() {
-    if (key_ != nullptr) ::RegCloseKey(static_cast<HKEY>(key_));
-    key_ = nullptr;
-}
+void RegistryCloseKey(RegistryKeyHandle key) { ::RegCloseKey(static_cast<HKEY>(key)); }
 
 long RegistryCreateKey(const char* subKey, RegistryKey* key) {
     if (ShouldFail(Fault::RegistryCreate)) return ERROR_ACCESS_DENIED;
     HKEY handle = nullptr;
     LONG status = ::RegCreateKeyA(HKEY_LOCAL_MACHINE, subKey, &handle);
-    if (status == ERROR_SUCCESS) key->Adopt(handle);
+    if (status == ERROR_SUCCESS) key->Reset(handle);
     return status;
 }
 
@@ -197,7 +174,7 @@ long RegistryOpenKey(const char* subKey, RegistryKey* key) {
     if (ShouldFail(Fault::RegistryOpen)) return ERROR_ACCESS_DENIED;
     HKEY handle = nullptr;
     LONG status = ::RegOpenKeyA(HKEY_LOCAL_MACHINE, subKey, &handle);
-    if (status == ERROR_SUCCESS) key->Adopt(handle);
+    if (status == ERROR_SUCCESS) key->Reset(handle);
     return status;
 }
 
@@ -205,7 +182,7 @@ long RegistryOpenKeyEx(const char* subKey, uint32_t access, RegistryKey* key) {
     if (ShouldFail(Fault::RegistryOpen)) return ERROR_ACCESS_DENIED;
     HKEY handle = nullptr;
     LONG status = ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, access, &handle);
-    if (status == ERROR_SUCCESS) key->Adopt(handle);
+    if (status == ERROR_SUCCESS) key->Reset(handle);
     return status;
 }
 
@@ -292,22 +269,13 @@ bool PipeClient::Open(const char* pipeName, uint32_t busyWaitMs) {
         pipe = OpenPipeClientEnd(pipeName);
     }
     if (pipe == INVALID_HANDLE_VALUE) return false;
+    UniqueFile opened(pipe);
     // Auto-reset: each write's completion is waited for once, by the writer alone.
-    HANDLE writeDone = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (writeDone == nullptr) {
-        ::CloseHandle(pipe);
-        return false;
-    }
-    pipe_ = pipe;
-    writeDone_ = writeDone;
+    UniqueHandle writeDone(::CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    if (!writeDone) return false;
+    pipe_ = std::move(opened);
+    writeDone_ = std::move(writeDone);
     return true;
-}
-
-void PipeClient::Close() {
-    if (pipe_ != nullptr) ::CloseHandle(pipe_);
-    if (writeDone_ != nullptr) ::CloseHandle(writeDone_);
-    pipe_ = nullptr;
-    writeDone_ = nullptr;
 }
 
 namespace {
@@ -328,14 +296,14 @@ bool IsWellKnown(const void* sid, WELL_KNOWN_SID_TYPE type) {
 // Whether the token counts as a member of the local Administrators; a group that the token
 // holds for deny only (an administrator's filtered, not elevated token) does not count.
 bool IsAdministratorToken(HANDLE token) {
-    HANDLE identification = nullptr;
-    if (!::DuplicateToken(token, SecurityIdentification, &identification)) return false;
+    HANDLE duplicate = nullptr;
+    if (!::DuplicateToken(token, SecurityIdentification, &duplicate)) return false;
+    UniqueHandle identification(duplicate);
     unsigned char administrators[SECURITY_MAX_SID_SIZE];
     DWORD size = sizeof administrators;
     BOOL member = FALSE;
     bool ok = ::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) &&
-              ::CheckTokenMembership(identification, administrators, &member);
-    ::CloseHandle(identification);
+              ::CheckTokenMembership(identification.Get(), administrators, &member);
     return ok && member;
 }
 
@@ -363,7 +331,7 @@ PipeServerAccount AccountOfProcess(DWORD processId) {
 
 PipeServerAccount PipeClient::IdentifyServer(uint32_t* processId) const {
     ULONG server = 0;
-    if (pipe_ == nullptr || !::GetNamedPipeServerProcessId(pipe_, &server)) server = 0;
+    if (!pipe_ || !::GetNamedPipeServerProcessId(pipe_.Get(), &server)) server = 0;
     if (processId) *processId = server;
     if (server == 0) return PipeServerAccount::Unknown;
     if (ShouldFail(Fault::ForeignPipeServer)) return PipeServerAccount::Other;
@@ -372,21 +340,21 @@ PipeServerAccount PipeClient::IdentifyServer(uint32_t* processId) const {
 
 PipeWrite PipeClient::Write(const void* data, uint32_t bytes, uint32_t milliseconds, uint32_t* written) {
     if (written) *written = 0;
-    if (pipe_ == nullptr) return PipeWrite::Failed;
+    if (!pipe_) return PipeWrite::Failed;
     OVERLAPPED overlapped{};
-    overlapped.hEvent = writeDone_;
+    overlapped.hEvent = writeDone_.Get();
     bool timedOut = false;
-    if (!::WriteFile(pipe_, data, bytes, nullptr, &overlapped)) {
+    if (!::WriteFile(pipe_.Get(), data, bytes, nullptr, &overlapped)) {
         if (::GetLastError() != ERROR_IO_PENDING) return PipeWrite::Failed;
-        if (::WaitForSingleObject(writeDone_, milliseconds) != WAIT_OBJECT_0) {
+        if (::WaitForSingleObject(writeDone_.Get(), milliseconds) != WAIT_OBJECT_0) {
             // The write must have ended before `overlapped` goes out of scope; a cancelled
             // pipe write ends at once.
-            ::CancelIoEx(pipe_, &overlapped);
+            ::CancelIoEx(pipe_.Get(), &overlapped);
             timedOut = true;
         }
     }
     DWORD done = 0;
-    BOOL ok = ::GetOverlappedResult(pipe_, &overlapped, &done, timedOut ? TRUE : FALSE);
+    BOOL ok = ::GetOverlappedResult(pipe_.Get(), &overlapped, &done, timedOut ? TRUE : FALSE);
     if (written) *written = done;
     if (ok && done == bytes) return PipeWrite::Complete;
     return timedOut ? PipeWrite::TimedOut : PipeWrite::Failed;

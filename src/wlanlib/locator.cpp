@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "log/trace.h"
 #include "netdetect/exception_guard.h"
@@ -21,9 +22,9 @@ namespace {
 constexpr const char* kWirelessKey = "SOFTWARE\\Halvex\\Wireless";
 constexpr const char* kInstallDirValue = "InstallDir";
 constexpr const char* kLibraryRelativePath = "bin\\TarskApi.dll";
-constexpr long kErrorCantRead = 1011;         // ERROR_CANTREAD
-constexpr long kErrorNotEnoughMemory = 8;     // ERROR_NOT_ENOUGH_MEMORY
-constexpr long kErrorFileNotFound = 2;        // ERROR_FILE_NOT_FOUND
+using platform::kErrorCantRead;
+using platform::kErrorFileNotFound;
+using platform::kErrorNotEnoughMemory;
 constexpr long kFirstMissingEntryCode = static_cast<long>(0x80040777u);
 
 // Written by the call thread only (and once by the backend's constructor).
@@ -44,32 +45,30 @@ bool IsAbsoluteDirectory(const char* directory) {
 // Reads the install directory and builds the library's path in a buffer from
 // platform::Allocate. 0; ReadInstallDir's failure; 2 (logged under `caller`) when the directory
 // is not an absolute path; 8 when the path cannot be allocated.
-long BuildLibraryPath(const char* caller, char** path) {
-    *path = nullptr;
-    platform::RegistryKey key;
-    if (platform::RegistryOpenKeyEx(kWirelessKey, platform::kKeyRead, &key) != 0) return kErrorFileNotFound;
-    char* directory = nullptr;
-    long status = ReadInstallDir(key.Get(), &directory);
-    key.Close();
-    if (status != 0) return status;
-    if (!IsAbsoluteDirectory(directory)) {
+long BuildLibraryPath(const char* caller, platform::UniqueMemory<char>* path) {
+    path->Reset();
+    platform::UniqueMemory<char> directory;
+    {
+        platform::RegistryKey key;
+        if (platform::RegistryOpenKeyEx(kWirelessKey, platform::kKeyRead, &key) != 0) return kErrorFileNotFound;
+        char* text = nullptr;
+        long status = ReadInstallDir(key.Get(), &text);
+        if (status != 0) return status;
+        directory.Reset(text);
+    }
+    if (!IsAbsoluteDirectory(directory.Get())) {
         TraceLog(3, caller, "Net Detect:  InstallDir \"%s\" is not an absolute path, no library is loaded from it\n",
-                 directory);
-        platform::Free(directory);
+                 directory.Get());
         return kErrorFileNotFound;
     }
 
-    std::size_t capacity = std::strlen(directory) + std::strlen(kLibraryRelativePath) + 1;
-    char* buffer = static_cast<char*>(platform::Allocate(capacity));
-    if (buffer == nullptr) {
-        platform::Free(directory);
-        return kErrorNotEnoughMemory;
-    }
-    buffer[0] = '\0';
-    AppendMultiByteBounded(buffer, capacity, directory);
-    AppendMultiByteBounded(buffer, capacity, kLibraryRelativePath);
-    platform::Free(directory);
-    *path = buffer;
+    std::size_t capacity = std::strlen(directory.Get()) + std::strlen(kLibraryRelativePath) + 1;
+    platform::UniqueMemory<char> buffer(static_cast<char*>(platform::Allocate(capacity)));
+    if (!buffer) return kErrorNotEnoughMemory;
+    buffer.Get()[0] = '\0';
+    AppendMultiByteBounded(buffer.Get(), capacity, directory.Get());
+    AppendMultiByteBounded(buffer.Get(), capacity, kLibraryRelativePath);
+    *path = std::move(buffer);
     return 0;
 }
 
@@ -82,14 +81,13 @@ long ReadInstallDir(platform::RegistryKeyHandle key, char** text) {
         return kErrorCantRead;
     }
     // One byte more than asked for, so that the text is terminated whatever the registry holds.
-    char* buffer = static_cast<char*>(platform::Allocate(static_cast<std::size_t>(size) + 1));
-    if (buffer == nullptr) return kErrorNotEnoughMemory;
-    if (platform::RegistryGetValue(key, kInstallDirValue, platform::kRestrictString, buffer, &size) != 0) {
-        platform::Free(buffer);
+    platform::UniqueMemory<char> buffer(static_cast<char*>(platform::Allocate(static_cast<std::size_t>(size) + 1)));
+    if (!buffer) return kErrorNotEnoughMemory;
+    if (platform::RegistryGetValue(key, kInstallDirValue, platform::kRestrictString, buffer.Get(), &size) != 0) {
         return kErrorCantRead;
     }
-    buffer[size] = '\0';
-    *text = buffer;
+    buffer.Get()[size] = '\0';
+    *text = buffer.Release();
     return 0;
 }
 
@@ -120,36 +118,36 @@ bool AppendMultiByteBounded(char* buffer, std::size_t capacity, const char* sour
 }
 
 bool IsTarskApiPresent() {
-    char* path = nullptr;
+    platform::UniqueMemory<char> path;
     if (BuildLibraryPath("netDetect::IsTarskApiPresent", &path) != 0) return false;
-    bool present = platform::FileExists(path);
-    platform::Free(path);
-    return present;
+    return platform::FileExists(path.Get());
 }
 
 long LoadTarskApi() {
-    char* path = nullptr;
-    long status = BuildLibraryPath("netDetect::LoadTarskApi", &path);
-    if (status == kErrorCantRead) return kErrorFileNotFound;
-    if (status != 0) return status;
-
-    platform::Module module = platform::LoadLibrary(path);
-    platform::Free(path);
-    if (module == nullptr) return kErrorFileNotFound;
+    platform::UniqueModule module;
+    {
+        platform::UniqueMemory<char> path;
+        long status = BuildLibraryPath("netDetect::LoadTarskApi", &path);
+        if (status == kErrorCantRead) return kErrorFileNotFound;
+        if (status != 0) return status;
+        module.Reset(platform::LoadLibrary(path.Get()));
+    }
+    if (!module) return kErrorFileNotFound;
 
     TarskEntryTable table{};
     for (unsigned place = 0; place < kTarskEntryPointCount; ++place) {
         TarskCallId id = kTarskResolveOrder[place];
-        table.Slots[id] = platform::GetProcAddress(module, kTarskEntryPointNames[id]);
+        table.Slots[id] = platform::GetProcAddress(module.Get(), kTarskEntryPointNames[id]);
         if (table.Slots[id] == nullptr && place < kTarskRequiredEntryPointCount) {
             g_entries = TarskEntryTable{};
-            platform::FreeLibrary(module);
             g_module = nullptr;
-            return kFirstMissingEntryCode + static_cast<long>(place);
+            return kFirstMissingEntryCode + static_cast<long>(place);   // the module is freed
         }
     }
     g_entries = table;
-    g_module = module;
+    // Held until UnloadTarskApi: a module-wide handle is never released by a static destructor,
+    // which would run under the loader lock.
+    g_module = module.Release();
     return 0;
 }
 

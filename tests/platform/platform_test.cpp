@@ -160,6 +160,6 @@ TEST(RegistryIsolation, WritesLandInThisProcessOnly) {
     uint32_t value = 0, size = sizeof value;
     EXPECT_EQ(zp::RegistryGetValue(key.Get(), "Value", zp::kRestrictDword, &value, &size), 0);
     EXPECT_EQ(value, 42u);
-    key.Close();
+    key.Reset();
     EXPECT_TRUE(zt::RegistryDeleteTree("Software\\ZorvPlatformTest"));
 }
