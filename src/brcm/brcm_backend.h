@@ -13,7 +13,7 @@
 // threads read them without a lock). The initialization lock guards the state only and is
 // held by Initialize and Uninitialize for their whole run, library calls included.
 //
-// Choices where the behaviour is open:
+// Design decisions (each keeps a failure from leaving a library loaded or a callback armed):
 // - An exception thrown as a string out of Initialize's body leaves the backend as every other
 //   failure of Initialize does: state 3, library unloaded, entry-point table empty (a backend
 //   stuck in state 1 with its library loaded could neither be retried nor released).
@@ -26,8 +26,6 @@
 // - LocateAdapters clears the discovery members only when it gets no answer, and publishes
 //   what the walk found with the adapters-located flag last, so that an operation on another
 //   thread never takes a discovery still walking the list for "no adapter".
-// Callers: the facade (src/netdetect/facade.cpp). Calls: the library binding (brcm_library.h),
-// the settings reader, the trace log.
 #ifndef ZORV_BRCM_BRCM_BACKEND_H
 #define ZORV_BRCM_BRCM_BACKEND_H
 

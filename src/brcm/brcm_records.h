@@ -4,12 +4,11 @@
 // Wire formats, little-endian; the offsets are fixed by the library and checked below. Every
 // request record begins with a 32-bit field set to kBrcmRecordVersion. Only the fields that
 // the backend writes or reads are named; the rest is reserved.
-// Choices where the library's contract leaves room: BrcmAdapterFeatures is 32 bytes (the
+// Design decisions, where the library's contract leaves room (the larger size is always safe): BrcmAdapterFeatures is 32 bytes (the
 // library writes offset 12; the backend zeroes all of it and, like every request record, sets
 // offset 0 to the version), BrcmEventData is taken as 16 bytes (only offset 12 is read), and
 // D3OPSGetAPIVersion, which the backend resolves but never calls, is declared as taking the
 // address of a 32-bit version word.
-// Callers: the Broadcom backend (src/brcm/).
 #ifndef ZORV_BRCM_BRCM_RECORDS_H
 #define ZORV_BRCM_BRCM_RECORDS_H
 

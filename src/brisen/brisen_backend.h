@@ -17,7 +17,7 @@
 // lock, then the thread lock (taken by StopTarskThread), then the call layer's semaphore.
 // The discovery members and the flags are atomics and are written without a lock.
 //
-// Choices where the behaviour is open:
+// Design decisions (each keeps the agent from seeing a half-initialized or half-stopped backend):
 // - Uninitialize waits 10000 ms for InitializeAsync and, when it has not ended by then, keeps
 //   waiting until it has (it ends after its current attempt, which the call layer bounds), so
 //   that the backend is never destroyed under that thread. The destructor waits the same way
@@ -45,7 +45,6 @@
 //   length but keeps no buffer: the copy is released at once, since nobody could free it.
 // - The Remote Wake operations of the adapter state, configuration and ARP offload catch text
 //   exceptions like the others and answer ND_E_EXCEPTION (0 for IsRemoteWakeSupported).
-// Calls: the call layer (wlanlib/tarsk_calls.h), the settings, the trace log, the platform.
 #ifndef ZORV_BRISEN_BRISEN_BACKEND_H
 #define ZORV_BRISEN_BRISEN_BACKEND_H
 
@@ -124,6 +123,19 @@ private:
     // no-adapter line. 0 when the Remote Wake adapter is known.
     long RemoteWakePreamble(const char* function, const char* notInitializedLine,
                             unsigned noAdapterLevel, const char* noAdapterLine);
+    // The steps of InitializeAsync. AwaitAdapterList asks for the adapter list until one comes
+    // (at most 5 attempts, 1000 ms apart) or a stop is asked for; EnterInitializationTail marks
+    // this thread as the tail's unless a stop was asked for meanwhile; RunInitializationTail
+    // clears, registers and marks the backend ready; EndDeferredInitialization marks it failed.
+    enum class DeferredOutcome { Listed, Stopped, NoAdapterList };
+    DeferredOutcome AwaitAdapterList();
+    bool EnterInitializationTail();
+    void RunInitializationTail();
+    void EndDeferredInitialization(DeferredOutcome outcome);
+    // The steps of GetRemoteWakeReason after the state check: the reconnection and the choice of
+    // the Remote Wake adapter, then the wake data with the packet handed to the agent.
+    long LocateRemoteWakeAdapter();
+    long ReadRemoteWakeReason(_ELWA_WAKE_REASON& reason, unsigned long& length, unsigned char** packet);
     // Waits until the deferred-initialization thread has ended, then closes its handle.
     void ReapDeferredThread(uint32_t firstWaitMs);
 

@@ -140,62 +140,36 @@ long ELWAWLANBrisen::DeferedInitialization() {
     return ND_E_THREAD_CREATE;
 }
 
-unsigned long ELWAWLANBrisen::InitializeAsync(void* argument) {
-    ELWAWLANBrisen& backend = *static_cast<ELWAWLANBrisen*>(argument);
-    backend.ClearDiscovery();
-    TraceLog(6, kAsyncName, "Net Detect:  In Async Initialize \n");
-
-    AdapterListRecord list;
+ELWAWLANBrisen::DeferredOutcome ELWAWLANBrisen::AwaitAdapterList() {
+    AdapterListRecord list;   // only its arrival matters here; it is given back on the way out
     long result = RequestAdapterList(kNetDetectHeaderVersion, list);
-    for (unsigned retries = 0; backend.m_StopRequested == 0 && result != 0 && retries < kMaxListRetries;
-         ++retries) {
+    for (unsigned retries = 0; m_StopRequested == 0 && result != 0 && retries < kMaxListRetries; ++retries) {
         TraceLog(6, kAsyncName, "Net Detect:  In Async Initialize Did not get adapter list  \n");
         zorv::platform::Sleep(kListRetryPauseMs);
         result = RequestAdapterList(kNetDetectHeaderVersion, list);
     }
-
-    auto stopEnding = [&] {
-        TraceLog(6, kAsyncName, "Net Detect:  In Async Initialize  Exiting Deferred Initialization \n");
-        LockGuard guard(backend.m_InitLock);
-        backend.m_BrisenInitState = InitState::Failed;
-        backend.ClearDiscovery();
-    };
-    if (backend.m_StopRequested != 0) {
-        list.Release();
-        stopEnding();
-        return 0;
-    }
-    if (result != 0) {
-        TraceLog(6, kAsyncName,
-                 "Net Detect:  Error in number of iteration attempts to get a valid adapter list\n");
-        LockGuard guard(backend.m_InitLock);
-        backend.m_BrisenInitState = InitState::Failed;
-        backend.ClearDiscovery();
-        backend.StopLibraryLocked();
-        return 0;
-    }
-
+    if (m_StopRequested != 0) return DeferredOutcome::Stopped;
+    if (result != 0) return DeferredOutcome::NoAdapterList;
     TraceLog(6, kAsyncName, "Net Detect:  Successful Defered Initialization \n");
-    if (!list) {
-        TraceLog(6, kAsyncName, "But pAdapterList is NULL\n");
-    } else {
-        list.Release();
-    }
-    {
-        LockGuard guard(backend.m_InitLock);
-        // Uninitialize may have asked to stop during the last attempt; it then owns the state.
-        if (backend.m_StopRequested == 0) backend.m_TailThread = zorv::platform::CurrentThreadId();
-    }
-    if (backend.m_StopRequested != 0) {
-        stopEnding();
-        return 0;
-    }
+    if (!list) TraceLog(6, kAsyncName, "But pAdapterList is NULL\n");
+    return DeferredOutcome::Listed;
+}
 
-    // The tail (discovery, the clearing, the registration) runs while the state is still 1:
-    // an agent that arms the moment NetDetectInitializationDone answers 1 must find the
+bool ELWAWLANBrisen::EnterInitializationTail() {
+    {
+        LockGuard guard(m_InitLock);
+        // Uninitialize may have asked to stop during the last attempt; it then owns the state.
+        if (m_StopRequested == 0) m_TailThread = zorv::platform::CurrentThreadId();
+    }
+    return m_StopRequested == 0;
+}
+
+void ELWAWLANBrisen::RunInitializationTail() {
+    // The tail (discovery, the clearing, the registration) runs while the state is still
+    // pending: an agent that arms the moment NetDetectInitializationDone answers 1 must find the
     // clearing done, the adapters located and the events registered. Only this thread's own
     // calls of slots 2 and 6 are let through by CheckInitState meanwhile.
-    ELWAWLAN& slots = backend;   // slots 2 and 6 are called through the table of operations
+    ELWAWLAN& slots = *this;   // slots 2 and 6 are called through the table of operations
     if (slots.NetDetectSupported()) {
         TraceLog(6, kAsyncName, "Net Detect:  found adapter supporting net detect \n");
         long cleared = slots.ClearNetDetectConfig();
@@ -206,13 +180,40 @@ unsigned long ELWAWLANBrisen::InitializeAsync(void* argument) {
     } else {
         TraceLog(6, kAsyncName, "Net Detect:  No net detect adapter found 0x%x \n", 0u);
     }
-    if (BrisenIntf::RegisterHalvexCallback(&backend) == 0) backend.m_EventsRegistered = 1;
+    if (BrisenIntf::RegisterHalvexCallback(this) == 0) m_EventsRegistered = 1;
 
-    LockGuard guard(backend.m_InitLock);
-    backend.m_TailThread = 0;
+    LockGuard guard(m_InitLock);
+    m_TailThread = 0;
     // A stop asked for during the tail leaves the state to Uninitialize, which undoes the
     // registration once this thread has ended.
-    if (backend.m_StopRequested == 0) backend.m_BrisenInitState = InitState::Ready;
+    if (m_StopRequested == 0) m_BrisenInitState = InitState::Ready;
+}
+
+void ELWAWLANBrisen::EndDeferredInitialization(DeferredOutcome outcome) {
+    if (outcome == DeferredOutcome::Stopped) {
+        TraceLog(6, kAsyncName, "Net Detect:  In Async Initialize  Exiting Deferred Initialization \n");
+    } else {
+        TraceLog(6, kAsyncName,
+                 "Net Detect:  Error in number of iteration attempts to get a valid adapter list\n");
+    }
+    LockGuard guard(m_InitLock);
+    m_BrisenInitState = InitState::Failed;
+    ClearDiscovery();
+    // A stop leaves the library to Uninitialize; a library that never listed is stopped here.
+    if (outcome == DeferredOutcome::NoAdapterList) StopLibraryLocked();
+}
+
+unsigned long ELWAWLANBrisen::InitializeAsync(void* argument) {
+    ELWAWLANBrisen& backend = *static_cast<ELWAWLANBrisen*>(argument);
+    backend.ClearDiscovery();
+    TraceLog(6, kAsyncName, "Net Detect:  In Async Initialize \n");
+    DeferredOutcome outcome = backend.AwaitAdapterList();
+    if (outcome == DeferredOutcome::Listed && !backend.EnterInitializationTail()) outcome = DeferredOutcome::Stopped;
+    if (outcome == DeferredOutcome::Listed) {
+        backend.RunInitializationTail();
+    } else {
+        backend.EndDeferredInitialization(outcome);
+    }
     return 0;
 }
 

@@ -19,81 +19,91 @@ namespace {
 constexpr const char* kName = "netDetect::ELWAWLANBrisen::GetRemoteWakeReason";
 constexpr long kGenericFailure = static_cast<long>(0x80004005L);   // E_FAIL
 
+// A packet wake's packet for the agent, in memory it frees with its own free: 0, or
+// ND_E_POWER_TEST_FAILED for an empty packet, ND_E_BAD_DATA when no memory is left. The length
+// is the agent's whatever comes of it; a caller without a place for the packet cannot own it.
+long HandOverPacket(const WifiWakeData& data, unsigned long& length, unsigned char** packet) {
+    length = data.PacketLength;
+    if (data.PacketLength == 0) {
+        TraceLog(6, kName, "Wake data from Brisen is 0");
+        return ND_E_POWER_TEST_FAILED;
+    }
+    auto* copy = static_cast<unsigned char*>(zorv::platform::AllocateAgentMemory(data.PacketLength));
+    if (packet != nullptr) *packet = copy;
+    if (copy == nullptr) {
+        TraceLog(3, kName, "Remote Wake:  Insufficient memory to return wake packet contents");
+        return ND_E_BAD_DATA;
+    }
+    TraceLog(6, kName, "Sizes are %d %d %d", static_cast<int>(data.Size1), static_cast<int>(data.Size2),
+             static_cast<int>(data.PacketLength));
+    std::memset(copy, 0, data.PacketLength);
+    std::memcpy(copy, data.Packet, data.PacketLength);
+    if (packet == nullptr) zorv::platform::Free(copy);
+    return 0;
+}
+
 }  // namespace
+
+long ELWAWLANBrisen::LocateRemoteWakeAdapter() {
+    AdapterListRecord list;
+    if (ReestablishLibraryContact(kRemoteWakeHeaderVersion, kName, list) != 0) return ND_E_LIBRARY_RECONNECT;
+    if (!list) {
+        TraceLog(6, kName, "But pAdapterList is NULL\n");
+        return ND_E_DRIVER_CALL_FAILED;
+    }
+    TraceLog(6, kName, "Remote Wake:  Found Adapter List with  = %d  Adapters\n", static_cast<int>(list.Get()->Count));
+    uint32_t adapterId = 0;
+    if (FindFirstSupportingAdapter(*list.Get(), WakeFeature::RemoteWake, kName, &adapterId)) {
+        m_RemoteWakeAdapterId = adapterId;
+        m_RemoteWakeSupported = 1;
+    }
+    list.Release();
+    if (m_RemoteWakeSupported != 0) return 0;
+    TraceLog(3, kName, "While getting wake reason, no adapter that supports RW was found\n");
+    return ND_E_NO_ADAPTER;
+}
+
+long ELWAWLANBrisen::ReadRemoteWakeReason(_ELWA_WAKE_REASON& reason, unsigned long& length, unsigned char** packet) {
+    WifiRecordHeader header = MakeHeader(kRemoteWakeHeaderVersion, kWakeDataRecordSize);
+    WakeDataRecord wakeData;
+    long result = BrisenIntf::WifiQueryWakeData(m_RemoteWakeAdapterId, &header, wakeData.Out());
+    if (result != 0) {
+        TraceLog(3, kName, "Net Detect:  Error retrieving the wake reason  Error=0x%x\\n", static_cast<unsigned>(result));
+        return result;
+    }
+    if (!wakeData) {
+        TraceLog(6, kName, "Could not get wake data from Brisen");
+        return 0;
+    }
+    const WifiWakeData& data = *wakeData.Get();
+    reason = MapTarskWakeCode(data.WakeCode, m_RemoteWakeConfigured != 0);
+    if (data.WakeCode != kTarskPacketWakeCode) return 0;
+    return HandOverPacket(data, length, packet);   // the record is given back on the way out
+}
 
 long ELWAWLANBrisen::GetRemoteWakeReason(_ELWA_WAKE_REASON& reason, unsigned long& length,
                                          unsigned char** packet) {
-    long held = kGenericFailure;   // what an exception leaves as the result
+    // What a string exception leaves as the answer: that of the last of these steps to end
+    // (the state check, then the reading of the wake), E_FAIL before the first.
+    long answer = kGenericFailure;
     return GuardStringExceptionsWith(
         kName, kNetDetectExceptionLine,
         [&]() -> long {
             m_RemoteWakeSupported = 0;
-            held = CheckInitState();
-            if (held != 0) return held;
-
-            AdapterListRecord list;
-            long result = ReestablishLibraryContact(kRemoteWakeHeaderVersion, kName, list);
-            if (result != 0) return ND_E_LIBRARY_RECONNECT;
-            if (!list) {
-                TraceLog(6, kName, "But pAdapterList is NULL\n");
-                return ND_E_DRIVER_CALL_FAILED;
-            }
-            TraceLog(6, kName, "Remote Wake:  Found Adapter List with  = %d  Adapters\n",
-                     static_cast<int>(list.Get()->Count));
-            uint32_t adapterId = 0;
-            if (FindFirstSupportingAdapter(*list.Get(), WakeFeature::RemoteWake, kName, &adapterId)) {
-                m_RemoteWakeAdapterId = adapterId;
-                m_RemoteWakeSupported = 1;
-            }
-            list.Release();
-            if (m_RemoteWakeSupported == 0) {
-                TraceLog(3, kName, "While getting wake reason, no adapter that supports RW was found\n");
-                return ND_E_NO_ADAPTER;
-            }
-
-            WifiRecordHeader header = MakeHeader(kRemoteWakeHeaderVersion, kWakeDataRecordSize);
-            WakeDataRecord wakeData;
-            held = BrisenIntf::WifiQueryWakeData(m_RemoteWakeAdapterId, &header, wakeData.Out());
-            if (held != 0) {
-                TraceLog(3, kName, "Net Detect:  Error retrieving the wake reason  Error=0x%x\\n",
-                         static_cast<unsigned>(held));
-            } else if (!wakeData) {
-                TraceLog(6, kName, "Could not get wake data from Brisen");
-            } else {
-                const WifiWakeData& data = *wakeData.Get();
-                reason = MapTarskWakeCode(data.WakeCode, m_RemoteWakeConfigured != 0);
-                if (data.WakeCode == kTarskPacketWakeCode) {
-                    length = data.PacketLength;
-                    if (data.PacketLength == 0) {
-                        TraceLog(6, kName, "Wake data from Brisen is 0");
-                        held = ND_E_POWER_TEST_FAILED;
-                    } else {
-                        auto* copy = static_cast<unsigned char*>(zorv::platform::AllocateAgentMemory(data.PacketLength));
-                        if (packet != nullptr) *packet = copy;
-                        if (copy == nullptr) {
-                            TraceLog(3, kName, "Remote Wake:  Insufficient memory to return wake packet contents");
-                            held = ND_E_BAD_DATA;
-                        } else {
-                            TraceLog(6, kName, "Sizes are %d %d %d", static_cast<int>(data.Size1),
-                                     static_cast<int>(data.Size2), static_cast<int>(data.PacketLength));
-                            std::memset(copy, 0, data.PacketLength);
-                            std::memcpy(copy, data.Packet, data.PacketLength);
-                            // A caller without a place for the packet cannot own it.
-                            if (packet == nullptr) zorv::platform::Free(copy);
-                        }
-                    }
-                }
-                wakeData.Release();
-            }
+            answer = CheckInitState();
+            if (answer != 0) return answer;
+            long located = LocateRemoteWakeAdapter();
+            if (located != 0) return located;
+            answer = ReadRemoteWakeReason(reason, length, packet);
 
             ELWAWLAN& slots = *this;
             if (slots.DeconfigRW() != 0) {
                 TraceLog(6, kName, "Error in deconfiguring remote wake for WLAN after getting wake reason");
             }
             m_RemoteWakeConfigured = 0;
-            return held;
+            return answer;
         },
-        [&]() -> long { return held; });
+        [&]() -> long { return answer; });
 }
 
 }  // namespace netDetect

@@ -4,7 +4,8 @@
 // as a character-string pointer (by an agent's callback or a wireless library) is logged at
 // level 3 under the operation's name with the caught text, and the operation returns its
 // failure value. Locks held by the body are RAII guards, so they are released on the way out.
-// Other exception types pass, as the convention says. Used by the facade and both backends.
+// Other exception types pass: the agent, not this module, decides what an unknown exception
+// means.
 //
 // Code built with Microsoft's compiler (the agent's callbacks, the wireless libraries) throws
 // through Microsoft's runtime, which no catch of this module sees. So every call into such
@@ -22,7 +23,7 @@
 
 namespace netDetect {
 
-// The level-3 lines of the convention; each holds one %s for the caught text.
+// The level-3 lines of a caught string exception; each holds one %s for the caught text.
 inline constexpr const char* kNetDetectExceptionLine =
     "Net Detect:  Error Unanticipated Exception occured Exception = %s \n";
 inline constexpr const char* kBrcmExceptionLine =

@@ -5,7 +5,7 @@
 // Broadcom's library when its file exists) and initializes it; every virtual operation is then
 // forwarded to that backend, and Uninitialize tears it down again.
 //
-// Choices where the behaviour is open:
+// Design decisions (so that an agent can always retry, and never reaches a destroyed backend):
 // - A backend whose Initialize fails is released at once (its Initialize stops whatever it
 //   started), the state becomes 3 and the next Initialize starts from scratch; the facade
 //   never stays in state 1. An Initialize that still finds a backend held (only a copy of a
@@ -161,8 +161,74 @@ ELWAWLAN& ELWAWLAN::operator=(const ELWAWLAN& other) {
     return *this;
 }
 
+// One Initialize of a facade from the moment it has claimed the state (moved it to pending)
+// until it ends: the steps that choose, make and initialize the backend, and the one end that
+// holds the backend or lets it go and leaves the state ready or failed. The facade's fields are
+// reached through references, as the exported class has no room for more members.
+class ClaimedInitialization {
+public:
+    ClaimedInitialization(const ELWAWLAN* facade, CriticalSection& lock, ELWAWLAN*& backend,
+                          unsigned int& state, const BindEventCallback& bindEventCallback)
+        : facade_(facade), lock_(lock), backend_(backend), state_(state), bindEventCallback_(bindEventCallback) {}
+
+    // previousState: the state found before the claim, put back when a backend is held already.
+    long Run(PowerTestCallback callback, unsigned int previousState) {
+        RegInit();
+        TraceLog(6, kInitializeName, "Net Detect ELWAWLAN:  Performing Library Initialize \n");
+        if (backend_ != nullptr) {
+            // Only a copy of an initialized facade gets here; it keeps the shared backend.
+            LockGuard guard(lock_);
+            state_ = previousState;
+            return kErrorAlreadyInitialized;
+        }
+        ELWAWLANBrisen* brisen = NewObject<ELWAWLANBrisen>();
+        if (brisen == nullptr) return End(brisen, ND_E_OUT_OF_MEMORY);
+        RouteToInitializing(facade_, bindEventCallback_, brisen);
+        if (IsTarskApiPresent()) return End(brisen, brisen->Initialize(callback));
+        RouteToHeld(facade_, backend_, nullptr);   // let go of it before it is destroyed
+        delete brisen;
+        return InitializeBroadcom(callback);
+    }
+
+    // After a string exception: the route ends, what is held stays, the state is failed.
+    long Abandon() {
+        RouteToHeld(facade_, backend_, backend_);
+        LockGuard guard(lock_);
+        state_ = Stored(InitState::Failed);
+        return ND_E_EXCEPTION;
+    }
+
+private:
+    long InitializeBroadcom(PowerTestCallback callback) {
+        ELWAWLANBRCM* brcm = NewObject<ELWAWLANBRCM>();
+        if (brcm == nullptr) return End(brcm, ND_E_OUT_OF_MEMORY);
+        if (!zorv::platform::FileExists(kBrcmLibraryPath)) return End(brcm, ND_E_NO_ADAPTER);
+        RouteToInitializing(facade_, bindEventCallback_, brcm);
+        return End(brcm, brcm->Initialize(callback));
+    }
+
+    // Typed, so that a backend let go of is destroyed through its own public destructor.
+    template <typename Backend>
+    long End(Backend* backend, long result) {
+        LockGuard guard(lock_);
+        RouteToHeld(facade_, backend_, result == 0 ? backend : nullptr);
+        if (result == 0) {
+            state_ = Stored(InitState::Ready);
+        } else {
+            delete backend;
+            state_ = Stored(InitState::Failed);
+        }
+        return result;
+    }
+
+    const ELWAWLAN* facade_;
+    CriticalSection& lock_;
+    ELWAWLAN*& backend_;
+    unsigned int& state_;
+    const BindEventCallback& bindEventCallback_;
+};
+
 long ELWAWLAN::Initialize(PowerTestCallback callback) {
-    bool claimed = false;  // this call moved the state to 1
     CriticalSection& lock = FacadeLock(m_FacadeLock);
     return GuardStringExceptionsWith(
         kInitializeName, kNetDetectExceptionLine,
@@ -175,52 +241,14 @@ long ELWAWLAN::Initialize(PowerTestCallback callback) {
                 long refusal = InitializeRefusal(static_cast<InitState>(m_InitState), kInitializeName, kLinePrefix);
                 if (refusal != 0) return refusal;
                 m_InitState = Stored(InitState::Pending);
-                claimed = true;
             }
-
-            RegInit();
-            TraceLog(6, kInitializeName, "Net Detect ELWAWLAN:  Performing Library Initialize \n");
-
-            if (m_Backend != nullptr) {
-                // Only a copy of an initialized facade gets here; it keeps the shared backend.
-                LockGuard guard(lock);
-                m_InitState = previousState;
-                claimed = false;
-                return kErrorAlreadyInitialized;
-            }
-
-            auto finish = [&](ELWAWLAN* backend, long result) -> long {
-                LockGuard guard(lock);
-                RouteToHeld(this, m_Backend, result == 0 ? backend : nullptr);
-                if (result == 0) {
-                    m_InitState = Stored(InitState::Ready);
-                } else {
-                    delete backend;
-                    m_InitState = Stored(InitState::Failed);
-                }
-                claimed = false;
-                return result;
-            };
-
-            ELWAWLANBrisen* brisen = NewObject<ELWAWLANBrisen>();
-            if (brisen == nullptr) return finish(nullptr, ND_E_OUT_OF_MEMORY);
-            RouteToInitializing(this, m_BindEventCallback, brisen);
-            if (IsTarskApiPresent()) return finish(brisen, brisen->Initialize(callback));
-            RouteToHeld(this, m_Backend, nullptr);
-            delete brisen;
-
-            ELWAWLANBRCM* brcm = NewObject<ELWAWLANBRCM>();
-            if (brcm == nullptr) return finish(nullptr, ND_E_OUT_OF_MEMORY);
-            if (!zorv::platform::FileExists(kBrcmLibraryPath)) return finish(brcm, ND_E_NO_ADAPTER);
-            RouteToInitializing(this, m_BindEventCallback, brcm);
-            return finish(brcm, brcm->Initialize(callback));
+            ClaimedInitialization run(this, lock, m_Backend, m_InitState, m_BindEventCallback);
+            return GuardStringExceptionsWith(
+                kInitializeName, kNetDetectExceptionLine, [&] { return run.Run(callback, previousState); },
+                [&] { return run.Abandon(); });
         },
         [&]() -> long {
             RouteToHeld(this, m_Backend, m_Backend);   // the route ends; what is held stays
-            if (claimed) {
-                LockGuard guard(lock);
-                m_InitState = Stored(InitState::Failed);
-            }
             return ND_E_EXCEPTION;
         });
 }

@@ -1,11 +1,7 @@
-// platform.h - the module's whole view of Windows.
-//
-// This is the one interface through which the rest of the module reaches the system; only the
-// *_win32.cpp files of this directory include windows.h. Each function is a thin, named
-// wrapper of one Win32 service, with RAII owners for handles, keys and locks. In test builds
-// (ZORV_TESTING) every operation that can fail consults the fault injector first
-// (fault_injection.h), so that each failure path of the module can be reached on demand; the
-// production DLL has no such switch.
+// platform.h - the module's whole view of the system: thin named wrappers of single services
+// with owners (unique_any.h) for what they hand out, so that no other layer needs windows.h.
+// In test builds (ZORV_TESTING) every operation that can fail passes a fault point first
+// (fault_injection.h), so that each failure path can be reached on demand.
 #ifndef ZORV_PLATFORM_PLATFORM_H
 #define ZORV_PLATFORM_PLATFORM_H
 
