@@ -39,9 +39,19 @@ TEST_F(TypedCallTest, TheLoaderFillsAllTwentyOneSlotsAndTheStopUnloads) {
     TraceCapture trace;
     ASSERT_EQ(netDetect::StartTarskThread(), 0);
     ASSERT_NE(netDetect::TarskLibraryModule(), nullptr);
+    // Written out here, not taken from the module's name table, so that a name moved to
+    // another call ID fails.
+    const char* const byCallId[netDetect::kTarskEntryPointCount] = {
+        "WifiSetNetDetectState",          "GetAdapterFeaturesEx",      "GetAdapterFeatures",
+        "WifiGetAdapterList",             "FreeListMemory",            "UninitializeTarskApi",
+        "WifiIsNetDetectSupported",       "WifiQueryWakeData",         "RegisterHalvexCallback",
+        "DeregisterHalvexCallback",       "WifiGetDeviceInfo",         "WifiGetTcpipConfigInfo",
+        "WifiSetRemoteWakeConfiguration", "WifiIsRemoteWakeSupported", "WifiSetRemoteWakeArpOffload",
+        "WifiGetRemoteWakeVersionInfo",   "GetAssociationStatus",      "GetAdapterHWStatus",
+        "GetAdapterState",                "GetHwRadioState",           "GetRadioState",
+    };
     for (unsigned id = 0; id < netDetect::kTarskEntryPointCount; ++id) {
-        EXPECT_EQ(netDetect::TarskEntries().Slots[id], Sim().Entry(netDetect::kTarskEntryPointNames[id]))
-            << netDetect::kTarskEntryPointNames[id];
+        EXPECT_EQ(netDetect::TarskEntries().Slots[id], Sim().Entry(byCallId[id])) << byCallId[id];
     }
     Stop();
     EXPECT_TRUE(trace.Contains("BrisenIntf Tarsk Freeing the library\n", "netDetect::TarskThreadProc", 6));
@@ -52,7 +62,7 @@ TEST_F(TypedCallTest, TheLoaderFillsAllTwentyOneSlotsAndTheStopUnloads) {
 
 TEST_F(TypedCallTest, EachMissingRequiredEntryPointGivesItsOwnCode) {
     for (unsigned place = 0; place < 17; ++place) {
-        const char* name = netDetect::kTarskEntryPointNames[netDetect::kTarskResolveOrder[place]];
+        const char* name = zorv::test::kTarskRequiredEntryPoints[place];   // the literal order
         SCOPED_TRACE(name);
         Install(zorv::test::TarskVariantWithout(name));
         EXPECT_EQ(netDetect::StartTarskThread(), static_cast<long>(0x80040777u + place));
