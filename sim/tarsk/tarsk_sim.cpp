@@ -187,7 +187,7 @@ const char* ApartmentOfCaller() {
 
 // ---- the registered event callback ----
 Mutex g_callbackMutex;
-netDetect::TarskEventCallback g_registeredCallback = nullptr;
+EventCallback g_registeredCallback = nullptr;
 
 // Calls of each adapter's entry points since the last reset, for the adapters' own rules.
 Mutex g_adapterCallsMutex;
@@ -281,25 +281,19 @@ uint64_t Address(const void* pointer) { return reinterpret_cast<uintptr_t>(point
 
 Json AdapterArgs(uint32_t adapter) { return Json{{"adapter", adapter}}; }
 
-void AddHeader(Json& args, const WifiRecordHeader* header) {
-    args["header"] = zorv::sim::HexBytes(header, sizeof(WifiRecordHeader));
+void AddHeader(Json& args, const void* header) {
+    args["header"] = zorv::sim::HexBytes(header, layout::kHeaderBytes);
     if (header != nullptr) {
-        args["header_version"] = header->Version;
-        args["header_size"] = header->Size;
+        args["header_version"] = Load<uint32_t>(header, layout::kHeaderVersion);
+        args["header_size"] = Load<uint32_t>(header, layout::kHeaderSize);
     }
 }
 
-template <typename Record>
-void AddRecord(Json& args, const char* key, const Record* record) {
-    args[key] = zorv::sim::HexBytes(record, sizeof(Record));
-}
-
-// The arguments of a per-adapter call with a header and a record.
-template <typename Record>
-Json RecordCallArgs(uint32_t adapter, const WifiRecordHeader* header, const Record* record) {
+// The arguments of a per-adapter call with a header and a record of `bytes` bytes.
+Json RecordCallArgs(uint32_t adapter, const void* header, const void* record, std::size_t bytes) {
     Json args = AdapterArgs(adapter);
     AddHeader(args, header);
-    AddRecord(args, "record", record);
+    args["record"] = zorv::sim::HexBytes(record, bytes);
     return args;
 }
 
@@ -309,7 +303,9 @@ std::string MacText(const uint8_t* mac) {
     return text;
 }
 
-void CopyText(char* destination, std::size_t capacity, const std::string& text) {
+// Writes text, zero-terminated and cut to fit, into the field at `offset` of `capacity` bytes.
+void CopyText(void* record, std::size_t offset, std::size_t capacity, const std::string& text) {
+    char* destination = static_cast<char*>(record) + offset;
     std::size_t count = text.size() < capacity - 1 ? text.size() : capacity - 1;
     std::memcpy(destination, text.data(), count);
     destination[count] = '\0';
@@ -349,7 +345,7 @@ long SupportQuery(const char* name, uint32_t adapterId, uint32_t AdapterModel::*
 
 // ---- entry points ----
 
-long WifiGetAdapterList(WifiRecordHeader* header, WifiAdapterList** list) {
+long WifiGetAdapterList(void* header, void** list) {
     Json args = Json::object();
     AddHeader(args, header);
     args["out_null"] = list == nullptr;
@@ -361,14 +357,13 @@ long WifiGetAdapterList(WifiRecordHeader* header, WifiAdapterList** list) {
     uint32_t count = model->listCount ? *model->listCount : static_cast<uint32_t>(model->adapters.size());
     if (model->emptyListWindow && InWindow(*model->emptyListWindow, fault.callNumber)) count = 0;
     std::size_t entries = count > model->adapters.size() ? count : model->adapters.size();
-    auto* result = static_cast<WifiAdapterList*>(
-        g_allocations.Allocate(offsetof(WifiAdapterList, Entries) + entries * sizeof(netDetect::WifiAdapterEntry),
-                               Kind::List));
+    void* result = g_allocations.Allocate(layout::kListEntries + entries * layout::kEntryBytes, Kind::List);
     if (result == nullptr) return 8;
-    result->Count = count;
+    Store<uint32_t>(result, layout::kListCount, count);
     for (std::size_t i = 0; i < model->adapters.size(); ++i) {
-        result->Entries[i].AdapterId = model->adapters[i].id;
-        result->Entries[i].AdapterType = model->adapters[i].type;
+        std::size_t entry = layout::kListEntries + i * layout::kEntryBytes;
+        Store<uint32_t>(result, entry + layout::kEntryAdapterId, model->adapters[i].id);
+        Store<uint32_t>(result, entry + layout::kEntryAdapterType, model->adapters[i].type);
     }
     *list = result;
     HoldAfterOutput("WifiGetAdapterList", fault.callNumber);
@@ -391,11 +386,12 @@ long WifiIsRemoteWakeSupported(uint32_t adapter) {
     return SupportQuery("WifiIsRemoteWakeSupported", adapter, &AdapterModel::remoteWake);
 }
 
-long GetAdapterFeatures(uint32_t adapterId, WifiAdapterFeatures* features) {
+long GetAdapterFeatures(uint32_t adapterId, void* features) {
     Json args = AdapterArgs(adapterId);
-    AddRecord(args, "record", features);
-    return Serve("GetAdapterFeatures", std::move(args), adapterId, features,
-                 [&](const AdapterModel& adapter) { features->WoWLANCapable = adapter.wowlan; });
+    args["record"] = zorv::sim::HexBytes(features, layout::kFeaturesBytes);
+    return Serve("GetAdapterFeatures", std::move(args), adapterId, features, [&](const AdapterModel& adapter) {
+        Store<uint32_t>(features, layout::kFeaturesWoWLANCapable, adapter.wowlan);
+    });
 }
 
 long GetAdapterFeaturesEx(uint32_t adapterId, void* features) {
@@ -405,21 +401,21 @@ long GetAdapterFeaturesEx(uint32_t adapterId, void* features) {
     return Serve("GetAdapterFeaturesEx", std::move(args), adapterId, features, [](const AdapterModel&) {});
 }
 
-long WifiSetNetDetectState(uint32_t adapterId, uint32_t state, WifiRecordHeader* header, WifiNetDetectParams* params) {
+long WifiSetNetDetectState(uint32_t adapterId, uint32_t state, void* header, void* params) {
     Json args = AdapterArgs(adapterId);
     args["state"] = state;
     AddHeader(args, header);
-    AddRecord(args, "params", params);
+    args["params"] = zorv::sim::HexBytes(params, layout::kNetDetectParamsBytes);
     if (params != nullptr) {
-        args["scan_interval"] = params->ScanInterval;
-        args["wait_period"] = params->WaitPeriod;
-        args["enable_a"] = params->EnableA;
-        args["enable_b"] = params->EnableB;
+        args["scan_interval"] = Load<uint32_t>(params, layout::kScanInterval);
+        args["wait_period"] = Load<uint32_t>(params, layout::kWaitPeriod);
+        args["enable_a"] = Load<uint32_t>(params, layout::kEnableA);
+        args["enable_b"] = Load<uint32_t>(params, layout::kEnableB);
     }
     return Serve("WifiSetNetDetectState", std::move(args), adapterId, params, [](const AdapterModel&) {});
 }
 
-long WifiQueryWakeData(uint32_t adapterId, WifiRecordHeader* header, WifiWakeData** wakeData) {
+long WifiQueryWakeData(uint32_t adapterId, void* header, void** wakeData) {
     Json args = AdapterArgs(adapterId);
     AddHeader(args, header);
     args["out_null"] = wakeData == nullptr;
@@ -427,44 +423,47 @@ long WifiQueryWakeData(uint32_t adapterId, WifiRecordHeader* header, WifiWakeDat
         const WakeModel& wake = CurrentModel()->WakeOf(adapter);
         uint32_t length = wake.packetLength ? *wake.packetLength : static_cast<uint32_t>(wake.packet.size());
         std::size_t room = length > wake.packet.size() ? length : wake.packet.size();
-        auto* data = static_cast<WifiWakeData*>(g_allocations.Allocate(offsetof(WifiWakeData, Packet) + room,
-                                                                       Kind::WakeData));
+        void* data = g_allocations.Allocate(layout::kWakePacket + room, Kind::WakeData);
         if (data == nullptr) return;
-        data->WakeCode = wake.code;
-        data->Size1 = wake.size1;
-        data->Size2 = wake.size2;
-        data->PacketLength = length;
-        if (!wake.packet.empty()) std::memcpy(data->Packet, wake.packet.data(), wake.packet.size());
+        Store<uint32_t>(data, layout::kWakeCode, wake.code);
+        Store<uint32_t>(data, layout::kWakeSize1, wake.size1);
+        Store<uint32_t>(data, layout::kWakeSize2, wake.size2);
+        Store<uint32_t>(data, layout::kWakePacketLength, length);
+        if (!wake.packet.empty()) {
+            std::memcpy(static_cast<unsigned char*>(data) + layout::kWakePacket, wake.packet.data(), wake.packet.size());
+        }
         *wakeData = data;
     });
 }
 
-long RegisterHalvexCallback(WifiCallbackRegistration* registration) {
+long RegisterHalvexCallback(void* registration) {
     Json args = Json::object();
-    AddRecord(args, "registration", registration);
+    args["registration"] = zorv::sim::HexBytes(registration, layout::kRegistrationBytes);
+    EventCallback callback = nullptr;
+    void* context = nullptr;   // the registration lives only for the call
     if (registration != nullptr) {
-        args["callback"] = Address(reinterpret_cast<const void*>(registration->Callback));
-        args["context"] = Address(registration->Context);
+        callback = Load<EventCallback>(registration, layout::kRegistrationCallback);
+        context = Load<void*>(registration, layout::kRegistrationContext);
+        args["callback"] = Address(reinterpret_cast<const void*>(callback));
+        args["context"] = Address(context);
     }
     zorv::sim::FaultOutcome fault = Enter("RegisterHalvexCallback", std::move(args));
     if (fault.fails) return fault.result;
-    if (registration == nullptr || registration->Callback == nullptr) return kInvalidParameter;
-    netDetect::TarskEventCallback callback = registration->Callback;
-    void* context = registration->Context;   // the registration lives only for the call
+    if (callback == nullptr) return kInvalidParameter;
     {
         std::lock_guard<Mutex> lock(g_callbackMutex);
         g_registeredCallback = callback;
     }
     g_core.Events().SetCallback([callback, context](long code) {
         g_core.Journal().Record("event", {{"code", code}});
-        netDetect::WifiEventData event{};
-        event.EventCode = static_cast<uint32_t>(code);
-        callback(&event, context);
+        unsigned char event[layout::kEventBytes] = {};
+        Store<uint32_t>(event, layout::kEventCode, static_cast<uint32_t>(code));
+        callback(event, context);
     });
     return 0;
 }
 
-long DeregisterHalvexCallback(netDetect::TarskEventCallback callback) {
+long DeregisterHalvexCallback(EventCallback callback) {
     bool matches;
     {
         std::lock_guard<Mutex> lock(g_callbackMutex);
@@ -481,50 +480,53 @@ long DeregisterHalvexCallback(netDetect::TarskEventCallback callback) {
     return 0;
 }
 
-long WifiGetTcpipConfigInfo(uint32_t adapterId, WifiRecordHeader* header, WifiTcpipConfigInfo* info) {
-    Json args = RecordCallArgs(adapterId, header, info);
+long WifiGetTcpipConfigInfo(uint32_t adapterId, void* header, void* info) {
+    Json args = RecordCallArgs(adapterId, header, info, layout::kTcpipBytes);
     return Serve("WifiGetTcpipConfigInfo", std::move(args), adapterId, info, [&](const AdapterModel& adapter) {
-        info->IpInfoValue = adapter.ipInfo;
-        CopyText(info->IpAddressText, sizeof info->IpAddressText, adapter.ip);
-        CopyText(info->GatewayText, sizeof info->GatewayText, adapter.gateway);
+        Store<uint32_t>(info, layout::kIpInfoValue, adapter.ipInfo);
+        CopyText(info, layout::kIpAddressText, layout::kIpAddressTextBytes, adapter.ip);
+        CopyText(info, layout::kGatewayText, layout::kGatewayTextBytes, adapter.gateway);
         // A library that fills a text field to its end, without a terminating zero.
-        if (adapter.ipUnterminated) std::memset(info->IpAddressText, '1', sizeof info->IpAddressText);
-        if (adapter.gatewayUnterminated) std::memset(info->GatewayText, '1', sizeof info->GatewayText);
+        auto* bytes = static_cast<unsigned char*>(info);
+        if (adapter.ipUnterminated) std::memset(bytes + layout::kIpAddressText, '1', layout::kIpAddressTextBytes);
+        if (adapter.gatewayUnterminated) std::memset(bytes + layout::kGatewayText, '1', layout::kGatewayTextBytes);
     });
 }
 
-long WifiGetDeviceInfo(uint32_t adapterId, WifiRecordHeader* header, WifiDeviceInfo* info) {
-    Json args = RecordCallArgs(adapterId, header, info);
-    return Serve("WifiGetDeviceInfo", std::move(args), adapterId, info,
-                 [&](const AdapterModel& adapter) { std::memcpy(info->MacAddress, adapter.mac, 6); });
+long WifiGetDeviceInfo(uint32_t adapterId, void* header, void* info) {
+    Json args = RecordCallArgs(adapterId, header, info, layout::kDeviceInfoBytes);
+    return Serve("WifiGetDeviceInfo", std::move(args), adapterId, info, [&](const AdapterModel& adapter) {
+        std::memcpy(static_cast<unsigned char*>(info) + layout::kDeviceMac, adapter.mac, 6);
+    });
 }
 
-long WifiSetRemoteWakeConfiguration(uint32_t adapterId, WifiRecordHeader* header, void* block) {
+long WifiSetRemoteWakeConfiguration(uint32_t adapterId, void* header, void* block) {
     Json args = AdapterArgs(adapterId);
     AddHeader(args, header);
-    args["block"] = zorv::sim::HexBytes(block, netDetect::kRemoteWakeConfigRecordSize);
-    if (block != nullptr) args["config_type"] = static_cast<const netDetect::WifiRemoteWakeConfig*>(block)->ConfigType;
+    args["block"] = zorv::sim::HexBytes(block, layout::kRemoteWakeConfigBytes);
+    if (block != nullptr) args["config_type"] = Load<uint16_t>(block, layout::kConfigType);
     return Serve("WifiSetRemoteWakeConfiguration", std::move(args), adapterId, block, [](const AdapterModel&) {});
 }
 
-long WifiSetRemoteWakeArpOffload(uint32_t adapterId, WifiRecordHeader* header, WifiArpOffloadInfo* info) {
-    Json args = RecordCallArgs(adapterId, header, info);
+long WifiSetRemoteWakeArpOffload(uint32_t adapterId, void* header, void* info) {
+    Json args = RecordCallArgs(adapterId, header, info, layout::kArpBytes);
     if (info != nullptr) {
-        char ip[16];
-        std::snprintf(ip, sizeof ip, "%u.%u.%u.%u", info->IpAddress[0], info->IpAddress[1], info->IpAddress[2],
-                      info->IpAddress[3]);
-        args["enable"] = info->Enable;
-        args["ip"] = ip;
-        args["mac"] = MacText(info->MacAddress);
+        const auto* bytes = static_cast<const uint8_t*>(info);
+        const uint8_t* ip = bytes + layout::kArpIp;
+        char text[16];
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u", ip[0], ip[1], ip[2], ip[3]);
+        args["enable"] = Load<uint16_t>(info, layout::kArpEnable);
+        args["ip"] = text;
+        args["mac"] = MacText(bytes + layout::kArpMac);
     }
     return Serve("WifiSetRemoteWakeArpOffload", std::move(args), adapterId, info, [](const AdapterModel&) {});
 }
 
-long WifiGetRemoteWakeVersionInfo(uint32_t adapterId, WifiRecordHeader* header, WifiRemoteWakeVersionInfo* info) {
-    Json args = RecordCallArgs(adapterId, header, info);
+long WifiGetRemoteWakeVersionInfo(uint32_t adapterId, void* header, void* info) {
+    Json args = RecordCallArgs(adapterId, header, info, layout::kVersionInfoBytes);
     return Serve("WifiGetRemoteWakeVersionInfo", std::move(args), adapterId, info, [&](const AdapterModel& adapter) {
-        info->ArpVersion = adapter.arpVersion;
-        info->BlobVersion = adapter.blobVersion;
+        Store<uint32_t>(info, layout::kArpVersion, adapter.arpVersion);
+        Store<uint32_t>(info, layout::kBlobVersion, adapter.blobVersion);
     });
 }
 

@@ -10,38 +10,27 @@
 
 #include <cstdint>
 
-#include "wlanlib/tarsk_records.h"
+#include "tarsk_layout.h"
 
 namespace zorv::tarsksim {
 
-using netDetect::WifiAdapterFeatures;
-using netDetect::WifiAdapterList;
-using netDetect::WifiArpOffloadInfo;
-using netDetect::WifiCallbackRegistration;
-using netDetect::WifiDeviceInfo;
-using netDetect::WifiNetDetectParams;
-using netDetect::WifiRecordHeader;
-using netDetect::WifiRemoteWakeVersionInfo;
-using netDetect::WifiTcpipConfigInfo;
-using netDetect::WifiWakeData;
-
-long WifiGetAdapterList(WifiRecordHeader* header, WifiAdapterList** list);
+// Records are passed as their bytes (tarsk_layout.h); the calling convention is that of the
+// library's typed pointers.
+long WifiGetAdapterList(void* header, void** list);
 long FreeListMemory(void* memory);
 long WifiIsNetDetectSupported(uint32_t adapter);
 long WifiIsRemoteWakeSupported(uint32_t adapter);
-long GetAdapterFeatures(uint32_t adapter, WifiAdapterFeatures* features);
+long GetAdapterFeatures(uint32_t adapter, void* features);
 long GetAdapterFeaturesEx(uint32_t adapter, void* features);
-long WifiSetNetDetectState(uint32_t adapter, uint32_t state, WifiRecordHeader* header,
-                           WifiNetDetectParams* params);
-long WifiQueryWakeData(uint32_t adapter, WifiRecordHeader* header, WifiWakeData** wakeData);
-long RegisterHalvexCallback(WifiCallbackRegistration* registration);
-long DeregisterHalvexCallback(netDetect::TarskEventCallback callback);
-long WifiGetTcpipConfigInfo(uint32_t adapter, WifiRecordHeader* header, WifiTcpipConfigInfo* info);
-long WifiGetDeviceInfo(uint32_t adapter, WifiRecordHeader* header, WifiDeviceInfo* info);
-long WifiSetRemoteWakeConfiguration(uint32_t adapter, WifiRecordHeader* header, void* block);
-long WifiSetRemoteWakeArpOffload(uint32_t adapter, WifiRecordHeader* header, WifiArpOffloadInfo* info);
-long WifiGetRemoteWakeVersionInfo(uint32_t adapter, WifiRecordHeader* header,
-                                  WifiRemoteWakeVersionInfo* info);
+long WifiSetNetDetectState(uint32_t adapter, uint32_t state, void* header, void* params);
+long WifiQueryWakeData(uint32_t adapter, void* header, void** wakeData);
+long RegisterHalvexCallback(void* registration);
+long DeregisterHalvexCallback(EventCallback callback);
+long WifiGetTcpipConfigInfo(uint32_t adapter, void* header, void* info);
+long WifiGetDeviceInfo(uint32_t adapter, void* header, void* info);
+long WifiSetRemoteWakeConfiguration(uint32_t adapter, void* header, void* block);
+long WifiSetRemoteWakeArpOffload(uint32_t adapter, void* header, void* info);
+long WifiGetRemoteWakeVersionInfo(uint32_t adapter, void* header, void* info);
 long GetAssociationStatus(uint32_t adapter, uint32_t* status);
 long GetAdapterState(uint32_t adapter, uint32_t* state);
 long GetHwRadioState(uint32_t adapter, uint32_t* state);
