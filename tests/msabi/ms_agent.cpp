@@ -400,6 +400,26 @@ void RemoveBroadcom() {
     DeleteFileA(kBroadcomPath);
 }
 
+// The answers of the slots whose result alone tells, with the one healthy adapter of each
+// simulator's scenario: the maker's library, Broadcom's (which has no WoWLAN or Remote Wake).
+struct SupportAnswer {
+    int slot;
+    long tarsk;
+    long broadcom;
+};
+const SupportAnswer kSupportAnswers[] = {
+    {9, 1, 1},    // NetDetectInitializationDone
+    {2, 1, 1},    // NetDetectSupported
+    {3, 1, 0},    // IsNDWoWLANSupported
+    {4, 1, 0},    // IsRWWoWLANSupported
+    {10, 1, 0},   // IsRemoteWakeSupported
+};
+
+void CheckSupportAnswers(ELWAWLAN* p, bool broadcom) {
+    Outs o;
+    for (const SupportAnswer& answer : kSupportAnswers) CallSlot(p, answer.slot, o, broadcom ? answer.broadcom : answer.tarsk);
+}
+
 // Waits up to 10 s for the backend's deferred initialization.
 void WaitForInitialization(ELWAWLAN* p) {
     for (int i = 0; i < 200 && p->NetDetectInitializationDone() != 1; ++i) Sleep(50);
@@ -434,12 +454,8 @@ const unsigned char kTarskPacket[] = {0xff, 0xff, 0x08, 0x00, 0x45, 0x00, 0x00, 
 
 void CheckTarskSlots(ELWAWLAN* p) {
     WaitForInitialization(p);
+    CheckSupportAnswers(p, false);
     Outs o;
-    CallSlot(p, 9, o, 1);
-    CallSlot(p, 2, o, 1);
-    CallSlot(p, 3, o, 1);
-    CallSlot(p, 4, o, 1);
-    CallSlot(p, 10, o, 1);
     g_powerTests = 0;
     CallSlot(p, 5, o, 0);
     CheckPowerTest("ConfigNetDetectFeature ran the power test with 1", 1);
@@ -532,12 +548,8 @@ const char kBroadcomNetDetectWake[] =
     " \"wake_code\": 1}";
 
 void CheckBroadcomSlots(ELWAWLAN* p) {
+    CheckSupportAnswers(p, true);
     Outs o;
-    CallSlot(p, 9, o, 1);
-    CallSlot(p, 2, o, 1);
-    CallSlot(p, 3, o, 0);
-    CallSlot(p, 4, o, 0);
-    CallSlot(p, 10, o, 0);
     g_powerTests = 0;
     CallSlot(p, 5, o, 0);
     CheckPowerTest("ConfigNetDetectFeature ran the power test with 1", 1);
