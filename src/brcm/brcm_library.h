@@ -4,8 +4,6 @@
 // Bind loads the library by its fixed full path and resolves the entry points in table order;
 // Unbind unloads it and empties the table. Each call wrapper answers ND_E_NO_ENTRY_POINT when
 // its entry point is not bound and otherwise passes the library's result on unchanged.
-// Callers: the Broadcom backend, which binds in Initialize and unbinds in Uninitialize (or when
-// Initialize fails).
 #ifndef ZORV_BRCM_BRCM_LIBRARY_H
 #define ZORV_BRCM_BRCM_LIBRARY_H
 

@@ -1,8 +1,6 @@
 // discovery.cpp - adapter discovery of ELWAWLANBrisen: the Net Detect adapter and the
 // Remote Wake adapter (the first of the library's list that supports each feature), and the
 // support queries NetDetectSupported, IsNDWoWLANSupported and IsRWWoWLANSupported.
-// Callers: the agent through the facade, InitializeAsync, the feature operations.
-// Calls: the typed calls (through library_access.h), the trace log.
 #include "brisen/brisen_backend.h"
 #include "brisen/library_access.h"
 #include "log/trace.h"
@@ -49,7 +47,7 @@ long ELWAWLANBrisen::LocateAdapters() {
         if (!remoteWake) m_RemoteWakeAdapterId = 0;
         m_RemoteWakeSupported = remoteWake ? 1 : 0;
         m_AdaptersLocated = 1;
-        list.Release();
+        list.Reset();
         return 0;
     } catch (...) {
         ClearDiscovery();
@@ -125,7 +123,7 @@ bool ELWAWLANBrisen::WoWLANSupported(unsigned int mode) {
                     qualified = true;
                 }
             }
-            list.Release();
+            list.Reset();
             return qualified;
         });
 }

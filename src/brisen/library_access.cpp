@@ -1,6 +1,5 @@
 // library_access.cpp - the shared pieces of the backend's library access: adapter-list
 // requests, the reconnection after wake and the adapter walk (see library_access.h).
-// Callers: the files of src/brisen. Calls: the typed calls, the trace log, the platform.
 #include "brisen/library_access.h"
 
 #include "log/trace.h"
@@ -33,7 +32,7 @@ const WalkTexts& TextsFor(WakeFeature feature) {
 
 long RequestAdapterList(uint32_t headerVersion, AdapterListRecord& list) {
     WifiRecordHeader header = MakeHeader(headerVersion, kAdapterListRecordSize);
-    return BrisenIntf::WifiGetAdapterList(&header, list.Out());
+    return BrisenIntf::WifiGetAdapterList(&header, list.Put());
 }
 
 long ReestablishLibraryContact(uint32_t headerVersion, const char* function, AdapterListRecord& list) {

@@ -2,46 +2,23 @@
 // ownership of records the library allocates, the adapter-list request, the reconnection
 // after wake, the walk that picks the first adapter supporting a feature, and the reading of
 // the support queries' answers.
-// Callers: the files of src/brisen only. Calls: the typed calls (wlanlib/tarsk_calls.h) and
-// the trace log.
 #ifndef ZORV_BRISEN_LIBRARY_ACCESS_H
 #define ZORV_BRISEN_LIBRARY_ACCESS_H
 
 #include <cstdint>
 
 #include "netdetect/ELWAWLAN.h"
+#include "platform/unique_any.h"
 #include "wlanlib/tarsk_calls.h"
 #include "wlanlib/tarsk_records.h"
 
 namespace netDetect {
 
 // Owns a record that the library allocated (an adapter list or wake data) and gives it back
-// through FreeListMemory, never through the module's own allocator.
+// through FreeListMemory, never through the module's own allocator. Put() is where the library
+// stores the record's address.
 template <typename Record>
-class LibraryRecord {
-public:
-    LibraryRecord() = default;
-    ~LibraryRecord() { Release(); }
-    LibraryRecord(const LibraryRecord&) = delete;
-    LibraryRecord& operator=(const LibraryRecord&) = delete;
-
-    // Where the library stores the record's address; gives back a record held so far.
-    Record** Out() {
-        Release();
-        return &record_;
-    }
-    Record* Get() const { return record_; }
-    explicit operator bool() const { return record_ != nullptr; }
-    void Release() {
-        if (record_ != nullptr) {
-            BrisenIntf::FreeListMemory(record_);
-            record_ = nullptr;
-        }
-    }
-
-private:
-    Record* record_ = nullptr;
-};
+using LibraryRecord = zorv::platform::UniqueAny<Record*, &BrisenIntf::FreeListMemory>;
 
 using AdapterListRecord = LibraryRecord<WifiAdapterList>;
 using WakeDataRecord = LibraryRecord<WifiWakeData>;

@@ -5,8 +5,6 @@
 // InitializeAsync, then returns; InitializeAsync waits for an adapter list (at most 5
 // attempts, 1000 ms apart), locates the adapters, clears a Net Detect configuration left
 // armed, registers for bind and unbind events, and only then marks the backend initialized.
-// Callers: the facade. Calls: the call layer, the settings, the trace log, the platform, and
-// the backend's own slots 2 (NetDetectSupported) and 6 (ClearNetDetectConfig).
 #include <new>
 
 #include "brisen/brisen_backend.h"

@@ -1,8 +1,6 @@
 // net_detect_config.cpp - arming and clearing Net Detect on the Net Detect adapter of
 // ELWAWLANBrisen, with the scan-interval rule, the Remote Wake deconfiguration before arming
 // and the agent's power test after it.
-// Callers: the agent through the facade, InitializeAsync, the Remote Wake configuration.
-// Calls: CheckInitState, slots 2 (NetDetectSupported) and 16 (DeconfigRW), the typed call
 // WifiSetNetDetectState, the power-test callback, the trace log.
 #include "brisen/brisen_backend.h"
 #include "log/trace.h"

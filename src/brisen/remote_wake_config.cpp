@@ -1,9 +1,6 @@
 // remote_wake_config.cpp - configuring and deconfiguring Remote Wake with the agent's block
 // (ConfigRW, DeconfigRW, ConfigDeconfigRemoteWakeFeature), ARP offload and the block and ARP
 // versions. Configuring or deconfiguring Remote Wake first clears an armed Net Detect.
-// Callers: the agent through the facade, ConfigNetDetectFeature and GetRemoteWakeReason
-// (DeconfigRW). Calls: CheckInitState, LocateAdapters, slot 6 (ClearNetDetectConfig), the
-// typed calls, the power-test callback, the trace log.
 #include <cstring>
 
 #include "brisen/brisen_backend.h"

@@ -2,8 +2,6 @@
 // re-establishes contact with the library, finds the Remote Wake adapter afresh, reads the
 // wake data, hands a packet wake's packet to the agent in a buffer from malloc that the agent
 // frees with free, and deconfigures Remote Wake.
-// Callers: the agent through the facade. Calls: CheckInitState, slot 16 (DeconfigRW), the
-// typed calls (through library_access.h), the platform's allocator, the trace log.
 #include <cstring>
 
 #include "brisen/brisen_backend.h"
@@ -57,7 +55,7 @@ long ELWAWLANBrisen::LocateRemoteWakeAdapter() {
         m_RemoteWakeAdapterId = adapterId;
         m_RemoteWakeSupported = 1;
     }
-    list.Release();
+    list.Reset();
     if (m_RemoteWakeSupported != 0) return 0;
     TraceLog(3, kName, "While getting wake reason, no adapter that supports RW was found\n");
     return ND_E_NO_ADAPTER;
@@ -66,7 +64,7 @@ long ELWAWLANBrisen::LocateRemoteWakeAdapter() {
 long ELWAWLANBrisen::ReadRemoteWakeReason(_ELWA_WAKE_REASON& reason, unsigned long& length, unsigned char** packet) {
     WifiRecordHeader header = MakeHeader(kRemoteWakeHeaderVersion, kWakeDataRecordSize);
     WakeDataRecord wakeData;
-    long result = BrisenIntf::WifiQueryWakeData(m_RemoteWakeAdapterId, &header, wakeData.Out());
+    long result = BrisenIntf::WifiQueryWakeData(m_RemoteWakeAdapterId, &header, wakeData.Put());
     if (result != 0) {
         TraceLog(3, kName, "Net Detect:  Error retrieving the wake reason  Error=0x%x\\n", static_cast<unsigned>(result));
         return result;

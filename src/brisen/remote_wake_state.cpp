@@ -1,6 +1,5 @@
 // remote_wake_state.cpp - the read-only questions about the Remote Wake adapter: is there
 // one, is it switched on, is it associated, its IPv4 address and gateway, its MAC address.
-// Callers: the agent through the facade. Calls: CheckInitState, LocateAdapters,
 // NetDetectInitializationDone (slot 9), the typed calls, the platform's address conversion,
 // the trace log.
 #include <cstring>

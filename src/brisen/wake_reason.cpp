@@ -1,7 +1,6 @@
 // wake_reason.cpp - the wake reason after a wake (GetWakeReason, WakeByNetDetect), the
 // mapping of the library's wake codes, and the library's bind and unbind events
 // (QVRSEventCallback), which reset discovery and tell the agent's bind-event callback.
-// Callers: the agent through the facade; the library's event thread (QVRSEventCallback);
 // GetRemoteWakeReason (the mapping). Calls: CheckInitState, FindNetDetectAdapter, the typed
 // calls, the trace log.
 #include "brisen/brisen_backend.h"
@@ -55,7 +54,7 @@ _ELWA_WAKE_REASON ELWAWLANBrisen::GetWakeReason() {
         } else {
             m_NetDetectSupported = 0;
         }
-        list.Release();
+        list.Reset();
         if (m_NetDetectSupported == 0) {
             TraceLog(6, kWakeReasonName, "Net Detect:  Unable to find an adapter supporting net detect\n");
             return ELWA_WAKE_ERROR;
@@ -63,7 +62,7 @@ _ELWA_WAKE_REASON ELWAWLANBrisen::GetWakeReason() {
 
         WifiRecordHeader header = MakeHeader(kNetDetectHeaderVersion, kWakeDataRecordSize);
         WakeDataRecord wakeData;
-        long result = BrisenIntf::WifiQueryWakeData(m_NetDetectAdapterId, &header, wakeData.Out());
+        long result = BrisenIntf::WifiQueryWakeData(m_NetDetectAdapterId, &header, wakeData.Put());
         if (result != 0) {
             TraceLog(3, kWakeReasonName, "Net Detect:  Error retrieving the wake reason  Error=0x%x\\n",
                      static_cast<unsigned>(result));
@@ -76,7 +75,7 @@ _ELWA_WAKE_REASON ELWAWLANBrisen::GetWakeReason() {
         const uint32_t wakeCode = wakeData.Get()->WakeCode;
         TraceLog(6, kWakeReasonName, "Net Detect:  Tarsk Wake Reason code=0x%x\\n", wakeCode);
         _ELWA_WAKE_REASON reason = MapTarskWakeCode(wakeCode, m_RemoteWakeConfigured != 0);
-        wakeData.Release();
+        wakeData.Reset();
         return reason;
     });
 }

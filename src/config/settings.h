@@ -20,9 +20,6 @@
 // Whitelist: the table has kWhiteListSlots entries. GetWhiteListApps stores at most that many
 // and ignores any later entry of the registry value, so the table is never overrun. Slots
 // beyond the count of the last read keep what an earlier read left there.
-//
-// Callers: the facade and both backends (RegInit), the trace log (the two logging fields).
-// Calls: the platform registry and memory services, the trace log.
 #ifndef ZORV_CONFIG_SETTINGS_H
 #define ZORV_CONFIG_SETTINGS_H
 

@@ -4,7 +4,6 @@
 // that the initial values of ProductSettings agree with the table's defaults (apart from the
 // documented exceptions), that the record is built without any code, and that every range
 // check is run exactly once in the validation order.
-// Callers: the settings reader through Settings() and ValidationOrder().
 #include "config/settings_table.h"
 
 #include <array>

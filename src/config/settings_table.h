@@ -6,7 +6,6 @@
 // the order of ValidationOrder() (the battery chains run from the top threshold down, and a
 // value capped by another field comes after that field). The whitelist is read apart from the
 // table, by GetWhiteListApps, after every row.
-// Callers: the settings reader (settings.cpp), the whitelist reader (key paths), tests.
 #ifndef ZORV_CONFIG_SETTINGS_TABLE_H
 #define ZORV_CONFIG_SETTINGS_TABLE_H
 

@@ -5,7 +5,6 @@
 // or digits stripped; it is stored in lower case, cut at kWhiteListEntryBytes - 1 characters.
 // Empty strings and leading punctuation or blanks are skipped. At most kWhiteListSlots entries
 // are stored: later entries of the value are ignored, so the table is never overrun.
-// Callers: RegInit. Calls: the platform registry and memory services, the trace log.
 #include <cstring>
 
 #include "config/settings.h"

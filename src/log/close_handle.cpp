@@ -6,7 +6,6 @@
 // that step's own message, and 0 is returned. The messages are written after the guarded step
 // has ended, so that a trap never unwinds through the trace log (which may hold the pipe
 // writer's lock). Nothing here raises.
-// Callers: the call thread and whoever owns raw handles. Calls: the trace log, the platform.
 #include <cstdint>
 
 #include "log/trace.h"

@@ -1,6 +1,4 @@
 // log_pipe.cpp - the log pipe writer CLOGFile and its pipe owner CLOGFile::CTracer.
-// Callers: the trace log. Calls: the platform layer (pipe client, lock, local time, thread id)
-// and the trace log for the line about a refused server.
 #include "log/log_pipe.h"
 
 #include <cstdarg>

@@ -31,8 +31,6 @@
 // The writer is created on first use (no object exists before that), also safely when the
 // first traces arrive on several threads at once, and lives until the process ends. Its lock
 // is the innermost lock of the module: it is taken under any other lock and takes none.
-// Callers: the trace log (log/trace.cpp). Calls: the platform layer, and the trace log for
-// the one line about a refused server (after its lock is released).
 #ifndef ZORV_LOG_LOG_PIPE_H
 #define ZORV_LOG_LOG_PIPE_H
 

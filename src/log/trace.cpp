@@ -10,7 +10,6 @@
 // exception inside is caught and reported only by a fixed debugger-output text; none leaves
 // TraceLog. No lock is taken here (the pipe writer serialises its own writes), and the event
 // source is opened and closed for every entry.
-// Callers: every subsystem. Calls: the settings record, the log pipe writer, the platform.
 #include "log/trace.h"
 
 #include <atomic>

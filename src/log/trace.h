@@ -3,8 +3,6 @@
 // TraceLog formats a message once and hands it to the sinks that the settings choose: the
 // Windows event log (levels 1, 3 and 4), the debugger output, the log pipe and standard
 // output. CloseHandleSafely closes a handle after checking it and logs what it finds.
-// Callers: every subsystem. Calls: the settings record (config/settings.h), the log pipe
-// writer (log/log_pipe.h) and the platform layer.
 #ifndef ZORV_LOG_TRACE_H
 #define ZORV_LOG_TRACE_H
 

@@ -35,6 +35,11 @@ public:
         value_ = Invalid();
         return value;
     }
+    // Releases what is held and gives the place for a new value, for an out-parameter.
+    Value* Put() noexcept {
+        Reset();
+        return &value_;
+    }
     // Releases what is held and takes `value` instead.
     void Reset(Value value = Invalid()) noexcept {
         if (value_ != Invalid()) Close(value_);

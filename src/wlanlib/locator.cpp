@@ -2,7 +2,7 @@
 // module-wide entry-point table with its module handle.
 //
 // The table is filled in a local copy and stored only when every required entry point was
-// found, so it is always set or emptied as a whole. Callers: see locator.h.
+// found, so it is always set or emptied as a whole.
 #include "wlanlib/locator.h"
 
 #include <atomic>

@@ -10,8 +10,6 @@
 // level-3 line; otherwise the loader and the presence check log nothing themselves, except the
 // unload's one line. The library is loaded with its dependencies looked up in its own folder
 // first (platform::LoadLibrary).
-// Callers: the facade, the call thread, the maker's backend (ResetTarskLibraryState, declared
-// in tarsk_calls.h). Calls: the platform layer, the trace log.
 #ifndef ZORV_WLANLIB_LOCATOR_H
 #define ZORV_WLANLIB_LOCATOR_H
 

@@ -6,7 +6,6 @@
 // them to that thread, wait at most 10000 ms for the call slot and 10000 ms for the answer,
 // log a non-zero result and return it unchanged. A call that outlives its caller's wait
 // writes only into memory that the call layer owns, never into the caller's records.
-// Callers: the maker's backend (src/brisen). Calls: the call thread, the loader, the trace log.
 #ifndef ZORV_WLANLIB_TARSK_CALLS_H
 #define ZORV_WLANLIB_TARSK_CALLS_H
 

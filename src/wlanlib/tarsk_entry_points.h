@@ -4,8 +4,6 @@
 // A call ID names both a request of the call thread and the entry point it calls; IDs 0 to 20
 // are the 21 entry points, 21 is the load of the library itself. TarskEntryTable has one slot
 // per entry point, indexed by call ID. Every entry point returns a 32-bit result.
-// Used by: the loader (locator.cpp), the call thread (call_thread.cpp) and the library
-// simulator (sim/tarsk), which exports exactly these signatures.
 #ifndef ZORV_WLANLIB_TARSK_ENTRY_POINTS_H
 #define ZORV_WLANLIB_TARSK_ENTRY_POINTS_H
 

@@ -2,7 +2,6 @@
 //
 // These are the library's wire formats: little-endian, packed, with the byte offsets that the
 // static_asserts below pin down. Fields nobody reads are kept as opaque bytes.
-// Used by: the typed calls (tarsk_calls.h), the maker's backend, and the library simulator.
 #ifndef ZORV_WLANLIB_TARSK_RECORDS_H
 #define ZORV_WLANLIB_TARSK_RECORDS_H
 
