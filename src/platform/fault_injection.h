@@ -71,6 +71,10 @@ uint32_t CurrentProcessId();
 // Resource counts of this process, to show that nothing is left running or open.
 uint32_t ProcessHandleCount();
 uint32_t ProcessThreadCount();
+// Bytes in the busy blocks of every heap of the process (the C runtime's included).
+uint64_t HeapBytesInUse();
+// True when every heap of the process passes the system's own validation (HeapValidate).
+bool HeapsValid();
 
 }  // namespace zorv::platform::testing
 

@@ -174,6 +174,50 @@ uint32_t ProcessThreadCount() {
     return count;
 }
 
+namespace {
+// The heaps of the process; a process has a few, so a fixed table holds them all.
+DWORD ProcessHeaps(HANDLE (&heaps)[256]) {
+    DWORD count = ::GetProcessHeaps(256, heaps);
+    return count > 256 ? 256 : count;
+}
+}  // namespace
+
+// A checking heap may hold freed blocks back for a while, still busy (Wine's heap checks keep
+// the last 1024 frees of each heap pending, to catch use after free): enough small
+// allocations and frees of its own push every earlier block through.
+void FlushPendingFrees(HANDLE heap) {
+    constexpr int kPushThrough = 1100;
+    void* blocks[kPushThrough];
+    for (void*& block : blocks) block = ::HeapAlloc(heap, 0, 16);
+    for (void* block : blocks) {
+        if (block != nullptr) ::HeapFree(heap, 0, block);
+    }
+}
+
+uint64_t HeapBytesInUse() {
+    HANDLE heaps[256];
+    const DWORD count = ProcessHeaps(heaps);
+    uint64_t bytes = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        FlushPendingFrees(heaps[i]);
+        if (!::HeapLock(heaps[i])) continue;
+        PROCESS_HEAP_ENTRY entry{};
+        while (::HeapWalk(heaps[i], &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) bytes += entry.cbData;
+        }
+        ::HeapUnlock(heaps[i]);
+    }
+    return bytes;
+}
+
+bool HeapsValid() {
+    HANDLE heaps[256];
+    const DWORD count = ProcessHeaps(heaps);
+    bool valid = true;
+    for (DWORD i = 0; i < count; ++i) valid = ::HeapValidate(heaps[i], 0, nullptr) != FALSE && valid;
+    return valid;
+}
+
 }  // namespace zorv::platform::testing
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,40 @@
+// resources.h - what the soak and unload tests watch: the process's threads, handles and heap
+// bytes in use, read through the platform's testing API (no system calls of their own, so the
+// same checks run wherever the platform layer runs).
+#ifndef ZORV_TESTS_SOAK_RESOURCES_H
+#define ZORV_TESTS_SOAK_RESOURCES_H
+
+#include <cstdint>
+#include <ostream>
+
+#include "platform/fault_injection.h"
+#include "platform/platform.h"
+
+namespace zorv::test {
+
+struct Resources {
+    uint32_t threads;
+    uint32_t handles;
+    uint64_t heapBytes;
+
+    static Resources Now() {
+        namespace zt = zorv::platform::testing;
+        return Resources{zt::ProcessThreadCount(), zt::ProcessHandleCount(), zt::HeapBytesInUse()};
+    }
+    // Threads a test started may still be on their way out: waits up to `ms` for the count to
+    // come down to `threads` before reading the rest.
+    static Resources Settled(uint32_t threads, uint32_t ms = 2000) {
+        for (uint32_t waited = 0; waited < ms && zorv::platform::testing::ProcessThreadCount() > threads; waited += 10) {
+            zorv::platform::Sleep(10);
+        }
+        return Now();
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Resources& r) {
+    return out << r.threads << " threads, " << r.handles << " handles, " << r.heapBytes << " heap bytes";
+}
+
+}  // namespace zorv::test
+
+#endif
