@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
@@ -31,9 +32,11 @@ struct Resources {
     }
 };
 
-inline std::ostream& operator<<(std::ostream& out, const Resources& r) {
-    return out << r.threads << " threads, " << r.handles << " handles, " << r.heapBytes << " heap bytes";
+inline std::string ToText(const Resources& r) {
+    return std::to_string(r.threads) + " threads, " + std::to_string(r.handles) + " handles, " +
+           std::to_string(r.heapBytes) + " heap bytes";
 }
+inline std::ostream& operator<<(std::ostream& out, const Resources& r) { return out << ToText(r); }
 
 }  // namespace zorv::test
 
