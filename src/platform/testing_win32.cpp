@@ -144,12 +144,20 @@ uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
 // The process's open handles, found by asking about every handle value in turn. Wine answers
 // GetProcessHandleCount with 0 whatever is open. (The system-wide handle table would do too, but
 // querying it while other processes start and end brings Wine's server down.) Handle values are
-// multiples of 4 and Wine hands out the lowest free one, so the first 64K values hold them all.
+// multiples of 4 and Wine hands out the lowest free one, so the open ones lie close together:
+// a run of 1024 free values beyond the last open one (only a process that once held over a
+// thousand handles could have a gap that long) ends the search. Each question is a call to
+// Wine's server, so asking about all 16K values of the first 64K took half a second.
 uint32_t CountHandlesByProbing() {
+    constexpr uintptr_t kFreeRunThatEnds = 1024 * 4;
     uint32_t count = 0;
-    for (uintptr_t value = 4; value < 0x10000; value += 4) {
+    uintptr_t lastOpen = 0;
+    for (uintptr_t value = 4; value < 0x10000 && value - lastOpen <= kFreeRunThatEnds; value += 4) {
         DWORD flags = 0;
-        if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+        if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++count;
+            lastOpen = value;
+        }
     }
     return count;
 }

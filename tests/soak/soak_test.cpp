@@ -13,9 +13,9 @@
 #include "netdetect/ELWAWLAN.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
-#include "resources.h"
 #include "sim_common/simulator_client.h"
 #include "support/brcm_sim_install.h"
+#include "support/resources.h"
 #include "support/tarsk_sim_install.h"
 #include "wlanlib/call_block.h"
 #include "wlanlib/call_thread.h"
@@ -25,6 +25,7 @@ namespace {
 namespace zp = zorv::platform;
 namespace zt = zorv::platform::testing;
 using netDetect::ELWAWLAN;
+using zorv::test::WaitFor;
 using zorv::test::Resources;
 
 constexpr int kWarmUpCycles = 20;
@@ -42,15 +43,6 @@ int Cycles() {
     const char* text = std::getenv("ZORV_SOAK_CYCLES");
     const int cycles = text ? std::atoi(text) : 0;
     return cycles > 0 ? cycles : 1000;
-}
-
-template <typename Done>
-bool WaitFor(Done done, uint32_t timeoutMs = 10000) {
-    for (uint32_t waited = 0; !done(); ++waited) {
-        if (waited >= timeoutMs) return false;
-        zp::Sleep(1);
-    }
-    return true;
 }
 
 // The warm-up, then Cycles() measured cycles. `fresh` runs before every cycle and empties the

@@ -8,7 +8,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
-#include "resources.h"
+#include "support/resources.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-// resources.h - what the soak and unload tests watch: the process's threads, handles and heap
-// bytes in use, read through the platform's testing API (no system calls of their own, so the
-// same checks run wherever the platform layer runs).
-#ifndef ZORV_TESTS_SOAK_RESOURCES_H
-#define ZORV_TESTS_SOAK_RESOURCES_H
+// resources.h - what the soak, unload and fault-sweep tests watch: the process's threads,
+// handles and heap bytes in use, read through the platform's testing API (no system calls of
+// their own, so the same checks run wherever the platform layer runs), and a short poll.
+#ifndef ZORV_TESTS_SUPPORT_RESOURCES_H
+#define ZORV_TESTS_SUPPORT_RESOURCES_H
 
 #include <cstdint>
 #include <ostream>
@@ -31,6 +31,16 @@ struct Resources {
         return Now();
     }
 };
+
+// Polls `done` every millisecond for at most `timeoutMs`; true when it came true.
+template <typename Done>
+bool WaitFor(Done done, uint32_t timeoutMs = 10000) {
+    for (uint32_t waited = 0; !done(); ++waited) {
+        if (waited >= timeoutMs) return false;
+        zorv::platform::Sleep(1);
+    }
+    return true;
+}
 
 inline std::string ToText(const Resources& r) {
     return std::to_string(r.threads) + " threads, " + std::to_string(r.handles) + " handles, " +
