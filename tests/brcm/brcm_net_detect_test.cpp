@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "brcm_fixture.h"
 
@@ -272,4 +273,19 @@ TEST_F(BrcmTest, ArmingAfterAnEventLocatesAgainAndFindsNoAdapter) {
     EXPECT_FALSE(trace.Contains("Net Detect BRCM:  In ConfigNetDetectFeature - No Adapter Supporting ND \n"));
     EXPECT_EQ(Count("D3OPSGetAdapterList"), 2u);
     EXPECT_EQ(Count("D3OPSWifiSetNetDetectState"), 0u);
+}
+
+// After a bind event a discovery on one agent thread is inside the library's feature query
+// when the arming arrives on another: the arming must not take the half-walked list for "no
+// Net Detect adapter".
+TEST_F(BrcmReady, AnArmingBesideADiscoveryInProgressFindsTheAdapter) {
+    ASSERT_EQ(sim_.FireEvent(0), 0);   // discovery forgotten
+    WithFault("D3OPSGetAdapterFeaturesEx", R"({"delay_ms": 400, "calls": 1})");
+    int supported = -1;
+    std::thread discovery([&] { supported = facade_->NetDetectSupported(); });
+    while (Count("D3OPSGetAdapterFeaturesEx") == 0) std::this_thread::yield();   // in the walk
+    EXPECT_EQ(facade_->ConfigNetDetectFeature(0, 10), 0);
+    discovery.join();
+    EXPECT_EQ(supported, 1);
+    EXPECT_EQ(Count("D3OPSWifiSetNetDetectState"), 1u);
 }

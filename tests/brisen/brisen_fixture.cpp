@@ -102,13 +102,9 @@ void BrisenTest::Start(const std::string& scenario, bool withPowerTest) {
 }
 
 bool BrisenTest::WaitForDeferredEnd(uint32_t timeoutMs) {
-    if (!WaitFor([&] { return facade_->NetDetectInitializationDone() != 0; }, timeoutMs)) return false;
-    // State 2 is entered before discovery, the clearing and the registration; wait for the
-    // registration too when the initialization succeeded.
-    // A failed one has stopped the call thread, which ends the library's session.
-    return WaitFor([&] {
-        return Sim().CallCount("RegisterHalvexCallback") > 0 || Sim().CallCount("UninitializeTarskApi") > 0;
-    }, timeoutMs);
+    // The answer turns 1 only after the whole tail (discovery, clearing, registration), or
+    // after a failed initialization has stopped the call thread.
+    return WaitFor([&] { return facade_->NetDetectInitializationDone() != 0; }, timeoutMs);
 }
 
 void BrisenTest::ExpectNetDetectState(const Json& call, uint32_t adapter, uint32_t scanInterval, uint32_t waitPeriod,

@@ -65,8 +65,7 @@ protected:
     long Initialize(bool withPowerTest = true);
     // Initialize, then waits until the deferred initialization has ended (registration made).
     void Start(const std::string& scenario, bool withPowerTest = true);
-    // Waits for the deferred initialization's end: state no longer pending and, on success,
-    // the event registration made.
+    // Waits for the deferred initialization's end (NetDetectInitializationDone answers 1).
     bool WaitForDeferredEnd(uint32_t timeoutMs = 30000);
     // Clears the journal and the call counts (fault windows start again), keeping the scenario.
     void ResetJournal();

@@ -3,6 +3,8 @@
 // with the whole wake-code mapping, and bind and unbind events.
 #include "brisen_fixture.h"
 
+#include <thread>
+
 #include "brisen/brisen_backend.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
@@ -445,6 +447,31 @@ TEST_F(NetDetect, BindAndUnbindResetDiscoveryAndReachTheAgentsCallbackOnTheLibra
     EXPECT_EQ(g_bindEvents.calls, 2);
     EXPECT_EQ(facade_->NetDetectSupported(), 1);
     EXPECT_EQ(Count("WifiGetAdapterList"), 3u);
+}
+
+// After a bind event two agent threads need the adapters at once: one discovery is walking the
+// list (held inside the library at its Net Detect question) when the arming arrives. The
+// arming must not take the half-walked list for "no Net Detect adapter".
+TEST_F(NetDetect, AnArmingBesideADiscoveryInProgressFindsTheAdapter) {
+    Start(kOneAdapter);
+    Scenario(R"({"adapters": [{"id": 1}], "faults": {"WifiIsNetDetectSupported": {"hold": true, "calls": 1}}})");
+    ASSERT_EQ(Sim().FireEvent(259), 0);   // discovery forgotten
+    int enabled = 0;
+    long queried = -1;
+    std::thread query([&] { queried = facade_->IsAdapterEnabled(enabled); });
+    ASSERT_TRUE(install_->WaitHeld(1));   // that discovery is in the walk
+    long armed = -1;
+    std::thread arming([&] { armed = facade_->ConfigNetDetectFeature(0, 10); });
+    zp::Sleep(100);
+    install_->ReleaseHeld();
+    query.join();
+    arming.join();
+    EXPECT_EQ(armed, 0);
+    EXPECT_EQ(queried, 0);
+    EXPECT_EQ(enabled, 1);
+    auto states = Calls("WifiSetNetDetectState");
+    ASSERT_EQ(states.size(), 1u);
+    ExpectNetDetectState(states[0], 1, 10, 0, 1);
 }
 
 TEST_F(NetDetect, ACallbackSetBeforeInitializeReachesTheBackend) {
