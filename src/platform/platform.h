@@ -119,6 +119,13 @@ void* Allocate(std::size_t bytes);
 void Free(void* memory);
 
 // ---------------------------------------------------------------------------------------------
+// The module's own unload. Runs fn when the module's DLL is unloaded (FreeLibrary, not the end
+// of the process), in the reverse order of registration; no code of the module runs after
+// that. For what lives until the process ends but must not outlive a load of the DLL (at most
+// 4 registrations; a test build is never unloaded and never runs them).
+void AtModuleUnload(void (*fn)());
+
+// ---------------------------------------------------------------------------------------------
 // Dynamic loading and files.
 using Module = void*;                                    // HMODULE
 Module LoadLibrary(const char* path);                    // null on failure

@@ -15,6 +15,7 @@
 #undef OutputDebugString
 #undef GetLocalTime
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +61,40 @@ struct TrapFrame {
     void* jumpBuffer[5];
     uint32_t code;
 };
-thread_local TrapFrame* t_trapFrame = nullptr;
+// Each thread's innermost guard lives in a TLS slot of the module's own, not in a thread_local:
+// GCC emulates thread_local here through winpthreads, which gives every thread that touches one
+// a record (a thread handle, an event, two semaphores, heap) and the module a TLS index, none of
+// which is given back when the DLL is unloaded while the agent's threads live on. The slot is
+// taken on first use and freed when the DLL is unloaded.
+std::atomic<DWORD> g_trapSlot{TLS_OUT_OF_INDEXES};
+
+void ReleaseTrapSlot() {
+    const DWORD slot = g_trapSlot.exchange(TLS_OUT_OF_INDEXES);
+    if (slot != TLS_OUT_OF_INDEXES) ::TlsFree(slot);
+}
+
+DWORD TrapSlot() {
+    DWORD slot = g_trapSlot.load(std::memory_order_acquire);
+    if (slot != TLS_OUT_OF_INDEXES) return slot;
+    const DWORD fresh = ::TlsAlloc();
+    if (g_trapSlot.compare_exchange_strong(slot, fresh, std::memory_order_acq_rel)) {
+        if (fresh != TLS_OUT_OF_INDEXES) AtModuleUnload(&ReleaseTrapSlot);
+        return fresh;
+    }
+    if (fresh != TLS_OUT_OF_INDEXES) ::TlsFree(fresh);   // another thread was first
+    return slot;
+}
+
+// TlsGetValue clears the thread's last error; the code around a trap, and around the system
+// calls that pass the handler (OutputDebugStringA raises an exception), keeps its own.
+TrapFrame* CurrentTrapFrame() {
+    const DWORD error = ::GetLastError();
+    auto* frame = static_cast<TrapFrame*>(::TlsGetValue(TrapSlot()));
+    ::SetLastError(error);
+    return frame;
+}
+
+void SetCurrentTrapFrame(TrapFrame* frame) { ::TlsSetValue(TrapSlot(), frame); }
 
 bool PassesThroughTrap(DWORD code) {
     switch (code) {
@@ -76,12 +110,12 @@ bool PassesThroughTrap(DWORD code) {
 }
 
 LONG CALLBACK TrapHandler(EXCEPTION_POINTERS* info) {
-    TrapFrame* frame = t_trapFrame;
+    TrapFrame* frame = CurrentTrapFrame();
     if (frame == nullptr || PassesThroughTrap(info->ExceptionRecord->ExceptionCode)) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
     frame->code = info->ExceptionRecord->ExceptionCode;
-    t_trapFrame = nullptr;
+    SetCurrentTrapFrame(nullptr);
     __builtin_longjmp(frame->jumpBuffer, 1);
 }
 
@@ -94,19 +128,41 @@ void RaiseIfAsked() {
 bool CallTrappingStructuredExceptions(void (*fn)(void*), void* context, uint32_t* code) {
     void* handler = ::AddVectoredExceptionHandler(1, TrapHandler);
     TrapFrame frame{};
-    TrapFrame* outer = t_trapFrame;
+    TrapFrame* outer = CurrentTrapFrame();
     bool completed = true;
     if (__builtin_setjmp(frame.jumpBuffer) == 0) {
-        t_trapFrame = &frame;
+        SetCurrentTrapFrame(&frame);
         RaiseIfAsked();
         fn(context);
     } else {
         completed = false;
     }
-    t_trapFrame = outer;
+    SetCurrentTrapFrame(outer);
     if (handler) ::RemoveVectoredExceptionHandler(handler);
     if (code) *code = completed ? 0 : frame.code;
     return completed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The module's own unload.
+
+namespace {
+constexpr unsigned kMaxUnloadActions = 4;
+std::atomic<void (*)()> g_unloadActions[kMaxUnloadActions];
+std::atomic<unsigned> g_unloadActionCount{0};
+}  // namespace
+
+void AtModuleUnload(void (*fn)()) {
+    const unsigned place = g_unloadActionCount.fetch_add(1);
+    if (place < kMaxUnloadActions) g_unloadActions[place].store(fn);
+}
+
+void hooks::RunModuleUnloadActions() {
+    unsigned count = g_unloadActionCount.exchange(0);
+    if (count > kMaxUnloadActions) count = kMaxUnloadActions;
+    while (count > 0) {
+        if (void (*fn)() = g_unloadActions[--count].exchange(nullptr)) fn();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -59,9 +59,15 @@ uint32_t WaitLimitMs() { return g_waitLimitMs.load(); }
 void PauseBeforeSignal() {
     if (uint32_t delay = g_signalDelayMs.load()) platform::Sleep(delay);
 }
+// Widens, for tests, the gap between the exit event and the thread's end.
+std::atomic<uint32_t> g_exitDelayMs{0};
+void PauseAfterExitSignal() {
+    if (uint32_t delay = g_exitDelayMs.load()) platform::Sleep(delay);
+}
 #else
 constexpr uint32_t WaitLimitMs() { return kTarskCallTimeoutMs; }
 inline void PauseBeforeSignal() {}
+inline void PauseAfterExitSignal() {}
 #endif
 
 void CloseChannelObjects() {
@@ -243,8 +249,12 @@ long StopTarskThread(platform::CriticalSection& lock) {
     }
     if (PinChannel()) {
         if (g_objects.stopEvent != nullptr) platform::SetEvent(g_objects.stopEvent);
+        // The exit event comes from the thread's last lines of module code; the stop also waits
+        // for the thread itself to be gone (it is only returning then), so that an agent may free
+        // the DLL as soon as Uninitialize has returned.
         if (g_objects.exitEvent != nullptr &&
-            platform::WaitOne(g_objects.exitEvent, WaitLimitMs()) == platform::WaitResult::Object0) {
+            platform::WaitOne(g_objects.exitEvent, WaitLimitMs()) == platform::WaitResult::Object0 &&
+            platform::WaitOne(g_objects.thread, WaitLimitMs()) == platform::WaitResult::Object0) {
             DropModuleReference();
         }
         UnpinChannel();
@@ -397,6 +407,7 @@ unsigned long TarskThreadProc(void*) {
     }
     TraceLog(6, kThreadProcName, "BrisenIntf Exiting Thread Proc\n");
     platform::SetEvent(g_objects.exitEvent);
+    PauseAfterExitSignal();
     return 0;
 }
 
@@ -404,6 +415,7 @@ unsigned long TarskThreadProc(void*) {
 uint32_t testing::TarskCallCounter() { return g_callCounter.load(); }
 void testing::SetTarskWaitLimitMs(uint32_t milliseconds) { g_waitLimitMs.store(milliseconds); }
 void testing::SetTarskAnswerSignalDelayMs(uint32_t milliseconds) { g_signalDelayMs.store(milliseconds); }
+void testing::SetTarskExitSignalDelayMs(uint32_t milliseconds) { g_exitDelayMs.store(milliseconds); }
 bool testing::TarskCallPending() { return g_callPending.load(); }
 bool testing::ResetTarskChannel(uint32_t waitMs) {
     if (PinChannel()) {
