@@ -6,6 +6,7 @@
 
 #include "brcm/brcm_backend.h"
 #include "log/trace.h"
+#include "netdetect/exception_guard.h"
 #include "netdetect/facade.h"
 
 namespace netDetect {
@@ -177,7 +178,7 @@ void EventCallback(const BrcmEventData* event, void* context) {
             return;   // other codes are not ours
     }
     backend->ResetDiscovery();
-    if (BindEventCallback callback = LoadBindEventCallback(backend->m_BindEventCallback)) callback(bound);
+    CallBindEventCallback(kEventName, kBrcmExceptionLine, LoadBindEventCallback(backend->m_BindEventCallback), bound);
 }
 
 }  // namespace netDetect

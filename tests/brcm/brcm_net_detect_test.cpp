@@ -88,6 +88,7 @@ struct PowerCase {
     const char* thrown;
     long result;
     const char* line;   // expected log line (any level), or null
+    bool microsoft = false;   // `thrown` goes through Microsoft's runtime
 };
 
 class BrcmPowerTest : public BrcmTest, public ::testing::WithParamInterface<PowerCase> {};
@@ -97,6 +98,7 @@ TEST_P(BrcmPowerTest, DecidesTheResultAfterTheLibraryArmed) {
     PowerTest::result = row.callbackResult;
     PowerTest::enabled = row.powerEnabled;
     PowerTest::thrown = row.thrown;
+    PowerTest::microsoft = row.microsoft;
     ASSERT_EQ(facade_->Initialize(row.noCallback ? nullptr : &PowerTest::Run), 0);
     TraceCapture trace;
     EXPECT_EQ(facade_->ConfigNetDetectFeature(30, 60), row.result);
@@ -119,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         PowerCase{"PowerOff", false, 0, 2, nullptr, ND_E_DEVICE_POWER_OFF,
                   "Net Detect BRCM:  Device power not enabled \n"},
         PowerCase{"Throws", false, 0, 1, "power test broke", ND_E_EXCEPTION,
-                  "Net Detect BRCM:  Error Unanticipated Exception occured Exception = power test broke \n"}),
+                  "Net Detect BRCM:  Error Unanticipated Exception occured Exception = power test broke \n"},
+        PowerCase{"ThrowsThroughMicrosoftsRuntime", false, 0, 1, "power test broke", ND_E_EXCEPTION,
+                  "Net Detect BRCM:  Error Unanticipated Exception occured Exception = power test broke \n", true}),
     [](const ::testing::TestParamInfo<PowerCase>& info) { return std::string(info.param.what); });
 
 TEST_F(BrcmReady, LibraryRefusingToArmIsADriverCallFailureWithoutPowerTest) {

@@ -30,7 +30,8 @@ using netDetect::ELWAWLAN;
 struct PowerTest {
     long result = 0;             // what it returns
     unsigned enabled = 1;        // what it writes to powerEnabled
-    const char* throwText = nullptr;   // thrown as a character-string pointer when set
+    const char* throwText = nullptr;   // thrown as a character-string pointer when set,
+    bool microsoft = false;            // through Microsoft's runtime when set, as its agent would
     int calls = 0;
     unsigned lastArgument = 0xFFFFFFFFu;
 };
@@ -42,6 +43,8 @@ struct BindEvents {
     int calls = 0;
     bool lastBound = false;
     uint32_t lastThread = 0;
+    const char* throwText = nullptr;   // as PowerTest's
+    bool microsoft = false;
 };
 extern BindEvents g_bindEvents;
 void BindEventCallback(bool bound);

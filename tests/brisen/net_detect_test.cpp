@@ -198,13 +198,58 @@ TEST_F(NetDetect, PowerTestOutcomes) {
     }
 }
 
+// The agent's runtime decides how its exception travels: both are caught alike.
 TEST_F(NetDetect, AThrowingPowerTestGivesTheExceptionResult) {
     Start(kOneAdapter);
-    g_powerTest.throwText = "agent failure";
-    EXPECT_EQ(facade_->ConfigNetDetectFeature(5, 10), ND_E_EXCEPTION);
-    EXPECT_TRUE(trace_.Contains("Net Detect:  Error Unanticipated Exception occured Exception = agent failure \n",
-                                Fn("ConfigNetDetectFeature").c_str(), 3))
-        << trace_.Dump();
+    for (bool microsoft : {false, true}) {
+        SCOPED_TRACE(microsoft ? "thrown through Microsoft's runtime" : "thrown through GCC's runtime");
+        trace_.Clear();
+        g_powerTest.throwText = microsoft ? "agent failure (Microsoft)" : "agent failure";
+        g_powerTest.microsoft = microsoft;
+        EXPECT_EQ(facade_->ConfigNetDetectFeature(5, 10), ND_E_EXCEPTION);
+        std::string line = std::string("Net Detect:  Error Unanticipated Exception occured Exception = ") +
+                           g_powerTest.throwText + " \n";
+        EXPECT_TRUE(trace_.Contains(line.c_str(), Fn("ConfigNetDetectFeature").c_str(), 3)) << trace_.Dump();
+    }
+}
+
+// An entry point that throws a string on the call thread: that call answers ND_E_EXCEPTION
+// with the convention's line, and the thread goes on serving.
+TEST_F(NetDetect, ALibraryEntryPointThrowingOnTheCallThreadFailsThatCallOnly) {
+    for (const char* kind : {"throw", "throw_microsoft"}) {
+        SCOPED_TRACE(kind);
+        Start(std::string(R"({"adapters": [{"id": 1}], ")") + kind + R"(": {"WifiSetNetDetectState": "library broke"}})");
+        trace_.Clear();
+        EXPECT_EQ(facade_->ConfigNetDetectFeature(5, 10), ND_E_DRIVER_CALL_FAILED);
+        EXPECT_TRUE(trace_.Contains("Net Detect:  Error Unanticipated Exception occured Exception = library broke \n",
+                                    "netDetect::DispatchTarskCall", 3))
+            << trace_.Dump();
+        EXPECT_TRUE(trace_.Contains("Net Detect:  Error Enabling net detect adapter Error=0x80040305\\n",
+                                    Fn("ConfigNetDetectFeature").c_str(), 3))
+            << trace_.Dump();
+        ResetJournal();
+        facade_->GetWakeReason();   // the thread still serves
+        EXPECT_EQ(Count("WifiQueryWakeData"), 1u);
+        EXPECT_EQ(facade_->Uninitialize(), 0);
+    }
+}
+
+// The bind-event callback runs on the library's event thread: its exception stops there.
+TEST_F(NetDetect, AThrowingBindEventCallbackIsCaughtOnTheEventThread) {
+    Start(kOneAdapter);
+    facade_->SetBindEventCallback(&BindEventCallback);
+    for (bool microsoft : {false, true}) {
+        SCOPED_TRACE(microsoft ? "thrown through Microsoft's runtime" : "thrown through GCC's runtime");
+        trace_.Clear();
+        g_bindEvents.throwText = "agent event failure";
+        g_bindEvents.microsoft = microsoft;
+        int before = g_bindEvents.calls;
+        ASSERT_EQ(Sim().FireEvent(259), 0);
+        EXPECT_EQ(g_bindEvents.calls, before + 1);
+        EXPECT_TRUE(trace_.Contains("Net Detect:  Error Unanticipated Exception occured Exception = agent event failure \n",
+                                    "netDetect::QVRSEventCallback", 3))
+            << trace_.Dump();
+    }
 }
 
 TEST_F(NetDetect, RejectedArmingOrClearing) {

@@ -148,9 +148,10 @@ TEST_P(OnDemandAgentCycle, ModuleAndLibraryLoadedAndFreedEachTimeLeaveNothing) {
     if (collector) EXPECT_TRUE(collector->WaitForMessages("Net Detect", 1, 1000)) << "the module never joined the pipe";
     const Resources after = Resources::Settled(before.threads);
     // The collector keeps every line it received, on this process's heap: with it, the pipe's
-    // handle is what is at stake.
+    // handle is what is at stake. The system may create an object of its own once while the
+    // module asks who serves the pipe (seen under parallel load); a leak per load gives 50.
     if (!collector) EXPECT_LE(after.heapBytes, before.heapBytes + kHeapSlackBytes) << before << " -> " << after;
-    EXPECT_LE(after.handles, before.handles) << before << " -> " << after;
+    EXPECT_LE(after.handles, before.handles + (collector ? 2u : 0u)) << before << " -> " << after;
     EXPECT_LE(after.threads, before.threads) << before << " -> " << after;
 }
 

@@ -158,7 +158,7 @@ std::vector<Operation> Operations() {
              unsigned long length = 0;
              unsigned char* packet = nullptr;
              long result = facade->GetRemoteWakeReason(reason, length, &packet);
-             if (packet != nullptr) zp::Free(packet);   // the agent's to free, with free
+             if (packet != nullptr) zp::FreeAgentMemory(packet);   // the agent frees it, as an agent does
              return result;
          },
          LibraryOperationAnswer},
