@@ -28,6 +28,32 @@ namespace zs = zorv::sim;
 
 zs::SimulatorCore g_core("ZORV_BRCM_SIM_SCENARIO", "ZORV_BRCM_SIM");
 
+// The fields of a scenario (README.md); any other field, or a value of another type, makes
+// the simulator refuse the scenario.
+zs::Json ScenarioSchema() {
+    static const char* const kEntryPoints[] = {
+        "D3OPSGetAPIVersion",        "D3OPSInitialize",         "D3OPSUninitialize",
+        "D3OPSGetAdapterList",       "D3OPSGetAdapterFeaturesEx", "D3OPSWifiSetNetDetectState",
+        "D3OPSWifiQueryWakeData",    "D3OPSRegisterCallback",   "D3OPSDeregisterCallback"};
+    const zs::Json rule = {{"result", "code"}, {"skip", "uint32"}, {"calls", "uint32"}, {"delay_ms", "uint32"},
+                           {"null_out", "bool"}};
+    zs::Json faults = zs::Json::object(), throws = zs::Json::object();
+    for (const char* name : kEntryPoints) {
+        faults[name] = rule;
+        throws[name] = "string|code";
+    }
+    const zs::Json adapter = {{"handle", "uint32"}, {"mac", "mac"},          {"name", "string"},
+                              {"description", "string"}, {"type", "uint32"}, {"net_detect", "uint32|bool"},
+                              {"reserved", "uint32"}};
+    return {{"adapters", zs::Json::array({adapter})}, {"count", "uint32"}, {"adapter_list_result", "code"},
+            {"wake_code", "uint32"}, {"api_version", "uint32"}, {"faults", faults}, {"throw", throws}, {"throw_microsoft", throws},
+            {"event_on_register", "code"}};
+}
+
+struct Wiring {
+    Wiring() { g_core.SetScenarioRules("bcmwlapiu.dll", ScenarioSchema(), zs::kScenarioFailureCode); }
+} g_wiring;
+
 constexpr uint32_t kHeadBytes = 8;          // version word and count of the adapter list
 constexpr uint32_t kEntryBytes = 148;       // one adapter entry
 constexpr uint32_t kFeaturesReadBytes = 16; // what the simulator reads and writes of the features
@@ -98,6 +124,7 @@ zs::Json FindAdapter(const zs::Json& scenario, uint32_t handle) {
 zs::FaultOutcome Begin(const char* entryPoint, zs::Json arguments = zs::Json::object()) {
     static char thrownText[256];
     zs::FaultOutcome outcome = g_core.Enter(entryPoint, std::move(arguments));
+    if (outcome.scenarioRefused) return outcome;
     zs::Json scenario = g_core.Scenario().Snapshot();
     if (scenario.is_object() && scenario.contains("throw_microsoft") && scenario["throw_microsoft"].is_object() &&
         scenario["throw_microsoft"].contains(entryPoint)) {   // as the real library, built with Microsoft's compiler

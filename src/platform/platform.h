@@ -149,7 +149,11 @@ void AtModuleUnload(void (*fn)());
 // ---------------------------------------------------------------------------------------------
 // Dynamic loading and files.
 using Module = void*;                                    // HMODULE
-Module LoadLibrary(const char* path);                    // null on failure
+// LoadLibraryExA with LOAD_WITH_ALTERED_SEARCH_PATH: the DLLs that the library imports are
+// looked up in the library's own folder first, then in the system's, and only then along the
+// rest of the standard order (current directory, PATH). path must be absolute, with
+// backslashes; the system leaves the search for a relative one undefined. Null on failure.
+Module LoadLibrary(const char* path);
 void* GetProcAddress(Module module, const char* name);
 void FreeLibrary(Module module);
 bool FileExists(const char* path);                       // a FindFirstFileA match, handle closed

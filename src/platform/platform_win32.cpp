@@ -172,7 +172,7 @@ Module LoadLibrary(const char* path) {
         ::SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    return ::LoadLibraryA(path);
+    return ::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 void* GetProcAddress(Module module, const char* name) {

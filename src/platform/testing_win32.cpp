@@ -138,6 +138,15 @@ const char* ExecutableDirectory() {
     return directory;
 }
 
+uint64_t MonotonicMilliseconds() {
+    LARGE_INTEGER frequency, now;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&now);
+    return static_cast<uint64_t>(now.QuadPart / frequency.QuadPart * 1000 +
+                                 now.QuadPart % frequency.QuadPart * 1000 / frequency.QuadPart);
+}
+
+bool SetCurrentDirectoryTo(const char* path) { return ::SetCurrentDirectoryA(path) != FALSE; }
 bool IsModuleLoaded(const char* path) { return ::GetModuleHandleA(path) != nullptr; }
 uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
 
