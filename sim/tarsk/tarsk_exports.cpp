@@ -6,6 +6,7 @@
 // can be tested against a library that really lacks them.
 #include <windows.h>
 
+#include "platform/static_runtime.h"
 #include "tarsk_sim.h"
 
 namespace ts = zorv::tarsksim;
@@ -97,8 +98,10 @@ TARSK_EXPORT long WifiSetRemoteWakeArpOffload(uint32_t adapter, void* header, vo
 }
 #endif
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) ts::OnProcessAttach();
     if (reason == DLL_PROCESS_DETACH) ts::OnProcessDetach();
+    // Unloaded, not the end of the process: give back the static runtime's memory.
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) zorv::platform::ReleaseStaticRuntime();
     return TRUE;
 }

@@ -19,7 +19,8 @@ constexpr long kGenericFailure = static_cast<long>(0x80004005L);   // E_FAIL
 
 // A packet wake's packet for the agent, in memory it frees with its own free: 0, or
 // ND_E_POWER_TEST_FAILED for an empty packet, ND_E_BAD_DATA when no memory is left. The length
-// is the agent's whatever comes of it; a caller without a place for the packet cannot own it.
+// is the agent's whatever comes of it; a caller without a place for the packet cannot own it,
+// so the copy goes back at once to the heap it came from.
 long HandOverPacket(const WifiWakeData& data, unsigned long& length, unsigned char** packet) {
     length = data.PacketLength;
     if (data.PacketLength == 0) {
@@ -36,7 +37,7 @@ long HandOverPacket(const WifiWakeData& data, unsigned long& length, unsigned ch
              static_cast<int>(data.PacketLength));
     std::memset(copy, 0, data.PacketLength);
     std::memcpy(copy, data.Packet, data.PacketLength);
-    if (packet == nullptr) zorv::platform::Free(copy);
+    if (packet == nullptr) zorv::platform::FreeAgentMemory(copy);
     return 0;
 }
 
