@@ -12,6 +12,8 @@ struct FaultState {
     std::atomic<unsigned> hits{0};
     std::atomic<unsigned> skip{0};
     std::atomic<unsigned> count{0};
+    std::atomic<testing::FaultPredicate> predicate{nullptr};
+    std::atomic<void*> context{nullptr};
 };
 FaultState g_faults[static_cast<unsigned>(Fault::Count)];
 
@@ -20,6 +22,9 @@ FaultState g_faults[static_cast<unsigned>(Fault::Count)];
 bool ShouldFail(Fault fault) {
     FaultState& state = g_faults[static_cast<unsigned>(fault)];
     state.hits.fetch_add(1);
+    if (testing::FaultPredicate predicate = state.predicate.load()) {
+        if (predicate(state.context.load())) return true;
+    }
     unsigned skip = state.skip.load();
     while (skip > 0) {
         if (state.skip.compare_exchange_weak(skip, skip - 1)) return false;
@@ -53,6 +58,14 @@ void DisarmFault(Fault fault) {
     FaultState& state = g_faults[static_cast<unsigned>(fault)];
     state.count.store(0);
     state.skip.store(0);
+    state.predicate.store(nullptr);
+}
+
+void ArmFaultWhen(Fault fault, FaultPredicate predicate, void* context) {
+    FaultState& state = g_faults[static_cast<unsigned>(fault)];
+    state.predicate.store(nullptr);   // a caller never pairs the new predicate with the old context
+    state.context.store(context);
+    state.predicate.store(predicate);
 }
 
 void DisarmAllFaults() {

@@ -22,6 +22,12 @@ namespace zorv::platform::testing {
 void ArmFault(Fault fault, unsigned skip, unsigned count = 1);
 void DisarmFault(Fault fault);
 void DisarmAllFaults();
+// Asks predicate(context) on every call that reaches the fault point, on the calling thread, and
+// fails the call when it answers true; null removes it (DisarmFault does too). A predicate that
+// compares the thread or notes what it sees arms a point for one thread, or tells a test that a
+// thread has reached a wait, without polling. It must not call into the module.
+using FaultPredicate = bool (*)(void* context);
+void ArmFaultWhen(Fault fault, FaultPredicate predicate, void* context);
 // How many calls reached the fault point since the process started (failed or not).
 unsigned FaultPointHits(Fault fault);
 

@@ -4,11 +4,15 @@
 // NetDetectInitializationDone answers 1 stays armed and hears the next bind event.
 #include "brisen_fixture.h"
 
+#include <atomic>
 #include <ostream>
 #include <string>
 #include <thread>
 
+#include "platform/fault_injection.h"
+
 namespace zp = zorv::platform;
+namespace zt = zorv::platform::testing;
 
 namespace brisen_test {
 namespace {
@@ -105,8 +109,24 @@ TEST_F(InitTail, UninitializeDuringTheTailUndoesItsRegistration) {
     ASSERT_EQ(Initialize(), 0);
     ASSERT_TRUE(install_->WaitHeld(1));
     long result = -1;
-    std::thread stopper([&] { result = facade_->Uninitialize(); });
-    zp::Sleep(100);   // Uninitialize is waiting for the deferred initialization
+    // The stopper's first wait is the one for the deferred initialization; the predicate tells
+    // the test that it was reached (and fails nothing).
+    struct Rendezvous {
+        std::atomic<uint32_t> thread{0};
+        zp::UniqueHandle reached{zp::CreateAutoResetEvent()};
+    } stopperWait;
+    ASSERT_TRUE(stopperWait.reached);
+    zt::ArmFaultWhen(zp::Fault::WaitTimeout, [](void* context) {
+        auto* rendezvous = static_cast<Rendezvous*>(context);
+        if (rendezvous->thread.load() == zp::CurrentThreadId()) zp::SetEvent(rendezvous->reached.Get());
+        return false;
+    }, &stopperWait);
+    std::thread stopper([&] {
+        stopperWait.thread.store(zp::CurrentThreadId());
+        result = facade_->Uninitialize();
+    });
+    EXPECT_EQ(zp::WaitOne(stopperWait.reached.Get(), 10000), zp::WaitResult::Object0);
+    zt::DisarmFault(zp::Fault::WaitTimeout);
     install_->ReleaseHeld();
     stopper.join();
     EXPECT_EQ(result, 0);
