@@ -35,16 +35,22 @@ std::atomic<bool> g_stopInProgress{false};   // written under StopTarskThread's 
 std::atomic<uint32_t> g_waitLimitMs{kTarskCallTimeoutMs};
 std::atomic<uint32_t> g_signalDelayMs{0};
 std::atomic<int> g_liveChannels{0};
+std::atomic<uint32_t> g_withdrawDelayMs{0};
 uint32_t WaitLimitMs() { return g_waitLimitMs.load(); }
 // Widens, for tests, the gap between an answer and its signal.
 void PauseBeforeSignal() {
     if (uint32_t delay = g_signalDelayMs.load()) platform::Sleep(delay);
 }
 void CountChannel(int change) { g_liveChannels.fetch_add(change); }
+// Widens, for tests, the gap between a slot wait's time-out and its withdrawal.
+void PauseBeforeWithdraw() {
+    if (uint32_t delay = g_withdrawDelayMs.load()) platform::Sleep(delay);
+}
 #else
 constexpr uint32_t WaitLimitMs() { return kTarskCallTimeoutMs; }
 inline void PauseBeforeSignal() {}
 inline void CountChannel(int) {}
+inline void PauseBeforeWithdraw() {}
 #endif
 
 // Owns one handle of a channel and closes it through CloseHandleSafely.
@@ -90,14 +96,17 @@ public:
         if (platform::WaitOne(semaphore_.Get(), milliseconds) == platform::WaitResult::Object0) return true;
         // Out of time, but still counted as waiting: withdraw, unless a give-back has chosen
         // this caller in the meantime; then its hand-over is on its way through the kernel
-        // semaphore and must be taken, so that it cannot reach a later waiter as well.
+        // semaphore and must be taken, so that it cannot reach a later waiter as well, and is
+        // passed on at once: the caller's time was up.
+        PauseBeforeWithdraw();
         long now = count_.load(std::memory_order_acquire);
         while (now < 0) {
             if (count_.compare_exchange_weak(now, now + 1, std::memory_order_acq_rel)) return false;
         }
         while (platform::WaitOne(semaphore_.Get(), platform::kInfinite) != platform::WaitResult::Object0) {
         }
-        return true;
+        GiveBack();
+        return false;
     }
     void GiveBack() {
         if (count_.fetch_add(1, std::memory_order_acq_rel) < 0) platform::ReleaseSemaphore(semaphore_.Get(), 1);
@@ -520,6 +529,7 @@ uint32_t testing::TarskCallCounter() {
 }
 void testing::SetTarskWaitLimitMs(uint32_t milliseconds) { g_waitLimitMs.store(milliseconds); }
 void testing::SetTarskAnswerSignalDelayMs(uint32_t milliseconds) { g_signalDelayMs.store(milliseconds); }
+void testing::SetTarskSlotWithdrawDelayMs(uint32_t milliseconds) { g_withdrawDelayMs.store(milliseconds); }
 bool testing::TarskCallPending() {
     std::shared_ptr<TarskChannel> channel = CurrentChannel();
     return channel != nullptr && channel->CallPending();

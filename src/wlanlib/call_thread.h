@@ -140,6 +140,9 @@ void SetTarskWaitLimitMs(uint32_t milliseconds);
 // Makes the call thread pause this long between answering a request and signalling the
 // answer (0: no pause), so that tests can put a caller's time-out inside that gap.
 void SetTarskAnswerSignalDelayMs(uint32_t milliseconds);
+// Makes a caller whose wait for the call slot timed out pause this long before it withdraws
+// (0: no pause), so that tests can put a hand-over of the slot inside that gap.
+void SetTarskSlotWithdrawDelayMs(uint32_t milliseconds);
 // True while a caller waits for the answer to its request on the published channel.
 bool TarskCallPending();
 // Lets go of a channel whose stop timed out: waits at most waitMs for its thread to end, then
