@@ -6,6 +6,7 @@
 
 #include "bench.h"
 #include "netdetect/ELWAWLAN.h"
+#include "platform/fault_injection.h"
 #include "platform/platform.h"
 #include "support/tarsk_sim_install.h"
 
@@ -40,6 +41,16 @@ void InitializeBenchmarks() {
     netDetect::ELWAWLAN* facade = netDetect::ELWAWLAN::GetInstance();
     std::vector<double> toDone, uninitialize, cycle;
     unsigned long failures = 0;
+    {
+        // One cycle first, with the registry's value reads counted (the fault point of every read).
+        const unsigned reads = zp::testing::FaultPointHits(zp::Fault::RegistryRead);
+        if (facade->Initialize(nullptr) != 0) ++failures;
+        while (facade->NetDetectInitializationDone() == 0) zp::Sleep(0);
+        if (facade->Uninitialize() != 0) ++failures;
+        PrintFigure("  registry value reads of one Initialize",
+                    Format("%u", zp::testing::FaultPointHits(zp::Fault::RegistryRead) - reads),
+                    "goal: only the values that exist");
+    }
     for (unsigned run = 0; run < runs; ++run) {
         const double baseline = Seconds([&] { CreateAndJoinThreads(cycles); });
         double initSeconds = 0, uninitSeconds = 0;
