@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/static_runtime.h"
 #include "sim_common/microsoft_throw.h"
 #include "sim_common/simulator_core.h"
 
@@ -160,9 +161,11 @@ ZORV_SIM_EXPORT int BrcmSimInitialized() { return g_initialized.load() > 0 ? 1 :
 // 1 while an event callback is registered.
 ZORV_SIM_EXPORT int BrcmSimCallbackRegistered() { return g_core.Events().HasCallback() ? 1 : 0; }
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) zs::RecordProcessAttach("ZORV_BRCM_SIM");
     if (reason == DLL_PROCESS_DETACH) zs::RecordProcessDetach("ZORV_BRCM_SIM");
+    // Unloaded, not the end of the process: give back the static runtime's memory.
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) zorv::platform::ReleaseStaticRuntime();
     return TRUE;
 }
 

@@ -8,6 +8,7 @@
 
 #include <type_traits>
 
+#include "platform/static_runtime.h"
 #include "tarsk_sim.h"
 #include "wlanlib/tarsk_entry_points.h"
 
@@ -125,8 +126,10 @@ TARSK_EXPORT long WifiSetRemoteWakeArpOffload(uint32_t adapter, WifiRecordHeader
 TARSK_SIGNATURE(WifiSetRemoteWakeArpOffload);
 #endif
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) ts::OnProcessAttach();
     if (reason == DLL_PROCESS_DETACH) ts::OnProcessDetach();
+    // Unloaded, not the end of the process: give back the static runtime's memory.
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) zorv::platform::ReleaseStaticRuntime();
     return TRUE;
 }

@@ -79,6 +79,10 @@ uint64_t MonotonicMilliseconds();
 // Resource counts of this process, to show that nothing is left running or open.
 uint32_t ProcessHandleCount();
 uint32_t ProcessThreadCount();
+// Bytes in the busy blocks of every heap of the process (the C runtime's included).
+uint64_t HeapBytesInUse();
+// True when every heap of the process passes the system's own validation (HeapValidate).
+bool HeapsValid();
 
 // A copy of `bytes` bytes at `data` in pages of its own that the process may read but not
 // write (VirtualAlloc, then VirtualProtect PAGE_READONLY): memory such as a constant blob of a

@@ -141,6 +141,13 @@ void* AllocateAgentMemory(std::size_t bytes);
 void FreeAgentMemory(void* memory);
 
 // ---------------------------------------------------------------------------------------------
+// The module's own unload. Runs fn when the module's DLL is unloaded (FreeLibrary, not the end
+// of the process), in the reverse order of registration; no code of the module runs after
+// that. For what lives until the process ends but must not outlive a load of the DLL (at most
+// 4 registrations; a test build is never unloaded and never runs them).
+void AtModuleUnload(void (*fn)());
+
+// ---------------------------------------------------------------------------------------------
 // Dynamic loading and files.
 using Module = void*;                                    // HMODULE
 // LoadLibraryExA with LOAD_WITH_ALTERED_SEARCH_PATH: the DLLs that the library imports are
