@@ -99,7 +99,7 @@ private:
         if (index >= 0 && index < kMaxNames) self->seen_.Set(index);
     }
 
-    bool known_ = true;
+    bool known_ = false;   // until an enumeration has told
     Bits seen_;
 };
 

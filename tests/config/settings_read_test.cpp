@@ -108,4 +108,13 @@ TEST_F(SettingsReadCountTest, AbsentValuesAreNotAskedForAndUnsureNamesAreAllRead
     EXPECT_GT(RegInitFromInitialSettings().reads, 60u);        // every setting of the primary key
 }
 
+// Called on a key of its caller's own, the feature switch knows nothing of the key's names and
+// reads the value, a setting's name included.
+TEST_F(SettingsReadCountTest, TheFeatureSwitchReadsTheValueOfAnyKey) {
+    ASSERT_TRUE(zt::RegistrySetDword(kPrimaryKey, "WakeOnNetworkDetectEnabled", 5));
+    zp::RegistryKey key;
+    ASSERT_EQ(zp::RegistryOpenKey(kPrimaryKey, &key), 0);
+    EXPECT_EQ(netDetect::GetZorvFeatureEnabledState(key.Get(), "WakeOnNetworkDetectEnabled", 3, 0), 5u);
+}
+
 }  // namespace
