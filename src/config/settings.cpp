@@ -42,10 +42,6 @@ constexpr uint32_t kUnset = 0xFFFFFFFFu;
 // does); or, when that could not be learnt, "any of them".
 class KeyNames {
 public:
-    static const KeyNames& Unknown() {
-        static const KeyNames unknown;
-        return unknown;
-    }
     void Learn(platform::RegistryKeyHandle key) {
         known_ = true;
         seen_ = Bits{};
@@ -243,7 +239,8 @@ void ValidateSettings(const SettingKeys& keys) {
 
 uint32_t GetZorvFeatureEnabledState(platform::RegistryKeyHandle key, const char* valueName,
                                     uint32_t preference, uint32_t defaultValue) {
-    return FeatureState(SettingSource{key, KeyNames::Unknown()}, valueName, preference, defaultValue);
+    const KeyNames unknown;   // a key of the caller's: every name may be there
+    return FeatureState(SettingSource{key, unknown}, valueName, preference, defaultValue);
 }
 
 void RegInit() {
