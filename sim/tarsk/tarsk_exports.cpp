@@ -4,17 +4,16 @@
 // ZORV_SIM_OMIT_<entry point> to leave one export out, or ZORV_SIM_OMIT_RemoteWake to leave
 // out the four Remote Wake entry points together, so that the loader's missing-entry paths
 // can be tested against a library that really lacks them.
-#include <windows.h>
-
 #include <type_traits>
 
+#include "platform/portability.h"
 #include "tarsk_sim.h"
 #include "wlanlib/tarsk_entry_points.h"
 
 namespace ts = zorv::tarsksim;
 using namespace netDetect;
 
-#define TARSK_EXPORT extern "C" __declspec(dllexport)
+#define TARSK_EXPORT ZORV_DLL_EXPORT
 // Each export has exactly the signature through which the module's loader calls it.
 #define TARSK_SIGNATURE(name) \
     static_assert(std::is_same_v<decltype(&::name), netDetect::tarsk::name>, #name " differs from the module's signature")
@@ -124,9 +123,3 @@ TARSK_EXPORT long WifiSetRemoteWakeArpOffload(uint32_t adapter, WifiRecordHeader
 }
 TARSK_SIGNATURE(WifiSetRemoteWakeArpOffload);
 #endif
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) ts::OnProcessAttach();
-    if (reason == DLL_PROCESS_DETACH) ts::OnProcessDetach();
-    return TRUE;
-}

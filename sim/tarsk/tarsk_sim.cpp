@@ -12,9 +12,6 @@
 // and a later free of memory handed out before it is accepted without being counted.
 #include "tarsk_sim.h"
 
-#include <windows.h>
-#include <objbase.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -28,6 +25,7 @@
 #include <utility>
 
 #include "sim_common/simulator_core.h"
+#include "sim_common/system.h"
 #include "tarsk_model.h"
 
 namespace zorv::tarsksim {
@@ -169,18 +167,7 @@ private:
 HoldGate g_holds;
 
 // The COM apartment of the calling thread, as the journal names it.
-const char* ApartmentOfCaller() {
-    APTTYPE type;
-    APTTYPEQUALIFIER qualifier;
-    if (FAILED(::CoGetApartmentType(&type, &qualifier))) return "none";
-    switch (type) {
-        case APTTYPE_MTA: return "mta";
-        case APTTYPE_STA: return "sta";
-        case APTTYPE_MAINSTA: return "main_sta";
-        case APTTYPE_NA: return "neutral";
-        default: return "other";
-    }
-}
+const char* ApartmentOfCaller() { return zorv::sim::system::CallerApartment(); }
 
 // ---- the registered event callback ----
 std::mutex g_callbackMutex;
@@ -517,8 +504,6 @@ long UninitializeTarskApi() {
     return fault.fails ? fault.result : 0;
 }
 
-void OnProcessAttach() { zorv::sim::RecordProcessAttach(g_core.CounterName().c_str()); }
-void OnProcessDetach() { zorv::sim::RecordProcessDetach(g_core.CounterName().c_str()); }
 
 }  // namespace zorv::tarsksim
 

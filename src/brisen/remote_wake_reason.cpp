@@ -17,7 +17,7 @@ namespace netDetect {
 namespace {
 
 constexpr const char* kName = "netDetect::ELWAWLANBrisen::GetRemoteWakeReason";
-constexpr long kGenericFailure = static_cast<long>(0x80004005L);   // E_FAIL
+constexpr long kGenericFailure = zorv::ResultCode(0x80004005u);   // E_FAIL
 
 }  // namespace
 

@@ -59,6 +59,7 @@ bool RegistryDeleteTree(const char* subKey);   // the key and everything below i
 // Files and environment of the test process.
 bool CopyFileTo(const char* source, const char* destination);   // overwrites
 bool DeleteFileAt(const char* path);
+bool WriteFileAt(const char* path, const char* text);            // creates or replaces the file
 bool CreateDirectories(const char* path);                       // every missing level
 bool SetEnvironment(const char* name, const char* value);       // null value removes it
 // Directory of the running executable, with a trailing backslash.

@@ -110,6 +110,13 @@ bool DeleteFileAt(const char* path) {
     return ::DeleteFileA(path) != FALSE || ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
+bool WriteFileAt(const char* path, const char* text) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return false;
+    const bool ok = std::fputs(text, file) >= 0;
+    return std::fclose(file) == 0 && ok;
+}
+
 bool CreateDirectories(const char* path) {
     char buffer[MAX_PATH];
     std::snprintf(buffer, sizeof buffer, "%s", path);

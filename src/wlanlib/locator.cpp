@@ -23,7 +23,7 @@ constexpr const char* kLibraryRelativePath = "bin\\TarskApi.dll";
 constexpr long kErrorCantRead = 1011;         // ERROR_CANTREAD
 constexpr long kErrorNotEnoughMemory = 8;     // ERROR_NOT_ENOUGH_MEMORY
 constexpr long kErrorFileNotFound = 2;        // ERROR_FILE_NOT_FOUND
-constexpr long kFirstMissingEntryCode = static_cast<long>(0x80040777u);
+constexpr long kFirstMissingEntryCode = zorv::ResultCode(0x80040777u);
 
 // Written by the call thread only (and once by the backend's constructor).
 TarskEntryTable g_entries{};

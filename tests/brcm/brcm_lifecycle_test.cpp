@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/portability.h"
 #include "brcm/brcm_backend.h"
 #include "brcm_fixture.h"
 #include "platform/fault_injection.h"
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         InitFailure{"LibraryInitializeFails", nullptr, R"({"faults": {"D3OPSInitialize": {"result": 31}}})", false,
                     31, "Net Detect BRCM:  Error During Initialize = 1f \n"},
         InitFailure{"AdapterListUnreadable", nullptr, R"({"adapter_list_result": 2147500037})", false,
-                    static_cast<long>(0x80004005), "Net Detect BRCM:  Error Locating Adapters = 80004005 \n"},
+                    zorv::ResultCode(0x80004005u), "Net Detect BRCM:  Error Locating Adapters = 80004005 \n"},
         InitFailure{"LocateThrowsAnyType", nullptr, R"({"throw": {"D3OPSGetAdapterFeaturesEx": 5}})", false,
                     ND_E_EXCEPTION, "Net Detect BRCM:  Error Locating Adapters = 80040305 \n"},
         InitFailure{"LibraryInitializeThrowsText", nullptr, R"({"throw": {"D3OPSInitialize": "boom"}})", false,
@@ -156,7 +157,7 @@ TEST_F(BrcmTest, MissingEntryPointsStopTheBindingBeforeAnyLibraryCall) {
 TEST_F(BrcmTest, AdapterListFailureAfterRegistrationUnloadsWithoutUninitializingOrDeregistering) {
     Scenario(R"({"adapter_list_result": 2147500037})");
     TraceCapture trace;
-    EXPECT_EQ(facade_->Initialize(nullptr), static_cast<long>(0x80004005));
+    EXPECT_EQ(facade_->Initialize(nullptr), zorv::ResultCode(0x80004005u));
     EXPECT_TRUE(trace.Contains("Net Detect BRCM:  Error in D3OPSGetAdapterList 0x80004005 \n", kLocate, 3));
     EXPECT_EQ(Count("D3OPSRegisterCallback"), 1u);
     EXPECT_EQ(Count("D3OPSDeregisterCallback"), 0u);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/portability.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
 #include "sim_common/simulator_client.h"
@@ -29,7 +30,7 @@ TEST(SimFaultTable, RuleAppliesToItsWindowOfCallsOnly) {
     zs::FaultOutcome second = (faults.OnCall("Open"), faults.OnCall("Open"));
     EXPECT_TRUE(second.fails);
     EXPECT_TRUE(second.nullOut);
-    EXPECT_EQ(second.result, static_cast<long>(0x800403FF));   // unsigned codes become 32-bit signed
+    EXPECT_EQ(second.result, zorv::ResultCode(0x800403FFu));   // unsigned codes become 32-bit signed
     EXPECT_EQ(second.callNumber, 2u);
 }
 

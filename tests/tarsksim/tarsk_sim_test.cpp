@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/portability.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
 #include "support/tarsk_sim_install.h"
@@ -241,7 +242,7 @@ TEST_F(TarskSimTest, JournalShowsTheRecordsTheCallerHandedOver) {
     block[0] = 2;
     block[5] = 0x5A;
     header = MakeHeader(kRemoteWakeHeaderVersion, kRemoteWakeConfigRecordSize);
-    ASSERT_EQ(tarsk_.Fill("WifiSetRemoteWakeConfiguration", 1, &header, block.data()), 0);
+    ASSERT_EQ(tarsk_.Fill("WifiSetRemoteWakeConfiguration", 1, &header, static_cast<void*>(block.data())), 0);
 
     WifiArpOffloadInfo arp{};
     arp.Enable = 1;
@@ -280,8 +281,8 @@ TEST_F(TarskSimTest, FaultRulesAnswerForTheirWindowOfCalls) {
         "WifiQueryWakeData": {"null_out": true, "result": 31}
     }})");
     uint32_t value = 0;
-    EXPECT_EQ(tarsk_.State("GetRadioState", 1, &value), static_cast<long>(0x8004030E));
-    EXPECT_EQ(tarsk_.State("GetRadioState", 1, &value), static_cast<long>(0x8004030E));
+    EXPECT_EQ(tarsk_.State("GetRadioState", 1, &value), zorv::ResultCode(0x8004030Eu));
+    EXPECT_EQ(tarsk_.State("GetRadioState", 1, &value), zorv::ResultCode(0x8004030Eu));
     EXPECT_EQ(tarsk_.State("GetRadioState", 1, &value), 0);
     EXPECT_EQ(value, 1u);
 
@@ -394,7 +395,7 @@ void OtherCallback(const WifiEventData*, void*) {}
 
 TEST_F(TarskSimTest, BindAndUnbindEventsReachTheRegisteredCallbackOnTheSimulatorsThread) {
     auto reg = tarsk_.Get<long (*)(WifiCallbackRegistration*)>("RegisterHalvexCallback");
-    auto dereg = tarsk_.Get<long (*)(void*)>("DeregisterHalvexCallback");
+    auto dereg = tarsk_.Get<long (*)(TarskEventCallback)>("DeregisterHalvexCallback");
     EXPECT_EQ(install_.Sim().FireEvent(kTarskBindEvent), 1);   // nobody registered yet
     int backend = 0;
     {
@@ -413,9 +414,9 @@ TEST_F(TarskSimTest, BindAndUnbindEventsReachTheRegisteredCallbackOnTheSimulator
     EXPECT_EQ(g_deliveries.load(), 2);
     EXPECT_EQ(install_.Sim().Journal("event").size(), 2u);
 
-    EXPECT_EQ(dereg(reinterpret_cast<void*>(&OtherCallback)), kInvalidParameter);
+    EXPECT_EQ(dereg(&OtherCallback), kInvalidParameter);
     EXPECT_TRUE(install_.CallbackRegistered());
-    EXPECT_EQ(dereg(reinterpret_cast<void*>(&RecordEvent)), 0);
+    EXPECT_EQ(dereg(&RecordEvent), 0);
     EXPECT_FALSE(install_.CallbackRegistered());
     EXPECT_EQ(install_.Sim().FireEvent(kTarskBindEvent), 1);
     EXPECT_EQ(g_deliveries.load(), 2);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/portability.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"
 #include "support/trace_capture.h"
@@ -55,7 +56,7 @@ TEST_F(TypedCallTest, EachMissingRequiredEntryPointGivesItsOwnCode) {
         const char* name = netDetect::kTarskEntryPointNames[netDetect::kTarskResolveOrder[place]];
         SCOPED_TRACE(name);
         Install(zorv::test::TarskVariantWithout(name));
-        EXPECT_EQ(netDetect::StartTarskThread(), static_cast<long>(0x80040777u + place));
+        EXPECT_EQ(netDetect::StartTarskThread(), zorv::ResultCode(0x80040777u + place));
         EXPECT_EQ(netDetect::TarskLibraryModule(), nullptr);
         EXPECT_TRUE(TableEmpty());
         // The thread stays until stopped; its calls find no entry point.

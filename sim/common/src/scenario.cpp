@@ -1,19 +1,14 @@
 // scenario.cpp - loading a simulator's scenario from a JSON file or text.
 #include "sim_common/scenario.h"
 
-#include <windows.h>
-
 #include <fstream>
 #include <sstream>
 
+#include "sim_common/system.h"
+
 namespace zorv::sim {
 
-std::string ReadEnvironment(const char* name) {
-    char buffer[4096];
-    DWORD length = ::GetEnvironmentVariableA(name, buffer, sizeof buffer);
-    if (length == 0 || length >= sizeof buffer) return std::string();
-    return std::string(buffer, length);
-}
+std::string ReadEnvironment(const char* name) { return system::ReadEnvironment(name); }
 
 ScenarioStore::ScenarioStore(const char* environmentVariable) : variable_(environmentVariable) {}
 
@@ -38,7 +33,7 @@ bool ScenarioStore::Reload() {
 }
 
 bool ScenarioStore::LoadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(system::HostPath(path), std::ios::binary);
     if (!file) return Fail("cannot open scenario file " + path);
     std::ostringstream text;
     text << file.rdbuf();

@@ -1,0 +1,24 @@
+# The host build: the module, the simulators and the portable tests compiled natively (clang on
+# Linux) against src/platform's POSIX implementation, under the sanitizers that the Windows
+# target cannot have. Presets: host (AddressSanitizer + UndefinedBehaviorSanitizer, and the fuzz
+# targets) and host-tsan (ThreadSanitizer).
+#   ZORV_SANITIZERS  the -fsanitize= list of every object ("address,undefined" or "thread")
+#   ZORV_FUZZ        builds the libFuzzer targets of fuzz/ (with coverage in every object)
+set(ZORV_SANITIZERS "" CACHE STRING "sanitizers of the host build (-fsanitize=...)")
+option(ZORV_FUZZ "build the fuzz targets (host build)" OFF)
+set(ZORV_STATIC_RUNTIME "")
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+if(ZORV_SANITIZERS)
+  add_compile_options(-fsanitize=${ZORV_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${ZORV_SANITIZERS})
+endif()
+if(ZORV_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# The stand-in for the COM runtime's apartment state, shared by the module and the simulators
+# as ole32.dll is on Windows (src/platform/host_com/host_com.h).
+add_library(zorv_host_com SHARED ${CMAKE_CURRENT_LIST_DIR}/../src/platform/host_com/host_com_posix.cpp)
+target_include_directories(zorv_host_com PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src)
+set(ZORV_SYSTEM_LIBRARIES zorv_host_com ${CMAKE_DL_LIBS} pthread)

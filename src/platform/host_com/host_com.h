@@ -1,0 +1,20 @@
+// host_com.h - the host build's stand-in for the COM runtime's apartment bookkeeping.
+//
+// On Windows the module's call thread enters the multithreaded apartment through ole32.dll, and
+// the simulated library asks the same system library which apartment its caller is in. The host
+// build has no COM: this small shared library (libzorv_host_com.so) plays that one part, so that
+// the module (through platform_posix.cpp) and a simulator (through sim/common) see one per-thread
+// state. Apartment values: 0 none, 1 multithreaded, 2 single-threaded.
+#ifndef ZORV_PLATFORM_HOST_COM_H
+#define ZORV_PLATFORM_HOST_COM_H
+
+extern "C" {
+// CoInitializeEx: 0 (S_OK) on the first entry of a thread, 1 (S_FALSE) when it is already in the
+// same apartment, 0x80010106 (RPC_E_CHANGED_MODE) for the other one.
+__attribute__((visibility("default"))) long ZorvHostComInitialize(int multithreaded);
+// CoUninitialize: leaves the apartment after as many calls as entries.
+__attribute__((visibility("default"))) void ZorvHostComUninitialize();
+__attribute__((visibility("default"))) int ZorvHostComApartment();
+}
+
+#endif
