@@ -13,6 +13,13 @@ if(ZORV_SANITIZERS)
   add_compile_options(-fsanitize=${ZORV_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${ZORV_SANITIZERS})
 endif()
+# Link options of a test that replaces the global operator new and delete (to count the trace
+# path's allocations): ThreadSanitizer's runtime defines them too, in an object it needs anyway
+# (its shared runtime does not start on this kernel), so the test's own definitions must win.
+set(ZORV_REPLACES_OPERATOR_NEW "")
+if(ZORV_SANITIZERS MATCHES "thread")
+  set(ZORV_REPLACES_OPERATOR_NEW -Wl,--allow-multiple-definition)
+endif()
 if(ZORV_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
