@@ -16,7 +16,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "sim_common/simulator_core.h"
 
@@ -45,6 +48,26 @@ using EventCallbackFn = void (*)(const netDetect::BrcmEventData* eventData, void
 
 std::atomic<int> g_initialized{0};          // D3OPSInitialize calls not yet matched by Uninitialize
 std::atomic<EventCallbackFn> g_callback{nullptr};
+
+// The raw bytes that D3OPSGetAdapterList writes in place of the scenario's adapters, when a test
+// hands them over (BrcmSimSetRawAdapterList); copied as far as the caller's buffer reaches.
+std::mutex g_rawListMutex;
+std::optional<std::vector<unsigned char>> g_rawList;
+
+std::optional<std::vector<unsigned char>> RawList() {
+    std::lock_guard<std::mutex> lock(g_rawListMutex);
+    return g_rawList;
+}
+
+// A reset forgets the raw list, as it forgets the journal and the call counts.
+struct ResetWiring {
+    ResetWiring() {
+        g_core.SetResetHook([] {
+            std::lock_guard<std::mutex> lock(g_rawListMutex);
+            g_rawList.reset();
+        });
+    }
+} g_resetWiring;
 
 void PutU32(void* base, std::size_t offset, uint32_t value) {
     std::memcpy(static_cast<unsigned char*>(base) + offset, &value, 4);
@@ -129,6 +152,17 @@ zs::FaultOutcome Begin(const char* entryPoint, zs::Json arguments = zs::Json::ob
 
 ZORV_SIM_DEFINE_CONTROL_EXPORTS(BrcmSim, g_core)
 
+// The raw bytes of the next adapter lists (null: the scenario's adapters again); a reset clears them.
+ZORV_SIM_EXPORT int BrcmSimSetRawAdapterList(const void* bytes, unsigned size) {
+    std::lock_guard<std::mutex> lock(g_rawListMutex);
+    if (bytes == nullptr) {
+        g_rawList.reset();
+    } else {
+        g_rawList.emplace(static_cast<const unsigned char*>(bytes), static_cast<const unsigned char*>(bytes) + size);
+    }
+    return 0;
+}
+
 // 1 while D3OPSInitialize was called more often than D3OPSUninitialize.
 ZORV_SIM_EXPORT int BrcmSimInitialized() { return g_initialized.load() > 0 ? 1 : 0; }
 // 1 while an event callback is registered.
@@ -180,6 +214,10 @@ ZORV_SIM_EXPORT long D3OPSGetAdapterList(netDetect::BrcmAdapterList* list, uint3
     if (answer != 0) {
         PutU32(list, 4, 0);
         return answer;
+    }
+    if (std::optional<std::vector<unsigned char>> raw = RawList()) {
+        std::memcpy(list, raw->data(), raw->size() < bytes ? raw->size() : bytes);
+        return 0;
     }
     std::size_t room = (bytes - kHeadBytes) / kEntryBytes;
     auto* base = reinterpret_cast<unsigned char*>(list);

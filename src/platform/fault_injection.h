@@ -53,6 +53,8 @@ bool RegistrySetString(const char* subKey, const char* name, const char* value);
 bool RegistrySetBinary(const char* subKey, const char* name, const void* data, uint32_t bytes);
 // data holds the whole multi-string, its terminating zeros included.
 bool RegistrySetMultiString(const char* subKey, const char* name, const char* data, uint32_t bytes);
+// Any type (REG_* number) and any bytes, as a writer outside the product could leave them.
+bool RegistrySetValue(const char* subKey, const char* name, uint32_t type, const void* data, uint32_t bytes);
 bool RegistryDeleteValue(const char* subKey, const char* name);
 bool RegistryDeleteTree(const char* subKey);   // the key and everything below it
 

@@ -57,6 +57,9 @@ bool RegistrySetBinary(const char* subKey, const char* name, const void* data, u
 bool RegistrySetMultiString(const char* subKey, const char* name, const char* data, uint32_t bytes) {
     return registry::SetValue(subKey, name, registry::kMultiString, data, bytes);
 }
+bool RegistrySetValue(const char* subKey, const char* name, uint32_t type, const void* data, uint32_t bytes) {
+    return registry::SetValue(subKey, name, type, data, bytes);
+}
 bool RegistryDeleteValue(const char* subKey, const char* name) { return registry::DeleteValue(subKey, name); }
 bool RegistryDeleteTree(const char* subKey) { return registry::DeleteTree(subKey); }
 

@@ -88,6 +88,10 @@ bool RegistrySetMultiString(const char* subKey, const char* name, const char* da
     return SetValue(subKey, ValueWrite{name, REG_MULTI_SZ, data, bytes});
 }
 
+bool RegistrySetValue(const char* subKey, const char* name, uint32_t type, const void* data, uint32_t bytes) {
+    return SetValue(subKey, ValueWrite{name, type, data, bytes});
+}
+
 bool RegistryDeleteValue(const char* subKey, const char* name) {
     HKEY key = nullptr;
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
