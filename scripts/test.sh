@@ -1,5 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test under Wine. Does all set-up on a fresh Debian machine.
+# Then the host build (Linux, clang): the portable tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer with each fuzz target for ZORV_FUZZ_SECONDS (default 15), and under
+# ThreadSanitizer; ZORV_HOST_REPEAT (default 1) runs the host tests that many times.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -13,8 +16,17 @@ export WINEPREFIX="$prefix"
 # A Wine process now and then fails to start at all under a loaded machine (it ends at once with
 # no output). Tests that failed are run once more, on their own, and named, so that a real
 # failure still fails the run and a one-off launch failure is shown rather than hidden.
-if ctest --preset mingw "$@"; then
-  exit 0
+status=0
+if ! ctest --preset mingw "$@"; then
+  echo "== some tests failed; running the failed ones once more:"
+  ctest --preset mingw --rerun-failed --output-on-failure || status=1
 fi
-echo "== some tests failed; running the failed ones once more:"
-ctest --preset mingw --rerun-failed --output-on-failure
+
+# The host build: no Wine, so no rerun; every sanitizer report fails its test.
+for preset in host host-tsan; do
+  echo "== host build: $preset"
+  cmake --preset "$preset" -DZORV_FUZZ_SECONDS="${ZORV_FUZZ_SECONDS:-15}" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset" --repeat until-fail:"${ZORV_HOST_REPEAT:-1}" "$@" || status=1
+done
+exit $status

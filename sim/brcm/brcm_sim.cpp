@@ -54,7 +54,7 @@ std::atomic<EventCallbackFn> g_callback{nullptr};
 std::mutex g_rawListMutex;
 std::optional<std::vector<unsigned char>> g_rawList;
 
-std::optional<std::vector<unsigned char>> RawList() {
+[[maybe_unused]] std::optional<std::vector<unsigned char>> RawList() {
     std::lock_guard<std::mutex> lock(g_rawListMutex);
     return g_rawList;
 }

@@ -1,6 +1,7 @@
 // registry_posix.cpp - the in-memory HKEY_LOCAL_MACHINE of the host build.
 #include "platform/registry_posix.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -13,6 +14,7 @@ namespace {
 constexpr long kErrorFileNotFound = 2;
 constexpr long kErrorMoreData = 234;
 constexpr uint32_t kRestrictAny = 0x0000FFFFu;
+constexpr uint32_t kNoExpand = 0x10000000u;   // RRF_NOEXPAND
 
 struct Value {
     uint32_t type = kNone;
@@ -69,6 +71,29 @@ uint32_t RestrictionBit(uint32_t type) {
     }
 }
 
+// A REG_EXPAND_SZ as RegGetValueA hands it back without RRF_NOEXPAND: a REG_SZ with every
+// %NAME% of a set environment variable replaced by its value (others stay as they are).
+Value Expanded(const Value& value) {
+    const std::string text(value.bytes.begin(), value.bytes.end());
+    std::string out;
+    for (std::size_t at = 0; at < text.size() && text[at] != '\0';) {
+        const std::size_t close = text[at] == '%' ? text.find('%', at + 1) : std::string::npos;
+        const char* variable =
+            close != std::string::npos ? std::getenv(text.substr(at + 1, close - at - 1).c_str()) : nullptr;
+        if (variable != nullptr && close > at + 1) {
+            out += variable;
+            at = close + 1;
+        } else {
+            out += text[at++];
+        }
+    }
+    Value expanded;
+    expanded.type = kString;
+    expanded.bytes.assign(out.begin(), out.end());
+    expanded.bytes.push_back(0);
+    return expanded;
+}
+
 // The bytes a read hands back: a text gains the zeros it lacks.
 std::vector<unsigned char> ReadableBytes(const Value& value) {
     std::vector<unsigned char> bytes = value.bytes;
@@ -105,14 +130,15 @@ long GetValue(RegistryKeyHandle key, const char* valueName, uint32_t restriction
     std::lock_guard<std::mutex> lock(store.mutex);
     auto found = store.keys.find(static_cast<OpenKey*>(key)->path);
     if (found == store.keys.end()) return kErrorKeyDeleted;
-    auto value = found->second.find(Lower(valueName));
-    if (value == found->second.end()) return kErrorFileNotFound;
-    if ((restriction & RestrictionBit(value->second.type)) == 0) return kErrorUnsupportedType;
-    if (value->second.type == kBinary && (restriction & kRestrictAny) == kRestrictDword &&
-        value->second.bytes.size() != 4) {
+    auto stored = found->second.find(Lower(valueName));
+    if (stored == found->second.end()) return kErrorFileNotFound;
+    const bool expand = stored->second.type == kExpandString && (restriction & kNoExpand) == 0;
+    const Value value = expand ? Expanded(stored->second) : stored->second;
+    if ((restriction & RestrictionBit(value.type)) == 0) return kErrorUnsupportedType;
+    if (value.type == kBinary && (restriction & kRestrictAny) == kRestrictDword && value.bytes.size() != 4) {
         return kErrorDatatypeMismatch;
     }
-    const std::vector<unsigned char> bytes = ReadableBytes(value->second);
+    const std::vector<unsigned char> bytes = ReadableBytes(value);
     const uint32_t needed = static_cast<uint32_t>(bytes.size());
     if (data == nullptr) {
         if (size != nullptr) *size = needed;

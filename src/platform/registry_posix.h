@@ -25,7 +25,8 @@ constexpr long kErrorInvalidParameter = 87;
 long Open(const char* subKey, bool create, RegistryKeyHandle* key);
 void Close(RegistryKeyHandle key);
 
-// RegGetValueA on an open key: the restriction (RRF_RT_* bits) must admit the value's type,
+// RegGetValueA on an open key: a REG_EXPAND_SZ is read as the REG_SZ of its expansion (unless
+// the restriction has RRF_NOEXPAND); the restriction (RRF_RT_* bits) must admit the value's type,
 // else ERROR_UNSUPPORTED_TYPE; a REG_BINARY read as RRF_RT_DWORD must hold exactly 4 bytes, else
 // ERROR_DATATYPE_MISMATCH. A text (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) is handed back with its
 // terminating zero (two for a multi-string) even when it was stored without, and counted in
