@@ -9,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
+    const uint32_t processId = input.ConsumeIntegral<uint32_t>();
     ndlog::LineSplitter splitter;
     std::vector<std::string> lines;
     while (input.remaining_bytes() > 0) {
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lines.push_back(splitter.TakeRest());
     for (const std::string& raw : lines) {
         const ndlog::LogLine line = ndlog::ParseLine(raw);
-        ndlog::FormatLine(line);
+        ndlog::FormatLine(line, processId);
         if (!line.parsed && line.raw != raw) __builtin_trap();
     }
     return 0;

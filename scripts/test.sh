@@ -16,13 +16,32 @@ export WINEPREFIX="$prefix"
 # A Wine process now and then fails to start at all under a loaded machine (it ends at once with
 # no output). Tests that failed are run once more, on their own, and named, so that a real
 # failure still fails the run and a one-off launch failure is shown rather than hidden.
-status=0
-if ! ctest --preset mingw "$@"; then
+run_tests() {  # preset, then ctest arguments
+  preset=$1; shift
+  if ctest --preset "$preset" "$@"; then
+    return 0
+  fi
   echo "== some tests failed; running the failed ones once more:"
-  ctest --preset mingw --rerun-failed --output-on-failure || status=1
+  ctest --preset "$preset" --rerun-failed --output-on-failure
+}
+run_tests mingw "$@"
+# The whole suite (no test selection given) also builds the module, the simulators and the
+# tests of its exception machinery with clang for the MinGW target and runs those tests: the
+# guarded calls must not rest on one compiler's code generation.
+selected=no
+for argument in "$@"; do
+  case $argument in -R|-E|-L|-LE|--tests-regex|--exclude-regex|--label-regex|--label-exclude) selected=yes ;; esac
+done
+if [ $selected = no ]; then
+  echo "== the module and its guarded-call tests built by clang:"
+  cmake --preset mingw-clang >/dev/null
+  cmake --build --preset mingw-clang --target ZorvNetDetect sim_tarsk sim_brcm ms_agent platform_test close_handle_test
+  run_tests mingw-clang -R '^(platform_test|close_handle_test|msabi_.*)$' "$@"
 fi
 
-# The host build: no Wine, so no rerun; every sanitizer report fails its test.
+# The host build, with the same test selection: no Wine, so no rerun; every sanitizer report
+# fails its test.
+status=0
 for preset in host host-tsan; do
   echo "== host build: $preset"
   cmake --preset "$preset" -DZORV_FUZZ_SECONDS="${ZORV_FUZZ_SECONDS:-15}" >/dev/null

@@ -120,14 +120,27 @@ public:
     virtual int IsRemoteWakeSupported();                                          // slot 10
     virtual long IsAdapterEnabled(int& enabled);                                  // slot 11
     virtual long IsAdapterAssociated(int& associated);                            // slot 12
+    // Slot 13. Writes 4 bytes to address and 4 to gateway, each IPv4 address as a 32-bit
+    // integer in host byte order (192.168.1.10 lies in memory as 10, 1, 168, 192), and the
+    // library's 32-bit value to ipInfoValue.
     virtual long GetIPInfo(unsigned char* address, unsigned char* gateway, int& ipInfoValue);
+    // Writes the 6 bytes of the MAC address, in the order the library gives them.
     virtual long GetMACInfo(unsigned char* mac);                                  // slot 14
     virtual long ConfigRW(unsigned int powerTestArg, void* block);                // slot 15
     virtual long DeconfigRW();                                                    // slot 16
+    // Slot 17. Reads 6 bytes at mac and 4 at ip, the IPv4 address in network byte order
+    // (192.168.1.10 as 192, 168, 1, 10; not GetIPInfo's host-order form); both pass unchanged.
     virtual long EnableArpOffload(const unsigned char* mac, const unsigned char* ip);
     virtual long GetBlobandARPVerInfo(unsigned int& blobVersion, unsigned int& arpVersion);
+    // Slot 19. For a packet wake, *packet is a new buffer of `length` bytes that the agent owns.
+    // It comes from malloc of the Universal C Runtime (ucrtbase.dll), so an agent built with
+    // Microsoft's current tools releases it with its own free. A GCC-built agent (msvcrt.dll)
+    // must not: it releases it with ucrtbase.dll's free, found with
+    // GetProcAddress(GetModuleHandleA("ucrtbase.dll"), "free"), or with msvcrt.dll's free when
+    // ucrtbase.dll is not loaded in the process (a system without the Universal C Runtime,
+    // where the module falls back to msvcrt.dll).
     virtual long GetRemoteWakeReason(_ELWA_WAKE_REASON& reason, unsigned long& length,
-                                     unsigned char** packet);                     // slot 19
+                                     unsigned char** packet);
     virtual void SetBindEventCallback(BindEventCallback callback);                // slot 20
 
 protected:

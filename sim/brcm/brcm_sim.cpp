@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "sim_common/microsoft_throw.h"
 #include "sim_common/simulator_core.h"
 
 namespace netDetect {
@@ -129,6 +130,13 @@ zs::FaultOutcome Begin(const char* entryPoint, zs::Json arguments = zs::Json::ob
     static char thrownText[256];
     zs::FaultOutcome outcome = g_core.Enter(entryPoint, std::move(arguments));
     zs::Json scenario = g_core.Scenario().Snapshot();
+    if (scenario.is_object() && scenario.contains("throw_microsoft") && scenario["throw_microsoft"].is_object() &&
+        scenario["throw_microsoft"].contains(entryPoint)) {   // as the real library, built with Microsoft's compiler
+        const zs::Json& what = scenario["throw_microsoft"][entryPoint];
+        if (what.is_number()) zs::ThrowMicrosoftInt(what.get<int>());
+        std::snprintf(thrownText, sizeof thrownText, "%s", what.is_string() ? what.get<std::string>().c_str() : "");
+        zs::ThrowMicrosoftText(thrownText);
+    }
     if (scenario.is_object() && scenario.contains("throw") && scenario["throw"].is_object() &&
         scenario["throw"].contains(entryPoint)) {
         const zs::Json& what = scenario["throw"][entryPoint];

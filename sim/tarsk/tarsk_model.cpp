@@ -104,6 +104,8 @@ Model ParseModel(const Json& scenario) {
             const Json& rule = it.value();
             if (zorv::sim::Field<bool>(rule, "hold", false))
                 model.holdWindows[it.key()] = zorv::sim::FaultTable::ParseRule(rule);
+            if (zorv::sim::Field<bool>(rule, "hold_after_output", false))
+                model.holdAfterOutputWindows[it.key()] = zorv::sim::FaultTable::ParseRule(rule);
             if (it.key() == "WifiGetAdapterList" && zorv::sim::Field<bool>(rule, "empty_list", false))
                 model.emptyListWindow = zorv::sim::FaultTable::ParseRule(rule);
         }

@@ -68,6 +68,10 @@ struct Model {
     // "faults"."<entry point>"."hold": the window of calls that wait inside the library until a
     // test releases them (TarskSimReleaseHeld).
     std::map<std::string, zorv::sim::FaultRule> holdWindows;
+    // "faults"."<entry point>"."hold_after_output": the window of calls that write their outputs
+    // and then wait inside the library until a test releases them, as a library that fills its
+    // records and then hangs.
+    std::map<std::string, zorv::sim::FaultRule> holdAfterOutputWindows;
 
     const AdapterModel* Find(uint32_t id) const;
     const WakeModel& WakeOf(const AdapterModel& adapter) const { return adapter.wake ? *adapter.wake : wake; }

@@ -28,6 +28,7 @@
 #include <thread>
 #include <utility>
 
+#include "sim_common/microsoft_throw.h"
 #include "sim_common/simulator_core.h"
 #include "sim_common/system.h"
 #include "tarsk_model.h"
@@ -254,6 +255,27 @@ unsigned CountAdapterCall(uint32_t adapterId, const char* name) {
     return ++g_adapterCalls[{adapterId, name}];
 }
 
+// The scenario's "throw" or "throw_microsoft" for this entry point, if any: a text is thrown
+// as a character-string pointer, a number as an int; "throw_microsoft" throws as the real
+// library (built with Microsoft's compiler) does, through Microsoft's runtime.
+void ThrowIfAsked(const char* name) {
+    static char thrownText[256];
+    Json scenario = g_core.Scenario().Snapshot();
+    if (!scenario.is_object()) return;
+    for (bool microsoft : {false, true}) {
+        const char* key = microsoft ? "throw_microsoft" : "throw";
+        if (!scenario.contains(key) || !scenario[key].is_object() || !scenario[key].contains(name)) continue;
+        const Json& what = scenario[key][name];
+        if (what.is_number()) {
+            if (microsoft) zorv::sim::ThrowMicrosoftInt(what.get<int>());
+            throw what.get<int>();
+        }
+        std::snprintf(thrownText, sizeof thrownText, "%s", what.is_string() ? what.get<std::string>().c_str() : "");
+        if (microsoft) zorv::sim::ThrowMicrosoftText(thrownText);
+        throw static_cast<const char*>(thrownText);
+    }
+}
+
 // The prologue of every entry point: sim/common's (journal with the caller's apartment, fault
 // rule, delay), a hold when the scenario asks for one, then, for a per-adapter call that the
 // global rule lets through, the rule of the adapter's own (delay, hold, result, null_out),
@@ -262,6 +284,7 @@ zorv::sim::FaultOutcome Enter(const char* name, Json args = Json::object(),
                               std::optional<uint32_t> adapterId = std::nullopt) {
     args["apartment"] = ApartmentOfCaller();
     zorv::sim::FaultOutcome outcome = g_core.Enter(name, std::move(args));
+    ThrowIfAsked(name);
     std::shared_ptr<const Model> model = CurrentModel();
     auto hold = model->holdWindows.find(name);
     if (hold != model->holdWindows.end() && InWindow(hold->second, outcome.callNumber)) g_holds.Hold();
@@ -279,6 +302,14 @@ zorv::sim::FaultOutcome Enter(const char* name, Json args = Json::object(),
     outcome.result = rule.result.value_or(0);
     outcome.nullOut = rule.nullOut;
     return outcome;
+}
+
+// The epilogue of a call that has written its outputs: a hold when the scenario's
+// "hold_after_output" rule covers this call.
+void HoldAfterOutput(const char* name, unsigned callNumber) {
+    std::shared_ptr<const Model> model = CurrentModel();
+    auto hold = model->holdAfterOutputWindows.find(name);
+    if (hold != model->holdAfterOutputWindows.end() && InWindow(hold->second, callNumber)) g_holds.Hold();
 }
 
 // ---- journal helpers ----
@@ -332,6 +363,7 @@ long Serve(const char* name, Json args, uint32_t adapterId, const void* out, Fil
     const AdapterModel* adapter = model->Find(adapterId);
     if (adapter == nullptr || out == nullptr) return kInvalidParameter;
     fill(*adapter);
+    HoldAfterOutput(name, fault.callNumber);
     return 0;
 }
 
@@ -379,6 +411,7 @@ long WifiGetAdapterList(WifiRecordHeader* header, WifiAdapterList** list) {
         result->Entries[i].AdapterType = model->adapters[i].type;
     }
     *list = result;
+    HoldAfterOutput("WifiGetAdapterList", fault.callNumber);
     return 0;
 }
 

@@ -28,6 +28,9 @@ ELWAWLANBRCM::ELWAWLANBRCM() = default;
 ELWAWLANBRCM::~ELWAWLANBRCM() = default;   // the lock goes; a bound library is Uninitialize's
 
 void ELWAWLANBRCM::Release(uint32_t state) {
+    // The library must not call into this backend once it is unloaded (the facade deletes a
+    // backend whose Initialize failed): a registration still in force is removed first.
+    if (m_CallbackRegistered) UnRegisterQvrsCallback();
     m_Library.Unbind();
     m_PowerTestCallback = nullptr;
     m_BrcmInitState = state;
@@ -85,7 +88,7 @@ long ELWAWLANBRCM::InitializeLocked(PowerTestCallback callback) {
 
     result = LocateAdapters();
     if (result != 0) {
-        // Unloaded as it is: the library is neither uninitialized nor told to drop the callback.
+        // Not uninitialized; the callback is deregistered before the library is unloaded.
         Release(kStateFailed);
         TraceLog(3, kInitializeName, "Net Detect BRCM:  Error Locating Adapters = %x \n", static_cast<unsigned>(result));
         return result;

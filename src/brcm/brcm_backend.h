@@ -19,6 +19,13 @@
 //   stuck in state 1 with its library loaded could neither be retried nor released).
 // - An exception thrown as a string out of Uninitialize's body still unloads the library and
 //   empties the table before the state becomes 0, so nothing stays loaded after Uninitialize.
+// - Every failure of Initialize after the event registration (discovery failing, an exception)
+//   deregisters the callback before it unloads the library, since the facade then deletes the
+//   backend that the registration names as context. EventCallback ignores a null event or
+//   context.
+// - LocateAdapters clears the discovery members only when it gets no answer, and publishes
+//   what the walk found with the adapters-located flag last, so that an operation on another
+//   thread never takes a discovery still walking the list for "no adapter".
 // Callers: the facade (src/netdetect/facade.cpp). Calls: the library binding (brcm_library.h),
 // the settings reader, the trace log.
 #ifndef ZORV_BRCM_BRCM_BACKEND_H
@@ -85,7 +92,10 @@ private:
 
     // Forgets the located adapters, so that the next query locates them again.
     void ResetDiscovery();
-    // Unloads the library and ends in `state` (Initialize's failures, Uninitialize's end).
+    // Records what a discovery found, the adapters-located flag last.
+    void Publish(uint32_t netDetectSupported, uint32_t handle);
+    // Deregisters a callback still registered, unloads the library and ends in `state`
+    // (Initialize's failures, Uninitialize's end).
     void Release(uint32_t state);
     long InitializeLocked(PowerTestCallback callback);
     long UninitializeLocked();
@@ -97,6 +107,7 @@ private:
     std::atomic<uint32_t> m_NetDetectSupported{0};
     PowerTestCallback m_PowerTestCallback = nullptr;
     BrcmLibrary m_Library;                                // library handle and entry-point table
+    bool m_CallbackRegistered = false;                    // under m_InitLock; see Release
 };
 
 }  // namespace netDetect

@@ -6,6 +6,7 @@
 
 #include "brcm/brcm_backend.h"
 #include "log/trace.h"
+#include "netdetect/exception_guard.h"
 #include "netdetect/facade.h"
 
 namespace netDetect {
@@ -30,6 +31,12 @@ void ELWAWLANBRCM::ResetDiscovery() {
     m_NetDetectAdapterHandle.store(0);
 }
 
+void ELWAWLANBRCM::Publish(uint32_t netDetectSupported, uint32_t handle) {
+    m_NetDetectAdapterHandle.store(handle);
+    m_NetDetectSupported.store(netDetectSupported);
+    m_AdaptersLocated.store(1);
+}
+
 int ELWAWLANBRCM::NetDetectSupported() {
     if (m_AdaptersLocated.load() != 0) return static_cast<int>(m_NetDetectSupported.load());
     LocateAdapters();   // its result does not matter here: a failure leaves the answer 0
@@ -38,11 +45,18 @@ int ELWAWLANBRCM::NetDetectSupported() {
 
 long ELWAWLANBRCM::LocateAdapters() {
     try {
-        ResetDiscovery();
+        // What the list gives is published once it has been walked, the adapters-located flag
+        // last, and nothing is cleared before: an operation on another thread that finds the
+        // flag set finds the support flag and handle of a whole walk, never the zeros of one
+        // still in progress, and a second discovery beside this one never clears what this one
+        // found. Only a discovery that gets no answer clears them.
         TraceLog(6, kLocateName, "Net Detect BRCM:  In LocateAdapters \n");
         std::unique_ptr<BrcmAdapterList, FreeList> list(
             static_cast<BrcmAdapterList*>(zorv::platform::Allocate(sizeof(BrcmAdapterList))));
-        if (!list) return ND_E_OUT_OF_MEMORY;
+        if (!list) {
+            ResetDiscovery();
+            return ND_E_OUT_OF_MEMORY;
+        }
         std::memset(list.get(), 0, sizeof(BrcmAdapterList));
         list->version = kBrcmRecordVersion;
         list->count = 1;
@@ -51,33 +65,34 @@ long ELWAWLANBRCM::LocateAdapters() {
                  "Net Detect BRCM:  In LocateAdapters about to call D3OPSGetAdapterList count = %d AdapterListBytes 0x%x \n",
                  1, bytes);
         if (!m_Library.IsBound(BrcmLibrary::kGetAdapterList)) {
+            ResetDiscovery();
             TraceLog(3, kLocateName, "Net Detect BRCM:  Error in D3OPSGetAdapterList 0x%x \n",
                      static_cast<unsigned>(ND_E_NO_ENTRY_POINT));
             return ND_E_NO_ENTRY_POINT;
         }
         long result = m_Library.GetAdapterList(list.get(), &bytes);   // the size is not read back
         if (result == 1) {
-            m_AdaptersLocated.store(1);   // an answer: there are no adapters
+            Publish(0, 0);   // an answer: there are no adapters
             list.reset();
             TraceLog(6, kLocateName, "Net Detect BRCM:  Found Adapter List with  no  Adapters\n");
             return 0;
         }
         if (result != 0) {
+            ResetDiscovery();
             TraceLog(3, kLocateName, "Net Detect BRCM:  Error in D3OPSGetAdapterList 0x%x \n",
                      static_cast<unsigned>(result));
             return result;
         }
         TraceLog(6, kLocateName, "Net Detect BRCM:  Found Adapter List with  = %d  Adapters\n",
                  static_cast<int>(list->count));
-        m_AdaptersLocated.store(1);
         unsigned int handle = 0;
         int found = FindNetDetectAdapter(list.get(), &handle);
-        if (found) m_NetDetectAdapterHandle.store(handle);
-        m_NetDetectSupported.store(found ? 1 : 0);
+        Publish(found ? 1 : 0, found ? handle : 0);
         list.reset();
         TraceLog(6, kLocateName, "Net Detect BRCM:  Leaving LocateAdapters \n");
         return 0;
     } catch (...) {   // every exception type, here only
+        ResetDiscovery();
         TraceLog(3, kLocateName, "Net Detect BRCM:  Exception occured during NetDetectSupported\n");
         return ND_E_EXCEPTION;
     }
@@ -127,6 +142,7 @@ long ELWAWLANBRCM::RegisterQvrsCallback() {
     registration.context = this;
     TraceLog(6, kRegisterName, "Net Detect BRCM:  In Register Qvrs Callback about to call D3OPSRegisterCallback \n");
     long result = m_Library.RegisterCallback(&registration);
+    m_CallbackRegistered = result == 0;
     if (result == 0) {
         TraceLog(6, kRegisterName, "Net Detect BRCM:  In Register Qvrs Callback successfully called D3OPSRegisterCallback \n");
     } else {
@@ -137,6 +153,7 @@ long ELWAWLANBRCM::RegisterQvrsCallback() {
 }
 
 void ELWAWLANBRCM::UnRegisterQvrsCallback() {
+    m_CallbackRegistered = false;   // one attempt, also when the library throws
     long result = m_Library.DeregisterCallback(&EventCallback);
     if (result != 0) {
         TraceLog(3, kUnregisterName, "Net Detect BRCM:  Error removing the callback  Error=0x%x\\n",
@@ -145,6 +162,7 @@ void ELWAWLANBRCM::UnRegisterQvrsCallback() {
 }
 
 void EventCallback(const BrcmEventData* event, void* context) {
+    if (event == nullptr || context == nullptr) return;   // nothing to read, no backend to reset
     auto* backend = static_cast<ELWAWLANBRCM*>(context);
     bool bound;
     switch (event->eventCode) {
@@ -160,7 +178,7 @@ void EventCallback(const BrcmEventData* event, void* context) {
             return;   // other codes are not ours
     }
     backend->ResetDiscovery();
-    if (BindEventCallback callback = LoadBindEventCallback(backend->m_BindEventCallback)) callback(bound);
+    CallBindEventCallback(kEventName, kBrcmExceptionLine, LoadBindEventCallback(backend->m_BindEventCallback), bound);
 }
 
 }  // namespace netDetect

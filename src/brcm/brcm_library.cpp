@@ -1,7 +1,9 @@
-// brcm_library.cpp - loading bcmwlapiu.dll, resolving its entry points, and the call wrappers.
+// brcm_library.cpp - loading bcmwlapiu.dll, resolving its entry points, and the call wrappers
+// (each through CallForeign: the library is built with Microsoft's compiler).
 #include "brcm/brcm_library.h"
 
 #include "netdetect/ELWAWLAN.h"
+#include "netdetect/exception_guard.h"
 #include "netdetect/facade.h"
 
 namespace netDetect {
@@ -41,42 +43,42 @@ void BrcmLibrary::ClearEntries() {
 
 long BrcmLibrary::Initialize() {
     auto fn = Get<D3OPSInitializeFn>(kInitialize);
-    return fn ? fn() : ND_E_NO_ENTRY_POINT;
+    return fn ? CallForeign([&] { return fn(); }) : ND_E_NO_ENTRY_POINT;
 }
 
 long BrcmLibrary::Uninitialize() {
     auto fn = Get<D3OPSUninitializeFn>(kUninitialize);
-    return fn ? fn() : ND_E_NO_ENTRY_POINT;
+    return fn ? CallForeign([&] { return fn(); }) : ND_E_NO_ENTRY_POINT;
 }
 
 long BrcmLibrary::GetAdapterList(BrcmAdapterList* list, uint32_t* bytes) {
     auto fn = Get<D3OPSGetAdapterListFn>(kGetAdapterList);
-    return fn ? fn(list, bytes) : ND_E_NO_ENTRY_POINT;
+    return fn ? CallForeign([&] { return fn(list, bytes); }) : ND_E_NO_ENTRY_POINT;
 }
 
 long BrcmLibrary::GetAdapterFeaturesEx(uint32_t handle, BrcmAdapterFeatures* features) {
     auto fn = Get<D3OPSGetAdapterFeaturesExFn>(kGetAdapterFeaturesEx);
-    return fn ? fn(handle, features) : ND_E_NO_ENTRY_POINT;
+    return fn ? CallForeign([&] { return fn(handle, features); }) : ND_E_NO_ENTRY_POINT;
 }
 
 long BrcmLibrary::WifiSetNetDetectState(uint32_t handle, uint32_t enable, BrcmNetDetectParams* params) {
     auto fn = Get<D3OPSWifiSetNetDetectStateFn>(kWifiSetNetDetectState);
-    return fn ? fn(handle, enable, params) : ND_E_NO_ENTRY_POINT;
+    return fn ? CallForeign([&] { return fn(handle, enable, params); }) : ND_E_NO_ENTRY_POINT;
 }
 
 long BrcmLibrary::WifiQueryWakeData(uint32_t handle, BrcmWakeData* wakeData) {
     auto fn = Get<D3OPSWifiQueryWakeDataFn>(kWifiQueryWakeData);
-    return fn ? fn(handle, wakeData) : ND_E_NO_ENTRY_POINT;
+    return fn ? CallForeign([&] { return fn(handle, wakeData); }) : ND_E_NO_ENTRY_POINT;
 }
 
 long BrcmLibrary::RegisterCallback(BrcmCallbackRegistration* registration) {
     auto fn = Get<D3OPSRegisterCallbackFn>(kRegisterCallback);
-    return fn ? fn(registration) : ND_E_NO_ENTRY_POINT;
+    return fn ? CallForeign([&] { return fn(registration); }) : ND_E_NO_ENTRY_POINT;
 }
 
 long BrcmLibrary::DeregisterCallback(BrcmEventCallback callback) {
     auto fn = Get<D3OPSDeregisterCallbackFn>(kDeregisterCallback);
-    return fn ? fn(callback) : ND_E_NO_ENTRY_POINT;
+    return fn ? CallForeign([&] { return fn(callback); }) : ND_E_NO_ENTRY_POINT;
 }
 
 }  // namespace netDetect

@@ -70,7 +70,7 @@ long ELWAWLANBRCM::ConfigNetDetectFeature(unsigned int waitPeriod, unsigned int 
 
         if (m_PowerTestCallback != nullptr) {   // Net Detect stays armed whatever it says
             unsigned int powerEnabled = 0;
-            if (m_PowerTestCallback(1, &powerEnabled) != 0) {
+            if (CallForeign([&] { return m_PowerTestCallback(1, &powerEnabled); }) != 0) {
                 TraceLog(3, kConfigName, "Net Detect BRCM:  Error in call to power test function, powerEnabled=%d.\n",
                          static_cast<int>(powerEnabled));
                 return ND_E_POWER_TEST_FAILED;

@@ -3,8 +3,8 @@
 // The facade creates this backend when the maker's library is installed, calls its
 // Initialize and forwards every virtual operation to it. Initialize starts the call thread
 // (which loads the library) and a deferred-initialization thread, InitializeAsync, that waits
-// for an adapter list, locates the adapters, clears a Net Detect configuration left armed and
-// registers for bind and unbind events. The operations are spread over small files:
+// for an adapter list, locates the adapters, clears a Net Detect configuration left armed,
+// registers for bind and unbind events and then marks the backend initialized. The operations are spread over small files:
 //   lifecycle.cpp           construction, Initialize, deferred initialization, Uninitialize
 //   discovery.cpp           adapter discovery and the three support queries
 //   net_detect_config.cpp   arming and clearing Net Detect
@@ -24,8 +24,16 @@
 //   for a deferred-initialization thread that ended on its own (state 3) and closes its handle.
 // - When StartTarskThread fails, or the deferred-initialization thread cannot be created,
 //   Initialize stops the call thread (and with it the library) before it returns.
+// - InitializeAsync enters state 2 only once its whole tail has ended (discovery, the clearing
+//   of a Net Detect configuration left armed, the event registration): until then
+//   NetDetectInitializationDone answers 0 and the feature operations ND_E_INIT_PENDING, so an
+//   agent that arms the moment the initialization is done is never undone by the clearing.
+//   The tail's own call of slot 6 passes CheckInitState (it runs on InitializeAsync's thread).
 // - InitializeAsync does not enter state 2 once Uninitialize has asked it to stop; a callback
 //   registration it made after Uninitialize deregistered is undone before the call thread stops.
+// - LocateAdapters clears the discovery members only when it gets no list, and publishes what
+//   the walk found with the adapters-located flag last, so that an operation on another thread
+//   never takes a discovery still walking the list for "no adapter".
 // - A support query that fails in the call layer (ND_E_NOT_INITIALIZED, ND_E_TIMEOUT,
 //   ND_E_CALL_CANCELLED, ND_E_NO_ENTRY_POINT, ND_E_OUT_OF_MEMORY) counts as "not supported",
 //   in discovery, in the WoWLAN queries and in GetRemoteWakeReason's own walk.
@@ -133,6 +141,10 @@ private:
     std::atomic<int> m_StopRequested;
     // Set while a registration for library events made by InitializeAsync is in force.
     std::atomic<int> m_EventsRegistered;
+    // The thread of InitializeAsync while it runs the tail of a successful initialization
+    // (discovery, clearing, registration) with the state still 1; 0 otherwise. Written under
+    // the initialization lock.
+    std::atomic<uint32_t> m_TailThread;
 };
 
 }  // namespace netDetect

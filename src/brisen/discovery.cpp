@@ -21,32 +21,38 @@ constexpr const char* kWoWLANName = "netDetect::ELWAWLANBrisen::WoWLANSupported"
 
 long ELWAWLANBrisen::LocateAdapters() {
     try {
-        ClearDiscovery();
+        // What the list gives is published once it has been walked, the adapters-located flag
+        // last, and nothing is cleared before: an operation on another thread that finds the
+        // flag set finds the support flags and identifiers of a whole walk, never the zeros of
+        // one still in progress, and a second discovery beside this one never clears what this
+        // one found. Only a discovery that gets no list clears them.
         AdapterListRecord list;
         long result = RequestAdapterList(kNetDetectHeaderVersion, list);
         if (result != 0) {
+            ClearDiscovery();
             TraceLog(3, kLocateName, "Net Detect:  Net Detect Supported Error Getting Adapter List Error=0x%x\\n",
                      static_cast<unsigned>(result));
             return 0;
         }
         if (!list) {
+            ClearDiscovery();
             TraceLog(6, kLocateName, "Net Detect:  pAdapterList is null !! \n");
             return 0;
         }
         TraceLog(6, kLocateName, "Net Detect:  Found Adapter List with  = %d  Adapters\n",
                  static_cast<int>(list.Get()->Count));
-        m_AdaptersLocated = 1;
         unsigned int netDetectId = 0;
-        if (FindNetDetectAdapter(list.Get(), &netDetectId)) {
-            m_NetDetectAdapterId = netDetectId;
-            m_NetDetectSupported = 1;
-        } else {
-            m_NetDetectSupported = 0;
-        }
-        m_RemoteWakeSupported = FindRWAdapter(list.Get()) ? 1 : 0;
+        const bool netDetect = FindNetDetectAdapter(list.Get(), &netDetectId);
+        m_NetDetectAdapterId = netDetect ? netDetectId : 0;
+        m_NetDetectSupported = netDetect ? 1 : 0;
+        const bool remoteWake = FindRWAdapter(list.Get());   // writes the identifier it chose
+        if (!remoteWake) m_RemoteWakeAdapterId = 0;
+        m_RemoteWakeSupported = remoteWake ? 1 : 0;
+        m_AdaptersLocated = 1;
         list.Release();
         return 0;
     } catch (...) {
+        ClearDiscovery();
         TraceLog(3, kLocateName, "Net Detect:  Exception occured during NetDetectSupported\n");
         return ND_E_EXCEPTION;
     }

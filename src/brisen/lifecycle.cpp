@@ -3,8 +3,8 @@
 //
 // Initialize starts the call thread (which loads the library) and a thread running
 // InitializeAsync, then returns; InitializeAsync waits for an adapter list (at most 5
-// attempts, 1000 ms apart), marks the backend initialized, locates the adapters, clears a
-// Net Detect configuration left armed and registers for bind and unbind events.
+// attempts, 1000 ms apart), locates the adapters, clears a Net Detect configuration left
+// armed, registers for bind and unbind events, and only then marks the backend initialized.
 // Callers: the facade. Calls: the call layer, the settings, the trace log, the platform, and
 // the backend's own slots 2 (NetDetectSupported) and 6 (ClearNetDetectConfig).
 #include <new>
@@ -53,7 +53,8 @@ ELWAWLANBrisen::ELWAWLANBrisen()
       m_PowerTestCallback(nullptr),
       m_DeferredThread(nullptr),
       m_StopRequested(0),
-      m_EventsRegistered(0) {
+      m_EventsRegistered(0),
+      m_TailThread(0) {
     GuardStringExceptions(kConstructorName, kConstructorExceptionLine, 0, [&] {
         ResetTarskLibraryState();   // the library's entry-point table and module handle
         ProductSettings.LoggingLevel.store(kTraceThresholdBeforeSettings, std::memory_order_relaxed);
@@ -195,13 +196,17 @@ unsigned long ELWAWLANBrisen::InitializeAsync(void* argument) {
     {
         LockGuard guard(backend.m_InitLock);
         // Uninitialize may have asked to stop during the last attempt; it then owns the state.
-        if (backend.m_StopRequested == 0) backend.m_BrisenInitState = 2;
+        if (backend.m_StopRequested == 0) backend.m_TailThread = zorv::platform::CurrentThreadId();
     }
     if (backend.m_StopRequested != 0) {
         stopEnding();
         return 0;
     }
 
+    // The tail (discovery, the clearing, the registration) runs while the state is still 1:
+    // an agent that arms the moment NetDetectInitializationDone answers 1 must find the
+    // clearing done, the adapters located and the events registered. Only this thread's own
+    // calls of slots 2 and 6 are let through by CheckInitState meanwhile.
     ELWAWLAN& slots = backend;   // slots 2 and 6 are called through the table of operations
     if (slots.NetDetectSupported()) {
         TraceLog(6, kAsyncName, "Net Detect:  found adapter supporting net detect \n");
@@ -214,6 +219,12 @@ unsigned long ELWAWLANBrisen::InitializeAsync(void* argument) {
         TraceLog(6, kAsyncName, "Net Detect:  No net detect adapter found 0x%x \n", 0u);
     }
     if (BrisenIntf::RegisterHalvexCallback(&backend) == 0) backend.m_EventsRegistered = 1;
+
+    LockGuard guard(backend.m_InitLock);
+    backend.m_TailThread = 0;
+    // A stop asked for during the tail leaves the state to Uninitialize, which undoes the
+    // registration once this thread has ended.
+    if (backend.m_StopRequested == 0) backend.m_BrisenInitState = 2;
     return 0;
 }
 
@@ -262,6 +273,9 @@ long ELWAWLANBrisen::CheckInitState() {
     {
         LockGuard guard(m_InitLock);
         state = m_BrisenInitState;
+        // The deferred initialization's own clearing, at the end of its run, is served as in
+        // state 2; every other caller still finds the initialization pending.
+        if (state == 1 && m_TailThread == zorv::platform::CurrentThreadId()) state = 2;
     }
     switch (state) {
         case 2:

@@ -61,7 +61,7 @@ long ELWAWLANBrisen::ConfigNetDetectFeature(unsigned int waitPeriod, unsigned in
             return 0;
         }
         unsigned int powerEnabled = 0;
-        if (powerTest(1, &powerEnabled) != 0) {
+        if (CallForeign([&] { return powerTest(1, &powerEnabled); }) != 0) {
             TraceLog(3, kConfigName, "Net Detect:  Error in call to power test function, powerEnabled=%d.\n",
                      static_cast<int>(powerEnabled));
             return ND_E_POWER_TEST_FAILED;

@@ -63,7 +63,7 @@ long ELWAWLANBrisen::ConfigDeconfigRemoteWakeFeature(unsigned int powerTestArg, 
         PowerTestCallback powerTest = m_PowerTestCallback;
         if (powerTest == nullptr) return 0;
         unsigned int powerEnabled = 0;
-        if (powerTest(powerTestArg, &powerEnabled) != 0) {
+        if (CallForeign([&] { return powerTest(powerTestArg, &powerEnabled); }) != 0) {
             TraceLog(3, kConfigDeconfigName, "Remote Wake:  Error in call to power test function, powerEnabled=%d.\n",
                      static_cast<int>(powerEnabled));
             return ND_E_POWER_TEST_FAILED;

@@ -68,7 +68,7 @@ long ELWAWLANBrisen::GetRemoteWakeReason(_ELWA_WAKE_REASON& reason, unsigned lon
                         TraceLog(6, kName, "Wake data from Brisen is 0");
                         held = ND_E_POWER_TEST_FAILED;
                     } else {
-                        auto* copy = static_cast<unsigned char*>(zorv::platform::Allocate(data.PacketLength));
+                        auto* copy = static_cast<unsigned char*>(zorv::platform::AllocateAgentMemory(data.PacketLength));
                         if (packet != nullptr) *packet = copy;
                         if (copy == nullptr) {
                             TraceLog(3, kName, "Remote Wake:  Insufficient memory to return wake packet contents");

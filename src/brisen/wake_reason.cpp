@@ -98,7 +98,8 @@ void QVRSEventCallback(const WifiEventData* event, void* context) {
     auto* backend = static_cast<ELWAWLANBrisen*>(context);
     if (backend == nullptr) return;
     backend->ClearDiscovery();
-    if (BindEventCallback callback = LoadBindEventCallback(backend->m_BindEventCallback)) callback(bound);
+    CallBindEventCallback(kEventCallbackName, kNetDetectExceptionLine, LoadBindEventCallback(backend->m_BindEventCallback),
+                          bound);
 }
 
 }  // namespace netDetect

@@ -1,11 +1,14 @@
 // log_pipe.cpp - the log pipe writer CLOGFile and its pipe owner CLOGFile::CTracer.
-// Callers: the trace log. Calls: the platform layer (pipe client, lock, local time, thread id).
+// Callers: the trace log. Calls: the platform layer (pipe client, lock, local time, thread id)
+// and the trace log for the line about a refused server.
 #include "log/log_pipe.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "log/trace.h"
 
 namespace netDetect {
 
@@ -19,20 +22,51 @@ constexpr std::size_t kMaxTracerLine = 1024;    // the tracer sends at most this
 // ---------------------------------------------------------------------------------------------
 // CLOGFile::CTracer
 
-CLOGFile::CTracer::CTracer() : m_Pipe(zp::InvalidHandleValue()) {}
-
-CLOGFile::CTracer::~CTracer() {
-    if (IsOpen()) zp::CloseHandle(m_Pipe);
+bool IsTrustedLogCollector(zp::PipeServerAccount account) {
+    switch (account) {
+        case zp::PipeServerAccount::SameUser:
+        case zp::PipeServerAccount::LocalSystem:
+        case zp::PipeServerAccount::Administrator:
+            return true;
+        case zp::PipeServerAccount::Other:
+        case zp::PipeServerAccount::Unknown:
+            break;
+    }
+    return false;
 }
 
-bool CLOGFile::CTracer::IsOpen() const { return m_Pipe != zp::InvalidHandleValue(); }
+CLOGFile::CTracer::CTracer() = default;
+CLOGFile::CTracer::~CTracer() = default;   // the pipe client closes the pipe
+
+CLOGFile::CTracer::JoinResult CLOGFile::CTracer::Join(const char* pipeName, uint32_t* serverProcessId) {
+    if (!m_Pipe.Open(pipeName, kLogPipeWaitMs)) return JoinResult::Absent;
+    uint32_t server = 0;
+    if (!IsTrustedLogCollector(m_Pipe.IdentifyServer(&server))) {
+        // Closed before a single byte went to it.
+        m_Pipe.Close();
+        if (serverProcessId) *serverProcessId = server;
+        return JoinResult::Refused;
+    }
+    return JoinResult::Joined;
+}
 
 bool CLOGFile::CTracer::Write(const char* line) {
     if (!IsOpen() || line == nullptr) return false;
     std::size_t length = strnlen(line, kMaxTracerLine + 1);
     if (length == 0 || length > kMaxTracerLine) return false;
     uint32_t written = 0;
-    return zp::WriteFile(m_Pipe, line, static_cast<uint32_t>(length), &written) && written == length;
+    const uint32_t wait = m_Stalled ? 0 : kLogPipeWaitMs;
+    switch (m_Pipe.Write(line, static_cast<uint32_t>(length), wait, &written)) {
+        case zp::PipeWrite::Complete:
+            m_Stalled = false;
+            return true;
+        case zp::PipeWrite::TimedOut:
+            m_Stalled = true;
+            return false;
+        case zp::PipeWrite::Failed:
+            break;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -60,17 +94,27 @@ CLOGFile* CLOGFile::GetInstance() {
 
 void CLOGFile::TryConnect() {
     if (IsConnected() && !ConnectionFailed()) return;
-    zp::LockGuard lock(m_Lock);
-    // Another thread may have made the one attempt while this one waited for the lock.
-    if (IsConnected() || ConnectionFailed()) return;
-    zp::Handle pipe = zp::OpenPipeForWriting(kLogPipeName);
-    if (pipe == zp::InvalidHandleValue()) {
-        m_ConnectionFailed.store(1, std::memory_order_release);
-        return;
+    uint32_t refusedServer = 0;
+    CTracer::JoinResult joined = CTracer::JoinResult::Absent;
+    {
+        zp::LockGuard lock(m_Lock);
+        // Another thread may have made the one attempt while this one waited for the lock.
+        if (IsConnected() || ConnectionFailed()) return;
+        joined = m_Tracer.Join(kLogPipeName, &refusedServer);
+        if (joined == CTracer::JoinResult::Joined) {
+            m_PipeMode.store(1, std::memory_order_release);
+            m_Connected.store(1, std::memory_order_release);
+        } else {
+            m_ConnectionFailed.store(1, std::memory_order_release);
+        }
     }
-    m_Tracer.Attach(pipe);
-    m_PipeMode.store(1, std::memory_order_release);
-    m_Connected.store(1, std::memory_order_release);
+    if (joined != CTracer::JoinResult::Refused) return;
+    // Traced once the failed flag is set and the lock is free, so the line reaches the other
+    // sinks and this writer drops it.
+    TraceLog(3, "netDetect::CLOGFile::GetInstance",
+             "Net Detect:  Log pipe %s is served by process %u, which runs as neither this "
+             "process's user, LocalSystem nor a local administrator: no trace is sent to it\n",
+             kLogPipeName, static_cast<unsigned>(refusedServer));
 }
 
 void CLOGFile::Write(unsigned level, const char* format, ...) {

@@ -5,9 +5,25 @@
 // never creates the pipe) and then sends each traced message as one line, in one write:
 //     "<hh:mm:ss:mmm>,[t:0x<thread>] : <message> [L=<level>][M=ZORV]\r\r"
 // The connection is tried exactly once per process: when the pipe is absent at first use,
-// every later message is dropped silently, even after a server appears. Messages of 1024 or
+// every later message is dropped silently, even after a server appears. (A pipe whose
+// instances are all busy at that moment is waited for, kLogPipeWaitMs at most, within that
+// one attempt.) Messages of 1024 or
 // more characters, and lines that would exceed 1023 characters, are dropped whole, never cut.
 // Lines above level 16 are never sent. A failed or short write is ignored.
+//
+// Whom the trace goes to: the pipe is opened so that its server may identify this process
+// but never act as it, and the writer keeps the pipe only when its server runs as this
+// process's own user, as LocalSystem or as a member of the local Administrators. Any other
+// server is refused: the pipe is closed, one level-3 line naming the server's process id goes
+// to the other sinks (the event log among them), and the pipe counts as absent for the
+// process's life.
+//
+// A collector that stops reading never holds up the module: a line waits at most
+// kLogPipeWaitMs for the pipe to take it and is dropped (as a failed write is) when it
+// was not taken by then. After such a drop the writer is stalled: later lines go only if the
+// pipe takes them at once, until one is written whole. So a stalled collector costs tracing
+// threads one wait of kLogPipeWaitMs per stall, not one per line, and the writer stays
+// joined, so the lines come through again once the collector reads.
 //
 // The writer offers no file fallback: nothing in the module ever asks for a log file, so the
 // writer holds no file name, size limit or file handle, and reads no settings of its own.
@@ -15,7 +31,8 @@
 // The writer is created on first use (no object exists before that), also safely when the
 // first traces arrive on several threads at once, and lives until the process ends. Its lock
 // is the innermost lock of the module: it is taken under any other lock and takes none.
-// Callers: the trace log (log/trace.cpp). Calls: the platform layer only.
+// Callers: the trace log (log/trace.cpp). Calls: the platform layer, and the trace log for
+// the one line about a refused server (after its lock is released).
 #ifndef ZORV_LOG_LOG_PIPE_H
 #define ZORV_LOG_LOG_PIPE_H
 
@@ -28,25 +45,39 @@
 namespace netDetect {
 
 inline constexpr const char kLogPipeName[] = "\\\\.\\pipe\\DWLP_ZORV_IP1";
+// The longest the writer waits for the collector: for a free pipe instance when it joins, and
+// for the pipe to take a line.
+inline constexpr uint32_t kLogPipeWaitMs = 100;
+
+// The servers the writer sends its trace to: the process's own user, LocalSystem and the
+// local administrators.
+bool IsTrustedLogCollector(zorv::platform::PipeServerAccount account);
 
 class CLOGFile {
 public:
-    // Owns the pipe handle; closes it on destruction unless it is the invalid-handle value.
+    // Owns the pipe; closes it on destruction.
     class CTracer {
     public:
+        enum class JoinResult { Joined, Absent, Refused };
+
         CTracer();
         virtual ~CTracer();
         CTracer(const CTracer&) = delete;
         CTracer& operator=(const CTracer&) = delete;
 
-        void Attach(zorv::platform::Handle pipe) { m_Pipe = pipe; }
-        bool IsOpen() const;
+        // Joins the pipe and keeps it when its server is trusted; a refused server's process
+        // id goes to *serverProcessId.
+        JoinResult Join(const char* pipeName, uint32_t* serverProcessId);
+        bool IsOpen() const { return m_Pipe.IsOpen(); }
         // Sends the line (without its terminating zero) in one write; true only when every
-        // byte was written. An empty line or one longer than 1024 bytes is not sent.
+        // byte was written. An empty line or one longer than 1024 bytes is not sent. Waits at
+        // most kLogPipeWaitMs, or not at all while stalled (see above).
         bool Write(const char* line);
+        bool IsStalled() const { return m_Stalled; }
 
     private:
-        zorv::platform::Handle m_Pipe;
+        zorv::platform::PipeClient m_Pipe;
+        bool m_Stalled = false;   // the last timed write was not taken in time
     };
 
     // The process-wide writer; creates it and tries the pipe connection on the first call.

@@ -5,10 +5,20 @@
 // level 3 under the operation's name with the caught text, and the operation returns its
 // failure value. Locks held by the body are RAII guards, so they are released on the way out.
 // Other exception types pass, as the convention says. Used by the facade and both backends.
+//
+// Code built with Microsoft's compiler (the agent's callbacks, the wireless libraries) throws
+// through Microsoft's runtime, which no catch of this module sees. So every call into such
+// code goes through CallForeign, which stops a character-string exception of that runtime
+// at the call and throws it on as this module's own const char*: both compilers' string
+// exceptions then take the same way, with the same lines and results.
 #ifndef ZORV_NETDETECT_EXCEPTION_GUARD_H
 #define ZORV_NETDETECT_EXCEPTION_GUARD_H
 
+#include <type_traits>
+
 #include "log/trace.h"
+#include "netdetect/ELWAWLAN.h"
+#include "platform/platform.h"
 
 namespace netDetect {
 
@@ -36,6 +46,51 @@ template <typename Result, typename Body>
 Result GuardStringExceptions(const char* function, const char* line, Result failure, Body&& body) {
     return GuardStringExceptionsWith(function, line, static_cast<Body&&>(body),
                                  [failure] { return failure; });
+}
+
+// Runs call(), a call of the agent's or a wireless library's code; a string exception thrown
+// through Microsoft's runtime below it leaves as a const char* of this module's own. Only the
+// foreign call belongs inside: frames of this module between the guard and the thrower are
+// unwound without their destructors.
+template <typename Call>
+auto CallForeign(Call&& call) -> decltype(call()) {
+    using Result = decltype(call());
+    using CallType = std::remove_reference_t<Call>;
+    const char* text = nullptr;
+    if constexpr (std::is_void_v<Result>) {
+        if (!zorv::platform::CallCatchingForeignText([](void* c) { (*static_cast<CallType*>(c))(); }, &call, &text))
+            throw text;
+    } else {
+        struct Frame {
+            CallType* call;
+            Result result;
+        } frame{&call, Result{}};
+        if (!zorv::platform::CallCatchingForeignText(
+                [](void* f) {
+                    auto* frame = static_cast<Frame*>(f);
+                    frame->result = (*frame->call)();
+                },
+                &frame, &text))
+            throw text;
+        return frame.result;
+    }
+}
+
+// A call of a wireless library's entry point on the call thread, where nothing above would
+// catch: a string exception out of it is logged under `function` and the call answers
+// ND_E_EXCEPTION; the thread goes on serving.
+template <typename Call>
+long GuardLibraryCall(const char* function, Call&& call) {
+    return GuardStringExceptions(function, kNetDetectExceptionLine, ND_E_EXCEPTION,
+                                 [&]() -> long { return CallForeign(static_cast<Call&&>(call)); });
+}
+
+// Calls the agent's bind-event callback, if one is set. It runs on a wireless library's event
+// thread, where nothing above would catch: a string exception out of it is logged under
+// `function` with `line` and goes no further.
+inline void CallBindEventCallback(const char* function, const char* line, BindEventCallback callback, bool bound) {
+    if (callback == nullptr) return;
+    GuardStringExceptionsWith(function, line, [&] { CallForeign([&] { callback(bound); }); }, [] {});
 }
 
 }  // namespace netDetect

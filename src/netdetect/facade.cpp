@@ -10,7 +10,9 @@
 //   started), the state becomes 3 and the next Initialize starts from scratch; the facade
 //   never stays in state 1. An Initialize that still finds a backend held (only a copy of a
 //   facade can, as failed backends are released) answers 1247 and puts back the state it found.
-// - A bind-event callback set before Initialize is handed to the backend Initialize creates.
+// - A bind-event callback set before Initialize is handed to the backend Initialize creates,
+//   and one set while Initialize runs reaches the backend being initialized: the latest
+//   callback set always reaches the backend Initialize ends up holding (see CallbackRoute).
 // - A copy of the facade shares its source's backend, state and callback but has a critical
 //   section of its own; a critical section is never copied.
 // - A facade that cannot be allocated makes GetInstance answer null; a backend that cannot be
@@ -55,6 +57,53 @@ T* NewObject() {
 
 static CriticalSection& FacadeLock(unsigned char* storage) {
     return *reinterpret_cast<CriticalSection*>(storage);
+}
+
+// The way of the bind-event callback to a backend. SetBindEventCallback may be called at any
+// time, also while Initialize is initializing a backend that the facade does not hold yet; it
+// hands the callback to the backend being initialized or to the one held. The facade's
+// callback, the backend being initialized and the backend pointer change only under this
+// lock, so the latest callback set reaches the backend that Initialize ends up holding, and
+// never one already destroyed. Innermost lock; nothing runs under it but these stores.
+// One route, for the facade whose Initialize runs (the agent has one facade). Created on
+// first use, so loading the module creates nothing.
+struct CallbackRoute {
+    CriticalSection lock;
+    const ELWAWLAN* facade = nullptr;   // whose Initialize is initializing `backend`
+    ELWAWLAN* backend = nullptr;
+};
+
+static CallbackRoute& Route() {
+    static CallbackRoute route;
+    return route;
+}
+
+// From now on SetBindEventCallback on `facade` also reaches `backend`, which gets the
+// facade's callback at once.
+static void RouteToInitializing(const ELWAWLAN* facade, const BindEventCallback& facadeCallback, ELWAWLAN* backend) {
+    CallbackRoute& route = Route();
+    LockGuard guard(route.lock);
+    route.facade = facade;
+    route.backend = backend;
+    backend->SetBindEventCallback(LoadBindEventCallback(facadeCallback));
+}
+
+// Ends the route to a backend being initialized and sets the facade's backend pointer to
+// `held` (null: none), before a backend let go of is destroyed.
+static void RouteToHeld(const ELWAWLAN* facade, ELWAWLAN*& backendPointer, ELWAWLAN* held) {
+    CallbackRoute& route = Route();
+    LockGuard guard(route.lock);
+    if (route.facade == facade) {
+        route.facade = nullptr;
+        route.backend = nullptr;
+    }
+    backendPointer = held;
+}
+
+// The backend that SetBindEventCallback on `facade` reaches; caller holds the route's lock.
+static ELWAWLAN* RoutedBackend(const CallbackRoute& route, const ELWAWLAN* facade, ELWAWLAN* held) {
+    if (held != nullptr) return held;
+    return route.facade == facade ? route.backend : nullptr;
 }
 
 ELWAWLAN* ELWAWLAN::GetInstance() {
@@ -149,8 +198,8 @@ long ELWAWLAN::Initialize(PowerTestCallback callback) {
 
             auto finish = [&](ELWAWLAN* backend, long result) -> long {
                 LockGuard guard(lock);
+                RouteToHeld(this, m_Backend, result == 0 ? backend : nullptr);
                 if (result == 0) {
-                    m_Backend = backend;
                     m_InitState = 2;
                 } else {
                     delete backend;
@@ -162,17 +211,19 @@ long ELWAWLAN::Initialize(PowerTestCallback callback) {
 
             ELWAWLANBrisen* brisen = NewObject<ELWAWLANBrisen>();
             if (brisen == nullptr) return finish(nullptr, ND_E_OUT_OF_MEMORY);
-            brisen->SetBindEventCallback(LoadBindEventCallback(m_BindEventCallback));
+            RouteToInitializing(this, m_BindEventCallback, brisen);
             if (IsTarskApiPresent()) return finish(brisen, brisen->Initialize(callback));
+            RouteToHeld(this, m_Backend, nullptr);
             delete brisen;
 
             ELWAWLANBRCM* brcm = NewObject<ELWAWLANBRCM>();
             if (brcm == nullptr) return finish(nullptr, ND_E_OUT_OF_MEMORY);
             if (!zorv::platform::FileExists(kBrcmLibraryPath)) return finish(brcm, ND_E_NO_ADAPTER);
-            brcm->SetBindEventCallback(LoadBindEventCallback(m_BindEventCallback));
+            RouteToInitializing(this, m_BindEventCallback, brcm);
             return finish(brcm, brcm->Initialize(callback));
         },
         [&]() -> long {
+            RouteToHeld(this, m_Backend, m_Backend);   // the route ends; what is held stays
             if (claimed) {
                 LockGuard guard(lock);
                 m_InitState = 3;
@@ -186,11 +237,12 @@ long ELWAWLAN::Uninitialize() {
     return GuardStringExceptions(kUninitializeName, kNetDetectExceptionLine, ND_E_EXCEPTION, [&]() -> long {
         LockGuard guard(lock);
         if (m_InitState != 2 || m_Backend == nullptr) return ND_E_NOT_INITIALIZED;
-        long result = m_Backend->Uninitialize();
+        ELWAWLAN* backend = m_Backend;
+        long result = backend->Uninitialize();
         TraceLog(3, kUninitializeName, "Net Detect:  return value from Network impl = %x \n",
                  static_cast<unsigned>(result));
-        delete m_Backend;
-        m_Backend = nullptr;
+        RouteToHeld(this, m_Backend, nullptr);   // let go of it before it is destroyed
+        delete backend;
         m_InitState = 0;
         return result;
     });
@@ -244,8 +296,11 @@ long ELWAWLAN::GetRemoteWakeReason(_ELWA_WAKE_REASON& reason, unsigned long& len
 }
 
 void ELWAWLAN::SetBindEventCallback(BindEventCallback callback) {
+    CallbackRoute& route = Route();
+    LockGuard guard(route.lock);
     StoreBindEventCallback(m_BindEventCallback, callback);
-    if (m_Backend != nullptr) m_Backend->SetBindEventCallback(callback);
+    // In a backend object nothing is routed and no backend held: it only stores.
+    if (ELWAWLAN* backend = RoutedBackend(route, this, m_Backend)) backend->SetBindEventCallback(callback);
 }
 
 }  // namespace netDetect

@@ -10,6 +10,7 @@
 #error "fault_injection.h is for test builds only"
 #endif
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -71,9 +72,28 @@ bool IsModuleLoaded(const char* path);
 // Identifier of this process (to keep files of test processes running side by side apart).
 uint32_t CurrentProcessId();
 
+// Makes an exception that nothing handles end the process with a failing status (Wine's
+// debugger would otherwise end it with status 0). Called by the tests' main.
+void FailOnUnhandledExceptions();
+
 // Resource counts of this process, to show that nothing is left running or open.
 uint32_t ProcessHandleCount();
 uint32_t ProcessThreadCount();
+
+// A copy of `bytes` bytes at `data` in pages of its own that the process may read but not
+// write (VirtualAlloc, then VirtualProtect PAGE_READONLY): memory such as a constant blob of a
+// caller, where any write raises an access violation. Get() is null when it could not be made.
+class ReadOnlyCopy {
+public:
+    ReadOnlyCopy(const void* data, std::size_t bytes);
+    ~ReadOnlyCopy();
+    ReadOnlyCopy(const ReadOnlyCopy&) = delete;
+    ReadOnlyCopy& operator=(const ReadOnlyCopy&) = delete;
+    void* Get() const { return memory_; }
+
+private:
+    void* memory_ = nullptr;
+};
 
 }  // namespace zorv::platform::testing
 
@@ -88,14 +108,24 @@ namespace zorv::platform::testing {
 // may connect (one after another on each instance), and every client write is kept as one
 // message. Messages of all clients are kept in the order they arrived. Destroying the server
 // stops it and closes every instance.
+// A server built `paused` accepts clients but reads nothing until StartReading(), so that
+// writers fill the pipe's buffer (inBufferSize bytes) and then wait, as with a collector that
+// stopped reading.
+struct PipeServerOptions {
+    unsigned instances = 4;
+    uint32_t inBufferSize = 65536;
+    bool paused = false;
+};
 class PipeServer {
 public:
     explicit PipeServer(const char* pipeName, unsigned instances = 4);
+    PipeServer(const char* pipeName, const PipeServerOptions& options);
     ~PipeServer();
     PipeServer(const PipeServer&) = delete;
     PipeServer& operator=(const PipeServer&) = delete;
 
     bool Listening() const;                  // every instance was created
+    void StartReading();                     // a paused server begins to read
     std::vector<std::string> Messages() const;
     // Waits until `count` messages that contain `text` have arrived, or the time-out passes.
     bool WaitForMessages(const char* text, std::size_t count, uint32_t milliseconds) const;

@@ -1,10 +1,11 @@
 // platform.h - the module's whole view of Windows.
 //
-// This is the one interface through which the rest of the module reaches the system; only
-// platform_win32.cpp includes windows.h. Each function is a thin, named wrapper of one Win32
-// service, with RAII owners for handles, keys and locks. In test builds (ZORV_TESTING) every
-// operation that can fail consults the fault injector first (fault_injection.h), so that each
-// failure path of the module can be reached on demand; the production DLL has no such switch.
+// This is the one interface through which the rest of the module reaches the system; only the
+// *_win32.cpp files of this directory include windows.h. Each function is a thin, named
+// wrapper of one Win32 service, with RAII owners for handles, keys and locks. In test builds
+// (ZORV_TESTING) every operation that can fail consults the fault injector first
+// (fault_injection.h), so that each failure path of the module can be reached on demand; the
+// production DLL has no such switch.
 #ifndef ZORV_PLATFORM_PLATFORM_H
 #define ZORV_PLATFORM_PLATFORM_H
 
@@ -28,6 +29,8 @@ enum class Fault : unsigned {
     RegistryRead,
     RegisterEventSource,
     OpenPipe,
+    PipeBusy,           // a pipe's first open finds every instance busy (ERROR_PIPE_BUSY)
+    ForeignPipeServer,  // the log pipe's server is reported as running under a foreign account
     LoadLibrary,
     ComInitialize,
     WaitAny,          // the wait for either of two objects fails (WAIT_FAILED)
@@ -70,10 +73,20 @@ private:
     Handle handle_ = nullptr;
 };
 
-// Runs fn(context) and traps a structured exception that the system raises inside it.
-// Returns true when fn completed; false when an exception was trapped, with its code in *code.
-// (MinGW's GCC has no __try/__except: a vectored handler unwinds to the guard instead.)
+// Guarded calls. fn(context) runs inside a frame of the platform's own that has its own unwind
+// information and exception handler, as __try/__except compiles to, so that what it stops is
+// unwound to that frame by the system (the frames in between run their unwind actions) and no
+// compiler's code generation is relied on. Exceptions the guard does not stop pass unchanged.
+//
+// Traps a structured exception that the system raises inside fn. Returns true when fn
+// completed; false when an exception was trapped, with its code in *code. C++ exceptions of
+// either compiler's runtime pass.
 bool CallTrappingStructuredExceptions(void (*fn)(void*), void* context, uint32_t* code);
+// Stops a C++ exception thrown through Microsoft's runtime (by code built with Microsoft's
+// compiler) whose object is a character-string pointer (char* or const char*). Returns true when
+// fn completed; false when such an exception was stopped, with the thrown pointer in *text.
+// Exceptions of this module's own runtime and every other type pass.
+bool CallCatchingForeignText(void (*fn)(void*), void* context, const char** text);
 
 // ---------------------------------------------------------------------------------------------
 // Threads, events, semaphores, waits.
@@ -115,10 +128,18 @@ using LockGuard = std::lock_guard<CriticalSection>;
 using UniqueLock = std::unique_lock<CriticalSection>;
 
 // ---------------------------------------------------------------------------------------------
-// Memory. Allocate is malloc (the C runtime's, so that callers may free with free) behind the
-// Allocate fault; Free is free.
+// Memory. Allocate is malloc of the module's own C runtime behind the Allocate fault; Free is
+// its free.
 void* Allocate(std::size_t bytes);
 void Free(void* memory);
+// Memory that the agent owns and releases with its own free: malloc of the Universal C Runtime
+// (ucrtbase.dll), the runtime of agents built with Microsoft's current tools, found at run time
+// (loaded from the system directory when the process has not loaded it yet, and kept). On a
+// system without it the memory comes from Allocate's runtime (msvcrt.dll). Behind the Allocate
+// fault. FreeAgentMemory releases it as such an agent does: with ucrtbase.dll's free when that
+// runtime is loaded in the process, else with msvcrt.dll's.
+void* AllocateAgentMemory(std::size_t bytes);
+void FreeAgentMemory(void* memory);
 
 // ---------------------------------------------------------------------------------------------
 // Dynamic loading and files.
@@ -178,10 +199,43 @@ void WriteStandardOutput(const char* text);                    // text as is, th
 // printf to standard output in one call (no length limit of its own), then flushed.
 void PrintStandardOutput(const char* format, ...) ZORV_PRINTF_FORMAT(1, 2);
 
-// Named-pipe client: opens an existing pipe for writing (read sharing, open-existing).
-// Returns InvalidHandleValue() on failure.
-Handle OpenPipeForWriting(const char* pipeName);
-bool WriteFile(Handle file, const void* data, uint32_t bytes, uint32_t* written);
+// The account under which the process serving a pipe runs, seen from this process.
+enum class PipeServerAccount {
+    SameUser,        // this process's own user
+    LocalSystem,
+    Administrator,   // a member of the local Administrators (an elevated one)
+    Other,           // any other account
+    Unknown,         // the server or its token could not be inspected
+};
+enum class PipeWrite { Complete, TimedOut, Failed };
+
+// The client end of a named pipe that another process serves, for writing with a bounded
+// wait. Closed when it goes out of scope.
+class PipeClient {
+public:
+    PipeClient() = default;
+    ~PipeClient() { Close(); }
+    PipeClient(const PipeClient&) = delete;
+    PipeClient& operator=(const PipeClient&) = delete;
+
+    // Joins an existing pipe for writing (read sharing, open-existing), letting its server
+    // identify this process but never act as it (SECURITY_IDENTIFICATION). When every instance
+    // of the pipe is busy, waits at most `busyWaitMs` for one to come free and tries once more.
+    // False on failure.
+    bool Open(const char* pipeName, uint32_t busyWaitMs);
+    bool IsOpen() const { return pipe_ != nullptr; }
+    void Close();
+    // Who serves the pipe; *processId is the server's process id (0 when unknown).
+    PipeServerAccount IdentifyServer(uint32_t* processId) const;
+    // Writes the bytes in one call and waits at most `milliseconds` for the write to end; a
+    // write still pending then is cancelled (Complete if every byte went all the same).
+    // *written receives the bytes written.
+    PipeWrite Write(const void* data, uint32_t bytes, uint32_t milliseconds, uint32_t* written);
+
+private:
+    Handle pipe_ = nullptr;        // null while closed
+    Handle writeDone_ = nullptr;   // signals the end of a write
+};
 
 struct LocalTime {
     unsigned hour, minute, second, milliseconds;

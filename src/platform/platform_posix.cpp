@@ -35,8 +35,6 @@ namespace {
 constexpr uint32_t kErrorNotEnoughMemory = 8;
 constexpr uint32_t kErrorModNotFound = 126;
 constexpr uint32_t kErrorAccessDenied = 5;
-constexpr uint32_t kErrorPipeBusy = 231;
-constexpr uint32_t kErrorNoData = 232;
 constexpr std::size_t kPathBytes = 4096;
 
 thread_local uint32_t t_lastError = 0;
@@ -82,6 +80,19 @@ bool CallTrappingStructuredExceptions(void (*fn)(void*), void* context, uint32_t
     }
     fn(context);
     if (code) *code = 0;
+    return true;
+}
+
+// The foreign runtime of the host build is the stand-in of host_com.h: what it throws as a
+// string is stopped here, everything else passes, as on Windows.
+bool CallCatchingForeignText(void (*fn)(void*), void* context, const char** text) {
+    if (text) *text = nullptr;
+    try {
+        fn(context);
+    } catch (const ZorvHostForeignText& thrown) {
+        if (text) *text = thrown.text;
+        return false;
+    }
     return true;
 }
 
@@ -218,6 +229,10 @@ void* Allocate(std::size_t bytes) {
 }
 void Free(void* memory) { std::free(memory); }
 
+// One C runtime serves the module and the agent here.
+void* AllocateAgentMemory(std::size_t bytes) { return Allocate(bytes); }
+void FreeAgentMemory(void* memory) { std::free(memory); }
+
 // ---------------------------------------------------------------------------------------------
 // Dynamic loading and files.
 
@@ -341,55 +356,6 @@ void PrintStandardOutput(const char* format, ...) {
     hooks::StandardOutputFormatted(format, observed);
     va_end(observed);
     va_end(args);
-}
-
-// The named pipe is a Unix socket of message kind (SOCK_SEQPACKET), so that every write
-// arrives as one message, as on a message-mode pipe.
-Handle OpenPipeForWriting(const char* pipeName) {
-    if (ShouldFail(Fault::OpenPipe)) {
-        SetLastError(kErrorFileNotFound);
-        return InvalidHandleValue();
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (!host::MapPipeName(pipeName, address.sun_path, sizeof address.sun_path)) {
-        SetLastError(kErrorFileNotFound);
-        return InvalidHandleValue();
-    }
-    const int descriptor = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (descriptor < 0) {
-        SetLastError(kErrorNotEnoughMemory);
-        return InvalidHandleValue();
-    }
-    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        SetLastError(errno == EAGAIN ? kErrorPipeBusy : kErrorFileNotFound);
-        ::close(descriptor);
-        return InvalidHandleValue();
-    }
-    auto pipe = std::make_shared<kernel::Object>(kernel::Kind::Pipe);
-    pipe->descriptor = descriptor;
-    Handle handle = kernel::Insert(std::move(pipe));
-    if (handle == nullptr) {
-        SetLastError(kErrorNotEnoughMemory);
-        return InvalidHandleValue();
-    }
-    return handle;
-}
-
-bool WriteFile(Handle file, const void* data, uint32_t bytes, uint32_t* written) {
-    if (written) *written = 0;
-    std::shared_ptr<kernel::Object> object = kernel::Find(file);
-    if (!object || object->kind != kernel::Kind::Pipe) {
-        SetLastError(kErrorInvalidHandle);
-        return false;
-    }
-    const ssize_t sent = ::send(object->descriptor, data, bytes, MSG_NOSIGNAL);
-    if (sent < 0) {
-        SetLastError(kErrorNoData);   // the pipe is being closed
-        return false;
-    }
-    if (written) *written = static_cast<uint32_t>(sent);
-    return true;
 }
 
 LocalTime GetLocalTime() {

@@ -1,5 +1,5 @@
-// platform_win32.cpp - the Win32 implementation of platform.h; the only file of the module
-// that includes windows.h.
+// platform_win32.cpp - the Win32 implementation of platform.h (guarded calls and the agent's
+// memory have files of their own beside it).
 #ifndef _WIN32_WINNT
 #define _WIN32_WINNT 0x0601
 #endif
@@ -51,62 +51,6 @@ UniqueHandle& UniqueHandle::operator=(UniqueHandle&& other) noexcept {
 void UniqueHandle::Reset(Handle handle) {
     if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
     handle_ = handle;
-}
-
-namespace {
-
-// The guard of the innermost trapping call on this thread.
-struct TrapFrame {
-    void* jumpBuffer[5];
-    uint32_t code;
-};
-thread_local TrapFrame* t_trapFrame = nullptr;
-
-bool PassesThroughTrap(DWORD code) {
-    switch (code) {
-        case 0x20474343u:  // a C++ exception of this compiler's runtime
-        case 0xE06D7363u:  // a C++ exception of Microsoft's runtime
-        case 0x40010006u:  // DBG_PRINTEXCEPTION_C (OutputDebugStringA)
-        case 0x4001000Au:  // DBG_PRINTEXCEPTION_WIDE_C
-        case 0x406D1388u:  // thread naming
-            return true;
-        default:
-            return false;
-    }
-}
-
-LONG CALLBACK TrapHandler(EXCEPTION_POINTERS* info) {
-    TrapFrame* frame = t_trapFrame;
-    if (frame == nullptr || PassesThroughTrap(info->ExceptionRecord->ExceptionCode)) {
-        return EXCEPTION_CONTINUE_SEARCH;
-    }
-    frame->code = info->ExceptionRecord->ExceptionCode;
-    t_trapFrame = nullptr;
-    __builtin_longjmp(frame->jumpBuffer, 1);
-}
-
-void RaiseIfAsked() {
-    if (uint32_t code = hooks::ExceptionToRaiseInTrap()) ::RaiseException(code, 0, 0, nullptr);
-}
-
-}  // namespace
-
-bool CallTrappingStructuredExceptions(void (*fn)(void*), void* context, uint32_t* code) {
-    void* handler = ::AddVectoredExceptionHandler(1, TrapHandler);
-    TrapFrame frame{};
-    TrapFrame* outer = t_trapFrame;
-    bool completed = true;
-    if (__builtin_setjmp(frame.jumpBuffer) == 0) {
-        t_trapFrame = &frame;
-        RaiseIfAsked();
-        fn(context);
-    } else {
-        completed = false;
-    }
-    t_trapFrame = outer;
-    if (handler) ::RemoveVectoredExceptionHandler(handler);
-    if (code) *code = completed ? 0 : frame.code;
-    return completed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -320,20 +264,132 @@ void PrintStandardOutput(const char* format, ...) {
     va_end(args);
 }
 
-Handle OpenPipeForWriting(const char* pipeName) {
+namespace {
+HANDLE OpenPipeClientEnd(const char* pipeName) {
+    return ::CreateFileA(pipeName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT |
+                             SECURITY_IDENTIFICATION,
+                         nullptr);
+}
+}  // namespace
+
+bool PipeClient::Open(const char* pipeName, uint32_t busyWaitMs) {
+    Close();
     if (ShouldFail(Fault::OpenPipe)) {
         ::SetLastError(ERROR_FILE_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
+        return false;
     }
-    return ::CreateFileA(pipeName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    if (ShouldFail(Fault::PipeBusy)) {
+        ::SetLastError(ERROR_PIPE_BUSY);
+    } else {
+        pipe = OpenPipeClientEnd(pipeName);
+    }
+    // Another client may have taken the last free instance a moment before the server offers
+    // the next one.
+    if (pipe == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_PIPE_BUSY &&
+        ::WaitNamedPipeA(pipeName, busyWaitMs)) {
+        pipe = OpenPipeClientEnd(pipeName);
+    }
+    if (pipe == INVALID_HANDLE_VALUE) return false;
+    // Auto-reset: each write's completion is waited for once, by the writer alone.
+    HANDLE writeDone = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (writeDone == nullptr) {
+        ::CloseHandle(pipe);
+        return false;
+    }
+    pipe_ = pipe;
+    writeDone_ = writeDone;
+    return true;
 }
 
-bool WriteFile(Handle file, const void* data, uint32_t bytes, uint32_t* written) {
+void PipeClient::Close() {
+    if (pipe_ != nullptr) ::CloseHandle(pipe_);
+    if (writeDone_ != nullptr) ::CloseHandle(writeDone_);
+    pipe_ = nullptr;
+    writeDone_ = nullptr;
+}
+
+namespace {
+
+// The user SID of a token, copied into `sid` (SECURITY_MAX_SID_SIZE bytes).
+bool TokenUserSid(HANDLE token, void* sid) {
+    alignas(TOKEN_USER) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD length = 0;
+    if (!::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length)) return false;
+    PSID user = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+    return ::CopySid(SECURITY_MAX_SID_SIZE, sid, user) != FALSE;
+}
+
+bool IsWellKnown(const void* sid, WELL_KNOWN_SID_TYPE type) {
+    return ::IsWellKnownSid(const_cast<PSID>(sid), type) != FALSE;
+}
+
+// Whether the token counts as a member of the local Administrators; a group that the token
+// holds for deny only (an administrator's filtered, not elevated token) does not count.
+bool IsAdministratorToken(HANDLE token) {
+    HANDLE identification = nullptr;
+    if (!::DuplicateToken(token, SecurityIdentification, &identification)) return false;
+    unsigned char administrators[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof administrators;
+    BOOL member = FALSE;
+    bool ok = ::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) &&
+              ::CheckTokenMembership(identification, administrators, &member);
+    ::CloseHandle(identification);
+    return ok && member;
+}
+
+PipeServerAccount AccountOfProcess(DWORD processId) {
+    UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    HANDLE token = nullptr;
+    if (!process || !::OpenProcessToken(process.Get(), TOKEN_QUERY | TOKEN_DUPLICATE, &token)) {
+        return PipeServerAccount::Unknown;
+    }
+    UniqueHandle serverToken(token);
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return PipeServerAccount::Unknown;
+    UniqueHandle ownToken(token);
+    unsigned char serverUser[SECURITY_MAX_SID_SIZE];
+    unsigned char ownUser[SECURITY_MAX_SID_SIZE];
+    if (!TokenUserSid(serverToken.Get(), serverUser) || !TokenUserSid(ownToken.Get(), ownUser)) {
+        return PipeServerAccount::Unknown;
+    }
+    if (::EqualSid(serverUser, ownUser)) return PipeServerAccount::SameUser;
+    if (IsWellKnown(serverUser, WinLocalSystemSid)) return PipeServerAccount::LocalSystem;
+    if (IsAdministratorToken(serverToken.Get())) return PipeServerAccount::Administrator;
+    return PipeServerAccount::Other;
+}
+
+}  // namespace
+
+PipeServerAccount PipeClient::IdentifyServer(uint32_t* processId) const {
+    ULONG server = 0;
+    if (pipe_ == nullptr || !::GetNamedPipeServerProcessId(pipe_, &server)) server = 0;
+    if (processId) *processId = server;
+    if (server == 0) return PipeServerAccount::Unknown;
+    if (ShouldFail(Fault::ForeignPipeServer)) return PipeServerAccount::Other;
+    return AccountOfProcess(server);
+}
+
+PipeWrite PipeClient::Write(const void* data, uint32_t bytes, uint32_t milliseconds, uint32_t* written) {
+    if (written) *written = 0;
+    if (pipe_ == nullptr) return PipeWrite::Failed;
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = writeDone_;
+    bool timedOut = false;
+    if (!::WriteFile(pipe_, data, bytes, nullptr, &overlapped)) {
+        if (::GetLastError() != ERROR_IO_PENDING) return PipeWrite::Failed;
+        if (::WaitForSingleObject(writeDone_, milliseconds) != WAIT_OBJECT_0) {
+            // The write must have ended before `overlapped` goes out of scope; a cancelled
+            // pipe write ends at once.
+            ::CancelIoEx(pipe_, &overlapped);
+            timedOut = true;
+        }
+    }
     DWORD done = 0;
-    BOOL ok = ::WriteFile(file, data, bytes, &done, nullptr);
+    BOOL ok = ::GetOverlappedResult(pipe_, &overlapped, &done, timedOut ? TRUE : FALSE);
     if (written) *written = done;
-    return ok != FALSE;
+    if (ok && done == bytes) return PipeWrite::Complete;
+    return timedOut ? PipeWrite::TimedOut : PipeWrite::Failed;
 }
 
 LocalTime GetLocalTime() {

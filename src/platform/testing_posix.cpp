@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -147,10 +148,38 @@ uint32_t ProcessThreadCount() {
     return count;
 }
 
+// The copy's pages follow one page that records the length of the whole mapping.
+ReadOnlyCopy::ReadOnlyCopy(const void* data, std::size_t bytes) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t length = page + (bytes + page - 1) / page * page;
+    void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return;
+    std::memcpy(base, &length, sizeof length);
+    char* copy = static_cast<char*>(base) + page;
+    std::memcpy(copy, data, bytes);
+    if (::mprotect(base, length, PROT_READ) != 0) {
+        ::munmap(base, length);
+        return;
+    }
+    memory_ = copy;
+}
+
+ReadOnlyCopy::~ReadOnlyCopy() {
+    if (memory_ == nullptr) return;
+    char* base = static_cast<char*>(memory_) - ::sysconf(_SC_PAGESIZE);
+    std::size_t length = 0;
+    std::memcpy(&length, base, sizeof length);
+    ::munmap(base, length);
+}
+
+// A crash ends a process here with its signal, a failing status already.
+void FailOnUnhandledExceptions() {}
+
 // ---------------------------------------------------------------------------------------------
 // PipeServer: a listening Unix socket of message kind; one thread accepts, one thread per
 // client reads. A pipe's "instances" are how many clients may be connected at once; a client
-// beyond them is refused, as a busy pipe is.
+// beyond them is refused, as a busy pipe is. A paused server accepts but reads nothing until
+// StartReading, so that writers fill the socket's buffer and then wait.
 
 struct PipeServer::State {
     std::string path;
@@ -164,6 +193,16 @@ struct PipeServer::State {
     std::vector<std::string> messages;
     std::vector<std::thread> readers;
     unsigned connected = 0;
+    bool reading = true;   // guarded by mutex
+    std::condition_variable readingChanged;
+
+    // Waits until the server reads (or stops: false).
+    bool WaitUntilReading() {
+        std::unique_lock<std::mutex> lock(mutex);
+        readingChanged.wait(lock, [&] { return reading || stopping; });
+        return !stopping;
+    }
+    bool stopping = false;   // guarded by mutex
 
     // Waits until fd is readable; false when the server stops first.
     bool Readable(int fd) const {
@@ -193,7 +232,7 @@ struct PipeServer::State {
 
     void Read(int client) {
         std::vector<char> buffer(65536);
-        while (Readable(client)) {
+        while (WaitUntilReading() && Readable(client)) {
             const ssize_t got = ::recv(client, buffer.data(), buffer.size(), 0);
             if (got <= 0) break;   // the client went away
             std::lock_guard<std::mutex> lock(mutex);
@@ -206,9 +245,13 @@ struct PipeServer::State {
     }
 };
 
-PipeServer::PipeServer(const char* pipeName, unsigned instances) : state_(new State) {
+PipeServer::PipeServer(const char* pipeName, unsigned instances)
+    : PipeServer(pipeName, PipeServerOptions{instances, 65536, false}) {}
+
+PipeServer::PipeServer(const char* pipeName, const PipeServerOptions& options) : state_(new State) {
     State& state = *state_;
-    state.instances = instances;
+    state.instances = options.instances;
+    state.reading = !options.paused;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (!host::MapPipeName(pipeName, address.sun_path, sizeof address.sun_path)) return;
@@ -228,6 +271,11 @@ PipeServer::PipeServer(const char* pipeName, unsigned instances) : state_(new St
 
 PipeServer::~PipeServer() {
     State& state = *state_;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.stopping = true;
+    }
+    state.readingChanged.notify_all();
     if (state.stop[1] >= 0) {
         const char one = 1;
         (void)::write(state.stop[1], &one, 1);
@@ -242,6 +290,14 @@ PipeServer::~PipeServer() {
 }
 
 bool PipeServer::Listening() const { return state_->listening; }
+
+void PipeServer::StartReading() {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->reading = true;
+    }
+    state_->readingChanged.notify_all();
+}
 
 std::vector<std::string> PipeServer::Messages() const {
     std::lock_guard<std::mutex> lock(state_->mutex);

@@ -149,6 +149,18 @@ const char* ExecutableDirectory() {
     return directory;
 }
 
+namespace {
+LONG WINAPI FailOnUnhandledException(EXCEPTION_POINTERS* info) {
+    std::fprintf(stderr, "unhandled exception 0x%08lx: the test process ends\n",
+                 static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode));
+    std::fflush(stderr);
+    ::TerminateProcess(::GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+}  // namespace
+
+void FailOnUnhandledExceptions() { ::SetUnhandledExceptionFilter(FailOnUnhandledException); }
+
 bool IsModuleLoaded(const char* path) { return ::GetModuleHandleA(path) != nullptr; }
 uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
 
@@ -185,6 +197,22 @@ uint32_t ProcessThreadCount() {
     return count;
 }
 
+ReadOnlyCopy::ReadOnlyCopy(const void* data, std::size_t bytes) {
+    void* pages = ::VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (pages == nullptr) return;
+    std::memcpy(pages, data, bytes);
+    DWORD previous = 0;
+    if (!::VirtualProtect(pages, bytes, PAGE_READONLY, &previous)) {
+        ::VirtualFree(pages, 0, MEM_RELEASE);
+        return;
+    }
+    memory_ = pages;
+}
+
+ReadOnlyCopy::~ReadOnlyCopy() {
+    if (memory_ != nullptr) ::VirtualFree(memory_, 0, MEM_RELEASE);
+}
+
 }  // namespace zorv::platform::testing
 
 // ---------------------------------------------------------------------------------------------
@@ -193,6 +221,7 @@ namespace zorv::platform::testing {
 
 struct PipeServer::State {
     HANDLE stop = nullptr;
+    HANDLE reading = nullptr;   // set while the server reads
     std::vector<HANDLE> pipes;
     std::vector<std::thread> threads;
     bool listening = false;
@@ -228,6 +257,11 @@ struct PipeServer::State {
                     continue;
                 }
             }
+            HANDLE readingOrStop[2] = {reading, stop};
+            if (::WaitForMultipleObjects(2, readingOrStop, FALSE, INFINITE) != WAIT_OBJECT_0) {
+                ::DisconnectNamedPipe(pipe);
+                break;
+            }
             std::string message;
             for (;;) {
                 overlapped = OVERLAPPED{};
@@ -259,13 +293,17 @@ struct PipeServer::State {
     }
 };
 
-PipeServer::PipeServer(const char* pipeName, unsigned instances) : state_(new State) {
+PipeServer::PipeServer(const char* pipeName, unsigned instances)
+    : PipeServer(pipeName, PipeServerOptions{instances}) {}
+
+PipeServer::PipeServer(const char* pipeName, const PipeServerOptions& options) : state_(new State) {
     state_->stop = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    state_->listening = state_->stop != nullptr;
-    for (unsigned i = 0; i < instances && state_->listening; ++i) {
+    state_->reading = ::CreateEventA(nullptr, TRUE, options.paused ? FALSE : TRUE, nullptr);
+    state_->listening = state_->stop != nullptr && state_->reading != nullptr;
+    for (unsigned i = 0; i < options.instances && state_->listening; ++i) {
         HANDLE pipe = ::CreateNamedPipeA(pipeName, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED,
                                          PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
-                                         PIPE_UNLIMITED_INSTANCES, 0, 65536, 0, nullptr);
+                                         PIPE_UNLIMITED_INSTANCES, 0, options.inBufferSize, 0, nullptr);
         if (pipe == INVALID_HANDLE_VALUE) {
             state_->listening = false;
             break;
@@ -282,9 +320,11 @@ PipeServer::~PipeServer() {
     for (std::thread& thread : state_->threads) thread.join();
     for (HANDLE pipe : state_->pipes) ::CloseHandle(pipe);
     if (state_->stop) ::CloseHandle(state_->stop);
+    if (state_->reading) ::CloseHandle(state_->reading);
 }
 
 bool PipeServer::Listening() const { return state_->listening; }
+void PipeServer::StartReading() { ::SetEvent(state_->reading); }
 
 std::vector<std::string> PipeServer::Messages() const {
     std::lock_guard<std::mutex> lock(state_->mutex);

@@ -2,7 +2,8 @@
 //
 // A block holds the call's request and a copy of every record, header and out value that the
 // request points to (only the fields that the call ID uses); the request inside the block
-// points at those copies, so the library never sees the caller's memory. The caller and the
+// points at those copies, so the library never sees the caller's memory. Inputs that the
+// library only reads are copied in and never written back; outputs go back after an answer. The caller and the
 // channel each hold one reference (the channel's passes to the call thread when it takes the
 // request), and whichever lets go last frees the block. Exactly one of Answer (call thread)
 // and Abandon (caller) succeeds: that single atomic step decides whether the answer reaches
@@ -36,7 +37,9 @@ public:
     bool Answered() const { return state_.load(std::memory_order_acquire) == kAnswered; }
     long Result() const { return result_.load(std::memory_order_relaxed); }
 
-    // Caller, after an answer: writes the copies back to where the caller's request pointed.
+    // Caller, after an answer: writes the copies of what the library may write (records it
+    // fills, out values, allocation slots) back to where the caller's request pointed; inputs
+    // are left alone.
     void CopyBackToCaller() const;
     // Call thread, after a call whose caller gave up: gives back through freeListMemory each
     // adapter list or wake data that the library stored for it.

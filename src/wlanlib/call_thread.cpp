@@ -1,18 +1,18 @@
 // call_thread.cpp - the call channel and its thread: start, stop, hand-over, dispatch.
 //
-// One module-wide channel. Its objects (semaphore, four events, thread handle) are written
-// only while no one holds a channel reference; the module holds one from a successful start
-// until its thread is known to have ended, and every caller holds one from its call-slot
-// prologue to the end of ExecuteTarskCall. The last reference closes the objects. The request
-// in flight is the call block in g_currentRequest; the thread takes it out with one exchange.
-// See call_thread.h for the choices made.
+// TarskChannel is one start's channel: it owns its handles (closed in the stop's order when the
+// last reference goes), the request in flight (an atomic pointer to its call block), the call
+// counter, the call-pending flag and the state of its thread. The channel of the current start
+// is published through one atomic shared pointer; see call_thread.h for the choices made.
 #include "wlanlib/call_thread.h"
 
 #include <atomic>
-#include <initializer_list>
+#include <new>
+#include <utility>
 
 #include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"
+#include "netdetect/exception_guard.h"
 #include "platform/platform.h"
 #include "wlanlib/call_block.h"
 #include "wlanlib/locator.h"
@@ -25,163 +25,170 @@ namespace platform = zorv::platform;
 namespace {
 
 constexpr const char* kThreadProcName = "netDetect::TarskThreadProc";
+constexpr const char* kDispatchName = "netDetect::DispatchTarskCall";
 constexpr const char* kExecuteName = "netDetect::ExecuteTarskCall";
 constexpr const char* kStartName = "netDetect::StartTarskThread";
 
-struct ChannelObjects {
-    platform::Handle semaphore;
-    platform::Handle stopEvent;
-    platform::Handle requestEvent;
-    platform::Handle resultEvent;
-    platform::Handle exitEvent;
-    platform::Handle thread;
-};
-
-ChannelObjects g_objects{};                       // see the file comment for who writes them
-// References to the open channel; two negative values mark the moments when its objects are
-// being created (by StartTarskThread) or closed (by the last reference), when no one else may
-// touch them.
-constexpr int kChannelCreating = -1;
-constexpr int kChannelClosing = -2;
-std::atomic<int> g_channelReferences{0};
-std::atomic<bool> g_moduleReference{false};       // the module's own reference is held
-std::atomic<uint32_t> g_callCounter{0};
-std::atomic<bool> g_callPending{false};
-std::atomic<bool> g_threadRunning{false};
-std::atomic<bool> g_stopInProgress{false};        // written under StopTarskThread's lock
-std::atomic<TarskCallBlock*> g_currentRequest{nullptr};
+std::atomic<bool> g_stopInProgress{false};   // written under StopTarskThread's lock
 
 #if defined(ZORV_TESTING)
 std::atomic<uint32_t> g_waitLimitMs{kTarskCallTimeoutMs};
 std::atomic<uint32_t> g_signalDelayMs{0};
+std::atomic<int> g_liveChannels{0};
 uint32_t WaitLimitMs() { return g_waitLimitMs.load(); }
 // Widens, for tests, the gap between an answer and its signal.
 void PauseBeforeSignal() {
     if (uint32_t delay = g_signalDelayMs.load()) platform::Sleep(delay);
 }
+void CountChannel(int change) { g_liveChannels.fetch_add(change); }
 #else
 constexpr uint32_t WaitLimitMs() { return kTarskCallTimeoutMs; }
 inline void PauseBeforeSignal() {}
+inline void CountChannel(int) {}
 #endif
 
-void CloseChannelObjects() {
-    // The order of a stop: thread, exit, result, request, stop, semaphore.
-    platform::Handle* handles[] = {&g_objects.thread,       &g_objects.exitEvent, &g_objects.resultEvent,
-                                   &g_objects.requestEvent, &g_objects.stopEvent, &g_objects.semaphore};
-    for (platform::Handle* handle : handles) {
-        if (*handle != nullptr) CloseHandleSafely(*handle);
-        *handle = nullptr;
+// Owns one handle of a channel and closes it through CloseHandleSafely.
+class ChannelHandle {
+public:
+    ChannelHandle() = default;
+    ~ChannelHandle() {
+        if (handle_ != nullptr) CloseHandleSafely(handle_);
     }
-    if (TarskCallBlock* left = g_currentRequest.exchange(nullptr)) left->Release();
-}
+    ChannelHandle(const ChannelHandle&) = delete;
+    ChannelHandle& operator=(const ChannelHandle&) = delete;
 
-// Takes a reference to an open channel; false when none is open.
-bool PinChannel() {
-    int references = g_channelReferences.load(std::memory_order_acquire);
-    while (references > 0) {
-        if (g_channelReferences.compare_exchange_weak(references, references + 1, std::memory_order_acq_rel)) {
-            return true;
+    // Takes a newly created handle; false when its creation failed.
+    bool Adopt(platform::Handle handle) {
+        handle_ = handle;
+        return handle != nullptr;
+    }
+    platform::Handle Get() const { return handle_; }
+
+private:
+    platform::Handle handle_ = nullptr;
+};
+
+}  // namespace
+
+class TarskChannel {
+public:
+    TarskChannel() { CountChannel(+1); }
+    ~TarskChannel() {
+        if (TarskCallBlock* left = currentRequest_.exchange(nullptr)) left->Release();
+        CountChannel(-1);
+    }   // the handles close after this, in the reverse order of their members
+    TarskChannel(const TarskChannel&) = delete;
+    TarskChannel& operator=(const TarskChannel&) = delete;
+
+    // The semaphore, then the stop, request, result and exit events; false when one fails.
+    bool CreateObjects() {
+        return semaphore_.Adopt(platform::CreateSemaphore(1, 1)) && stopEvent_.Adopt(platform::CreateAutoResetEvent()) &&
+               requestEvent_.Adopt(platform::CreateAutoResetEvent()) &&
+               resultEvent_.Adopt(platform::CreateAutoResetEvent()) && exitEvent_.Adopt(platform::CreateAutoResetEvent());
+    }
+    // Starts the thread, which holds a reference of its own; false when it cannot be created.
+    bool CreateThread(const std::shared_ptr<TarskChannel>& self) {
+        auto* handOver = new (std::nothrow) std::shared_ptr<TarskChannel>(self);
+        if (handOver == nullptr) return false;
+        if (thread_.Adopt(platform::CreateThread(&TarskThreadProc, handOver))) return true;
+        delete handOver;
+        return false;
+    }
+
+    // Serving: the thread has started and not yet left its wait loop.
+    bool Serving() const { return state_.load() == ThreadState::kServing; }
+    // True once the thread has really ended (not merely been asked to).
+    bool ThreadEnded() const {
+        uint32_t code = 0;
+        return platform::GetExitCodeThread(thread_.Get(), &code) && code != platform::kStillActive;
+    }
+    uint32_t CallCounter() const { return callCounter_.load(); }
+    bool CallPending() const { return callPending_.load(); }
+
+    // Waits at most 10000 ms for the call semaphore: 0, or ND_E_TIMEOUT with its line.
+    long TakeCallSemaphore() {
+        if (platform::WaitOne(semaphore_.Get(), WaitLimitMs()) != platform::WaitResult::Object0) {
+            TraceLog(6, kExecuteName, "BrisenIntf Interface Timeout obtaining Semaphore\n");
+            return ND_E_TIMEOUT;
         }
+        return 0;
     }
-    return false;
-}
+    void GiveBackCallSemaphore() { platform::ReleaseSemaphore(semaphore_.Get(), 1); }
 
-void UnpinChannel() {
-    int references = g_channelReferences.load(std::memory_order_acquire);
-    for (;;) {
-        if (references == 1) {
-            if (g_channelReferences.compare_exchange_weak(references, kChannelClosing, std::memory_order_acq_rel)) {
-                CloseChannelObjects();
-                g_channelReferences.store(0, std::memory_order_release);
-                return;
-            }
-        } else if (g_channelReferences.compare_exchange_weak(references, references - 1, std::memory_order_acq_rel)) {
-            return;
-        }
+    long Perform(const TarskCallRequest* request, uint32_t callId);
+
+    // The stop's part: asks the thread to end and waits at most 10000 ms for its exit event.
+    // True when that came in time. The thread's own end follows its exit event at once and is
+    // waited for too, so that once the stop returns the thread has let go of the channel and
+    // runs no code of the module any more.
+    bool StopThread() {
+        platform::SetEvent(stopEvent_.Get());
+        if (platform::WaitOne(exitEvent_.Get(), WaitLimitMs()) != platform::WaitResult::Object0) return false;
+        WaitForThreadEnd(WaitLimitMs());
+        return true;
     }
-}
-
-// Claims a closed channel for creating its objects; false while one is open. Waits out a
-// close in progress.
-bool ClaimClosedChannel() {
-    for (;;) {
-        int expected = 0;
-        if (g_channelReferences.compare_exchange_strong(expected, kChannelCreating, std::memory_order_acq_rel)) {
-            return true;
-        }
-        if (expected != kChannelClosing) return false;
-        platform::Sleep(1);
+    bool WaitForThreadEnd(uint32_t milliseconds) {
+        return platform::WaitOne(thread_.Get(), milliseconds) == platform::WaitResult::Object0;
     }
-}
 
-// Once the thread has ended: lets go of the module's reference (at most once).
-void DropModuleReference() {
-    if (g_moduleReference.exchange(false)) UnpinChannel();
-}
+    // The call thread's work, from its start to its exit event.
+    void Serve();
 
-bool OldThreadEnded() {
-    return g_objects.thread == nullptr || platform::WaitOne(g_objects.thread, 0) == platform::WaitResult::Object0;
-}
+private:
+    enum class ThreadState { kStarting, kServing, kClosed };
 
-// Waits at most 10000 ms for the call semaphore of a pinned channel. 0, or ND_E_TIMEOUT (the
-// pin is then given back).
-long WaitForCallSemaphore() {
-    if (platform::WaitOne(g_objects.semaphore, WaitLimitMs()) != platform::WaitResult::Object0) {
-        TraceLog(6, kExecuteName, "BrisenIntf Interface Timeout obtaining Semaphore\n");
-        UnpinChannel();
-        return ND_E_TIMEOUT;
-    }
-    return 0;
-}
+    bool WaitForAnswer(TarskCallBlock& block);
+    // Takes block back out of the request place; false when the thread has already taken it.
+    bool Withdraw(TarskCallBlock* block);
+    void ServeRequest();
+    void CancelWaitingRequest();
 
-// Gives back the call slot: the semaphore, then the pin.
-void ReleaseCallSlot() {
-    platform::ReleaseSemaphore(g_objects.semaphore, 1);
-    UnpinChannel();
-}
+    // Declared in the order of creation, so that they close in the stop's order: thread, exit,
+    // result, request, stop, semaphore.
+    ChannelHandle semaphore_;
+    ChannelHandle stopEvent_;
+    ChannelHandle requestEvent_;
+    ChannelHandle resultEvent_;
+    ChannelHandle exitEvent_;
+    ChannelHandle thread_;
+    std::atomic<uint32_t> callCounter_{0};
+    std::atomic<bool> callPending_{false};
+    std::atomic<ThreadState> state_{ThreadState::kStarting};
+    std::atomic<TarskCallBlock*> currentRequest_{nullptr};
+};
 
-// Waits for the answer to block: at most 10000 ms from now, ignoring a signal left
-// over from an earlier request. True when the block was answered.
-bool WaitForAnswer(TarskCallBlock& block) {
-    const uint32_t limit = WaitLimitMs();
-    uint64_t start = platform::TickCount();
-    for (;;) {
-        uint64_t elapsed = platform::TickCount() - start;
-        uint32_t remaining = elapsed >= limit ? 0 : limit - static_cast<uint32_t>(elapsed);
-        platform::WaitResult wait = platform::WaitOne(g_objects.resultEvent, remaining);
-        if (block.Answered()) return true;
-        if (wait != platform::WaitResult::Object0 || remaining == 0) return false;
+namespace {
+
+// The published channel. Never destroyed: at the process's end other threads may already be
+// gone with locks held, and nothing may then be closed or traced.
+union PublishedChannel {
+    constexpr PublishedChannel() : channel() {}
+    ~PublishedChannel() {}
+    std::shared_ptr<TarskChannel> channel;
+};
+
+// Built at the first use, so that loading the module runs nothing of its own.
+std::shared_ptr<TarskChannel>* Published() {
+    static PublishedChannel published;
+    return &published.channel;
+}
+std::shared_ptr<TarskChannel> CurrentChannel() { return std::atomic_load(Published()); }
+// Publishes `channel` in place of `expected`; false when another one is published.
+bool Publish(std::shared_ptr<TarskChannel> expected, const std::shared_ptr<TarskChannel>& channel) {
+    return std::atomic_compare_exchange_strong(Published(), &expected, channel);
+}
+void Unpublish(const std::shared_ptr<TarskChannel>& channel) { Publish(channel, nullptr); }
+
+std::shared_ptr<TarskChannel> NewChannel() {
+    try {
+        return std::make_shared<TarskChannel>();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
 }
 
 tarsk::FreeListMemory FreeListMemoryEntry() {
     return reinterpret_cast<tarsk::FreeListMemory>(TarskEntries().Slots[kCallFreeListMemory]);
-}
-
-// The thread's answer to the stop event: a request still waiting is cancelled.
-void CancelWaitingRequest() {
-    TarskCallBlock* block = g_currentRequest.exchange(nullptr);
-    if (block == nullptr) return;
-    if (block->Answer(ND_E_CALL_CANCELLED)) {
-        TraceLog(6, kThreadProcName, "BrisenIntf Tarsk Thread clearing pending call\n");
-        platform::SetEvent(g_objects.resultEvent);
-    }
-    block->Release();
-}
-
-void ServeRequest() {
-    TarskCallBlock* block = g_currentRequest.exchange(nullptr);
-    if (block == nullptr) return;   // replaced and dropped, or cancelled
-    long result = DispatchTarskCall(block->CallId(), block->LibraryRequest());
-    if (block->Answer(result)) {
-        PauseBeforeSignal();
-        platform::SetEvent(g_objects.resultEvent);
-    } else {
-        TraceLog(6, kThreadProcName, "BrisenIntf: Tarsk Thread call ID has timed out 0x%x\n",
-                 g_callCounter.load());
-        block->ReleaseLibraryAllocations(FreeListMemoryEntry());
-    }
-    block->Release();
 }
 
 template <typename Fn>
@@ -191,48 +198,164 @@ Fn Entry(TarskCallId id) {
 
 }  // namespace
 
-bool TarskThreadRunning() { return g_threadRunning.load(); }
-bool TarskChannelInUse() { return g_channelReferences.load() != 0; }
+// Waits for the answer to block: at most 10000 ms from now, ignoring a signal left over from an
+// earlier request. True when the block was answered.
+bool TarskChannel::WaitForAnswer(TarskCallBlock& block) {
+    const uint32_t limit = WaitLimitMs();
+    uint64_t start = platform::TickCount();
+    for (;;) {
+        uint64_t elapsed = platform::TickCount() - start;
+        uint32_t remaining = elapsed >= limit ? 0 : limit - static_cast<uint32_t>(elapsed);
+        platform::WaitResult wait = platform::WaitOne(resultEvent_.Get(), remaining);
+        if (block.Answered()) return true;
+        if (wait != platform::WaitResult::Object0 || remaining == 0) return false;
+    }
+}
+
+bool TarskChannel::Withdraw(TarskCallBlock* block) {
+    TarskCallBlock* expected = block;
+    if (!currentRequest_.compare_exchange_strong(expected, nullptr)) return false;
+    block->Release();   // the reference that the request place held
+    return true;
+}
+
+long TarskChannel::Perform(const TarskCallRequest* request, uint32_t callId) {
+    callCounter_.fetch_add(1);
+    TarskCallBlock* block = TarskCallBlock::Create(request, callId);
+    if (block == nullptr) {
+        TraceLog(3, kExecuteName, "BrisenIntf Interface no memory for the call\n");
+        return ND_E_OUT_OF_MEMORY;
+    }
+    // The result event is cleared before the request is published, so that a cancellation of
+    // this very request cannot be wiped out.
+    platform::ResetEvent(resultEvent_.Get());
+    if (TarskCallBlock* replaced = currentRequest_.exchange(block)) replaced->Release();
+    callPending_.store(true);
+    platform::SetEvent(requestEvent_.Get());
+
+    long result;
+    if (state_.load() == ThreadState::kClosed && Withdraw(block)) {
+        result = ND_E_NOT_INITIALIZED;   // the thread had left its loop: nobody would serve it
+    } else if (WaitForAnswer(*block)) {
+        result = block->Result();
+        block->CopyBackToCaller();
+    } else {
+        Withdraw(block);   // not taken by the thread yet: never performed
+        if (block->Abandon()) {
+            TraceLog(6, kExecuteName, "BrisenIntf Interface Timeout Waiting for Result\n");
+            result = ND_E_TIMEOUT;
+        } else {
+            result = block->Result();   // answered in the last instant
+            block->CopyBackToCaller();
+        }
+    }
+    callPending_.store(false);
+    block->Release();
+    return result;
+}
+
+void TarskChannel::ServeRequest() {
+    TarskCallBlock* block = currentRequest_.exchange(nullptr);
+    if (block == nullptr) return;   // withdrawn by its caller
+    long result = GuardLibraryCall(kDispatchName,
+                                   [&] { return DispatchTarskCall(block->CallId(), block->LibraryRequest()); });
+    if (block->Answer(result)) {
+        PauseBeforeSignal();
+        platform::SetEvent(resultEvent_.Get());
+    } else {
+        TraceLog(6, kThreadProcName, "BrisenIntf: Tarsk Thread call ID has timed out 0x%x\n", callCounter_.load());
+        block->ReleaseLibraryAllocations(FreeListMemoryEntry());
+    }
+    block->Release();
+}
+
+// The thread's answer to the stop event: a request still waiting is cancelled.
+void TarskChannel::CancelWaitingRequest() {
+    TarskCallBlock* block = currentRequest_.exchange(nullptr);
+    if (block == nullptr) return;
+    if (block->Answer(ND_E_CALL_CANCELLED)) {
+        TraceLog(6, kThreadProcName, "BrisenIntf Tarsk Thread clearing pending call\n");
+        platform::SetEvent(resultEvent_.Get());
+    }
+    block->Release();
+}
+
+void TarskChannel::Serve() {
+    // The stop event comes first, so it wins when both are set.
+    platform::Handle stopEvent = stopEvent_.Get();
+    platform::Handle requestEvent = requestEvent_.Get();
+    state_.store(ThreadState::kServing);
+    long com = platform::CoInitializeMultithreaded();
+    TraceLog(6, kThreadProcName, "COM initialized in thread[0x%x], hr=0x%x\n", platform::CurrentThreadId(),
+             static_cast<unsigned>(com));
+
+    for (;;) {
+        platform::WaitResult wait = platform::WaitAny(stopEvent, requestEvent, platform::kInfinite);
+        if (wait == platform::WaitResult::Object1) {
+            ServeRequest();
+            continue;
+        }
+        // The loop is marked closed before the waiting request is taken out: a caller that
+        // publishes after the mark sees it and withdraws its request itself.
+        if (wait == platform::WaitResult::Object0) {
+            TraceLog(6, kThreadProcName, "BrisenIntf Tarsk Thread stopping thread proc \n");
+            state_.store(ThreadState::kClosed);
+            CancelWaitingRequest();
+        } else {
+            TraceLog(3, kThreadProcName, "Brisen Tarsk Thread Invalid wait \n");
+            state_.store(ThreadState::kClosed);
+        }
+        break;
+    }
+
+    UnloadTarskApi();
+    if (com >= 0) {
+        platform::CoUninitialize();
+        TraceLog(6, kThreadProcName, "COM uninitialized in thread[0x%x]\n", platform::CurrentThreadId());
+    }
+    TraceLog(6, kThreadProcName, "BrisenIntf Exiting Thread Proc\n");
+    platform::SetEvent(exitEvent_.Get());
+}
+
+void TarskCallSlot::GiveBack() {
+    if (channel_ == nullptr) return;
+    channel_->GiveBackCallSemaphore();
+    channel_.reset();
+}
+
+bool TarskThreadRunning() {
+    std::shared_ptr<TarskChannel> channel = CurrentChannel();
+    return channel != nullptr && channel->Serving();
+}
+
+bool TarskChannelInUse() { return CurrentChannel() != nullptr; }
 
 long StartTarskThread() {
-    if (PinChannel()) {
-        if (g_moduleReference.load() && OldThreadEnded()) DropModuleReference();
-        UnpinChannel();
-    }
-    if (!ClaimClosedChannel()) {
+    std::shared_ptr<TarskChannel> earlier = CurrentChannel();
+    if (earlier != nullptr && !earlier->ThreadEnded()) {
         TraceLog(3, kStartName, "BrisenIntf Tarsk Thread of an earlier start is still running\n");
         return ND_E_SYNC_CREATE;
     }
-
-    // Created in this order, closed in the reverse order on a failure.
-    g_callCounter.store(0);
-    g_objects.semaphore = platform::CreateSemaphore(1, 1);
-    bool created = g_objects.semaphore != nullptr;
-    for (platform::Handle* event : {&g_objects.stopEvent, &g_objects.requestEvent, &g_objects.resultEvent,
-                                    &g_objects.exitEvent}) {
-        if (!created) break;
-        *event = platform::CreateAutoResetEvent();
-        created = *event != nullptr;
-    }
-    if (created) {
-        // The thread only waits for the events until someone stops it, which needs the
-        // channel open: it cannot end before the module's reference below exists.
-        g_objects.thread = platform::CreateThread(&TarskThreadProc, nullptr);
-        created = g_objects.thread != nullptr;
-    }
-    if (!created) {
-        CloseChannelObjects();
-        g_channelReferences.store(0, std::memory_order_release);
+    // Created in this order; a failure closes what was created, in the reverse order.
+    std::shared_ptr<TarskChannel> channel = NewChannel();
+    if (channel == nullptr || !channel->CreateObjects()) return ND_E_SYNC_CREATE;
+    // The start takes the call slot before anyone can see the channel, so that loading the
+    // library is the first request that the new thread serves.
+    TarskCallSlot slot;
+    if (long status = channel->TakeCallSemaphore()) return status;
+    slot.channel_ = channel;
+    if (!Publish(earlier, channel)) {
+        TraceLog(3, kStartName, "BrisenIntf Tarsk Thread of an earlier start is still running\n");
         return ND_E_SYNC_CREATE;
     }
-    g_moduleReference.store(true);
-    g_channelReferences.store(1, std::memory_order_release);
-
-    // The thread may not have set its running flag yet: the load does not ask for it.
-    PinChannel();
-    long status = WaitForCallSemaphore();
-    if (status != 0) return status;
-    return ExecuteTarskCall(nullptr, kCallLoadTarskApi);
+    earlier.reset();   // the first start after its thread ended lets go of the old channel
+    if (!channel->CreateThread(channel)) {
+        Unpublish(channel);
+        return ND_E_SYNC_CREATE;
+    }
+    channel.reset();
+    // The thread may not be serving yet: the load does not ask for it.
+    return ExecuteTarskCall(slot, nullptr, kCallLoadTarskApi);
 }
 
 long StopTarskThread(platform::CriticalSection& lock) {
@@ -241,62 +364,32 @@ long StopTarskThread(platform::CriticalSection& lock) {
         if (g_stopInProgress.load()) return 0;
         g_stopInProgress.store(true);
     }
-    if (PinChannel()) {
-        if (g_objects.stopEvent != nullptr) platform::SetEvent(g_objects.stopEvent);
-        if (g_objects.exitEvent != nullptr &&
-            platform::WaitOne(g_objects.exitEvent, WaitLimitMs()) == platform::WaitResult::Object0) {
-            DropModuleReference();
-        }
-        UnpinChannel();
+    if (std::shared_ptr<TarskChannel> channel = CurrentChannel()) {
+        // When the thread does not end in time it still owns the library: the channel stays.
+        if (channel->StopThread()) Unpublish(channel);
     }
     platform::LockGuard guard(lock);
     g_stopInProgress.store(false);
     return 0;
 }
 
-long AcquireTarskCallSlot() {
-    if (!g_threadRunning.load() || !PinChannel()) return ND_E_NOT_INITIALIZED;
-    long status = WaitForCallSemaphore();
-    if (status != 0) return status;
-    if (!g_threadRunning.load()) {
-        ReleaseCallSlot();
+long AcquireTarskCallSlot(TarskCallSlot& slot) {
+    slot.GiveBack();
+    std::shared_ptr<TarskChannel> channel = CurrentChannel();
+    if (channel == nullptr || !channel->Serving()) return ND_E_NOT_INITIALIZED;
+    if (long status = channel->TakeCallSemaphore()) return status;
+    slot.channel_ = std::move(channel);
+    if (!slot.channel_->Serving()) {
+        slot.GiveBack();
         return ND_E_NOT_INITIALIZED;
     }
     return 0;
 }
 
-long ExecuteTarskCall(const TarskCallRequest* request, uint32_t callId) {
-    g_callCounter.fetch_add(1);
-    TarskCallBlock* block = TarskCallBlock::Create(request, callId);
-    if (block == nullptr) {
-        TraceLog(3, kExecuteName, "BrisenIntf Interface no memory for the call\n");
-        ReleaseCallSlot();
-        return ND_E_OUT_OF_MEMORY;
-    }
-    // The result event is cleared before the request is published, so that a cancellation of
-    // this very request cannot be wiped out.
-    platform::ResetEvent(g_objects.resultEvent);
-    if (TarskCallBlock* replaced = g_currentRequest.exchange(block)) replaced->Release();
-    g_callPending.store(true);
-    platform::SetEvent(g_objects.requestEvent);
-
-    bool answered = WaitForAnswer(*block);
-    g_callPending.store(false);
-    if (!answered) {
-        // Not taken by the thread yet: withdrawn, never performed.
-        TarskCallBlock* expected = block;
-        if (g_currentRequest.compare_exchange_strong(expected, nullptr)) block->Release();
-    }
-    long result;
-    if (!answered && block->Abandon()) {
-        TraceLog(6, kExecuteName, "BrisenIntf Interface Timeout Waiting for Result\n");
-        result = ND_E_TIMEOUT;
-    } else {
-        result = block->Result();
-        block->CopyBackToCaller();
-    }
-    block->Release();
-    ReleaseCallSlot();
+long ExecuteTarskCall(TarskCallSlot& slot, const TarskCallRequest* request, uint32_t callId) {
+    if (!slot.Held()) return ND_E_NOT_INITIALIZED;
+    long result = slot.channel_->Perform(request, callId);
+    slot.GiveBack();
     return result;
 }
 
@@ -364,56 +457,32 @@ long DispatchTarskCall(uint32_t callId, TarskCallRequest& r) {
     return ND_E_BAD_DATA;
 }
 
-unsigned long TarskThreadProc(void*) {
-    // The stop event comes first, so it wins when both are set.
-    platform::Handle stopEvent = g_objects.stopEvent;
-    platform::Handle requestEvent = g_objects.requestEvent;
-    g_threadRunning.store(true);
-    long com = platform::CoInitializeMultithreaded();
-    TraceLog(6, kThreadProcName, "COM initialized in thread[0x%x], hr=0x%x\n", platform::CurrentThreadId(),
-             static_cast<unsigned>(com));
-
-    for (;;) {
-        platform::WaitResult wait = platform::WaitAny(stopEvent, requestEvent, platform::kInfinite);
-        if (wait == platform::WaitResult::Object1) {
-            ServeRequest();
-            continue;
-        }
-        if (wait == platform::WaitResult::Object0) {
-            TraceLog(6, kThreadProcName, "BrisenIntf Tarsk Thread stopping thread proc \n");
-            g_threadRunning.store(false);
-            CancelWaitingRequest();
-        } else {
-            TraceLog(3, kThreadProcName, "Brisen Tarsk Thread Invalid wait \n");
-            g_threadRunning.store(false);
-        }
-        break;
-    }
-
-    UnloadTarskApi();
-    if (com >= 0) {
-        platform::CoUninitialize();
-        TraceLog(6, kThreadProcName, "COM uninitialized in thread[0x%x]\n", platform::CurrentThreadId());
-    }
-    TraceLog(6, kThreadProcName, "BrisenIntf Exiting Thread Proc\n");
-    platform::SetEvent(g_objects.exitEvent);
+unsigned long TarskThreadProc(void* handOver) {
+    std::shared_ptr<TarskChannel> channel = std::move(*static_cast<std::shared_ptr<TarskChannel>*>(handOver));
+    delete static_cast<std::shared_ptr<TarskChannel>*>(handOver);
+    channel->Serve();
     return 0;
 }
 
 #if defined(ZORV_TESTING)
-uint32_t testing::TarskCallCounter() { return g_callCounter.load(); }
+uint32_t testing::TarskCallCounter() {
+    std::shared_ptr<TarskChannel> channel = CurrentChannel();
+    return channel != nullptr ? channel->CallCounter() : 0;
+}
 void testing::SetTarskWaitLimitMs(uint32_t milliseconds) { g_waitLimitMs.store(milliseconds); }
 void testing::SetTarskAnswerSignalDelayMs(uint32_t milliseconds) { g_signalDelayMs.store(milliseconds); }
-bool testing::TarskCallPending() { return g_callPending.load(); }
+bool testing::TarskCallPending() {
+    std::shared_ptr<TarskChannel> channel = CurrentChannel();
+    return channel != nullptr && channel->CallPending();
+}
 bool testing::ResetTarskChannel(uint32_t waitMs) {
-    if (PinChannel()) {
-        if (g_moduleReference.load() && g_objects.thread != nullptr) platform::WaitOne(g_objects.thread, waitMs);
-        if (OldThreadEnded()) DropModuleReference();
-        UnpinChannel();
+    if (std::shared_ptr<TarskChannel> channel = CurrentChannel()) {
+        if (channel->WaitForThreadEnd(waitMs)) Unpublish(channel);
     }
     g_stopInProgress.store(false);
-    return g_channelReferences.load() == 0;
+    return CurrentChannel() == nullptr;
 }
+int testing::LiveTarskChannels() { return g_liveChannels.load(); }
 #endif
 
 }  // namespace netDetect

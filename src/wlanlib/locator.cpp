@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "log/trace.h"
+#include "netdetect/exception_guard.h"
 #include "wlanlib/call_thread.h"
 #include "wlanlib/tarsk_calls.h"
 
@@ -140,7 +141,7 @@ void UnloadTarskApi() {
         // A list call may have run while no library was loaded; then there is nothing to undo.
         if (auto uninitialize = reinterpret_cast<tarsk::UninitializeTarskApi>(
                 g_entries.Slots[kCallUninitializeTarskApi])) {
-            uninitialize();
+            GuardLibraryCall("netDetect::TarskThreadProc", [&] { return uninitialize(); });
         }
     }
     if (g_module != nullptr) {

@@ -23,9 +23,10 @@ struct TypedCall {
     TypedCall { kCall##name, "netDetect::BrisenIntf::" #name, "Net BrisenIntf:  " #name " returning 0x%x\n", logEveryResult }
 
 long PerformTypedCall(const TypedCall& call, const TarskCallRequest& request) {
-    long result = AcquireTarskCallSlot();
+    TarskCallSlot slot;
+    long result = AcquireTarskCallSlot(slot);
     if (result == ND_E_NOT_INITIALIZED) return result;   // the thread is not running: no line
-    if (result == 0) result = ExecuteTarskCall(&request, call.id);
+    if (result == 0) result = ExecuteTarskCall(slot, &request, call.id);
     if (result != 0 || call.logEveryResult) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"

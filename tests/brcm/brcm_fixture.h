@@ -14,6 +14,7 @@
 #include "netdetect/ELWAWLAN.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "sim_common/microsoft_throw.h"
 #include "sim_common/simulator_client.h"
 #include "support/brcm_sim_install.h"
 #include "support/trace_capture.h"
@@ -49,7 +50,10 @@ struct PowerTest {
     static long Run(unsigned int testArg, unsigned int* powerEnabled) {
         ++calls;
         lastArg = testArg;
-        if (thrown != nullptr) throw thrown;
+        if (thrown != nullptr) {
+            if (microsoft) zorv::sim::ThrowMicrosoftText(thrown);
+            throw thrown;
+        }
         *powerEnabled = enabled;
         return result;
     }
@@ -59,12 +63,14 @@ struct PowerTest {
         result = 0;
         enabled = 1;
         thrown = nullptr;
+        microsoft = false;
     }
     static inline std::atomic<int> calls{0};
     static inline unsigned lastArg = 0;
     static inline long result = 0;
     static inline unsigned enabled = 1;
     static inline const char* thrown = nullptr;
+    static inline bool microsoft = false;   // throw through Microsoft's runtime, as its agent would
 };
 
 class BrcmTest : public ::testing::Test {

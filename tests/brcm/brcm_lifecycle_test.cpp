@@ -5,14 +5,15 @@
 // left in state 0 or 3) are checked on a backend object of our own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
 
-#include "platform/portability.h"
 #include "brcm/brcm_backend.h"
 #include "brcm_fixture.h"
 #include "platform/fault_injection.h"
+#include "platform/portability.h"
 
 using namespace brcmtest;
 namespace zp = zorv::platform;
@@ -83,7 +84,11 @@ TEST_F(BrcmTest, InitializeBindsInitializesRegistersAndLocatesWithTheLibrarysRec
 }
 
 // Every failure of Initialize: its result and log line, state 3 (the facade lets the backend
-// go), nothing loaded, and a later Initialize that starts again and succeeds.
+// go), nothing loaded, and a later Initialize that starts again and succeeds. A failure after
+// the event registration deregisters the callback before the library is unloaded: our
+// reference keeps the simulator loaded with its event machinery, as a library whose event
+// thread outlives the module's use of it, and an event fired afterwards finds nothing
+// registered, so it never reaches the backend the facade has deleted.
 struct InitFailure {
     const char* what;
     const char* omitted;    // variant without this entry point, or null
@@ -91,6 +96,7 @@ struct InitFailure {
     bool loadFails;         // the library file cannot be loaded
     long result;
     const char* line;       // Initialize's level-3 line
+    bool afterRegistration = false;
 };
 
 class BrcmInitFailure : public BrcmTest, public ::testing::WithParamInterface<InitFailure> {};
@@ -101,12 +107,23 @@ TEST_P(BrcmInitFailure, EndsInStateThreeWithNothingLoadedAndMayBeRetried) {
     if (row.scenario != nullptr) Scenario(row.scenario);
     TraceCapture trace;
     if (row.loadFails) zt::ArmFault(zp::Fault::LoadLibrary, 0, 1);
+    facade_->SetBindEventCallback(&BindEvents::Record);
 
     EXPECT_EQ(facade_->Initialize(&PowerTest::Run), row.result);
     EXPECT_TRUE(trace.Contains(row.line, kInit, 3)) << trace.Dump();
     EXPECT_EQ(facade_->Uninitialize(), ND_E_NOT_INITIALIZED);   // the facade kept no backend
     EXPECT_EQ(Count("D3OPSUninitialize"), 0u);
-    EXPECT_EQ(Count("D3OPSDeregisterCallback"), 0u);
+    ASSERT_EQ(Count("D3OPSDeregisterCallback"), row.afterRegistration ? 1u : 0u);
+    if (row.afterRegistration) {
+        // The function that was registered (offset 8 of the registration record).
+        const auto registration = Record("D3OPSRegisterCallback", "registration");
+        ASSERT_EQ(registration.size(), 24u);
+        EXPECT_EQ(Record("D3OPSDeregisterCallback", "callback"),
+                  std::vector<uint8_t>(registration.begin() + 8, registration.begin() + 16));
+    }
+    EXPECT_EQ(sim_.Export<int (*)()>("CallbackRegistered")(), 0);
+    EXPECT_EQ(sim_.FireEvent(0), 1);   // 1: no callback to deliver to
+    EXPECT_TRUE(BindEvents::Seen().empty());
     EXPECT_FALSE(ModuleHoldsLibrary());
 
     // The retry: the whole library, without the fault.
@@ -141,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
         InitFailure{"LibraryInitializeFails", nullptr, R"({"faults": {"D3OPSInitialize": {"result": 31}}})", false,
                     31, "Net Detect BRCM:  Error During Initialize = 1f \n"},
         InitFailure{"AdapterListUnreadable", nullptr, R"({"adapter_list_result": 2147500037})", false,
-                    zorv::ResultCode(0x80004005u), "Net Detect BRCM:  Error Locating Adapters = 80004005 \n"},
+                    zorv::ResultCode(0x80004005u), "Net Detect BRCM:  Error Locating Adapters = 80004005 \n", true},
         InitFailure{"LocateThrowsAnyType", nullptr, R"({"throw": {"D3OPSGetAdapterFeaturesEx": 5}})", false,
-                    ND_E_EXCEPTION, "Net Detect BRCM:  Error Locating Adapters = 80040305 \n"},
+                    ND_E_EXCEPTION, "Net Detect BRCM:  Error Locating Adapters = 80040305 \n", true},
         InitFailure{"LibraryInitializeThrowsText", nullptr, R"({"throw": {"D3OPSInitialize": "boom"}})", false,
                     ND_E_EXCEPTION, "Net Detect BRCM:  Error Unanticipated Exception occured Exception = boom \n"}),
     [](const ::testing::TestParamInfo<InitFailure>& info) { return std::string(info.param.what); });
@@ -154,14 +171,44 @@ TEST_F(BrcmTest, MissingEntryPointsStopTheBindingBeforeAnyLibraryCall) {
     EXPECT_EQ(Count("D3OPSInitialize"), 0u);
 }
 
-TEST_F(BrcmTest, AdapterListFailureAfterRegistrationUnloadsWithoutUninitializingOrDeregistering) {
-    Scenario(R"({"adapter_list_result": 2147500037})");
+// A bind-event callback set while the facade's Initialize is in the library reaches the
+// backend being initialized at once (the library reports an unbind from inside the
+// registration) and stays with the backend the facade holds afterwards: the latest callback
+// set wins over the one set before Initialize.
+namespace {
+std::atomic<int> g_earlierCallbackCalls{0};
+void EarlierCallback(bool) { ++g_earlierCallbackCalls; }
+}  // namespace
+
+TEST_F(BrcmTest, ABindEventCallbackSetDuringInitializeReachesTheBackend) {
+    Scenario(std::string(R"({"faults": {"D3OPSInitialize": {"delay_ms": 600}}, "event_on_register": 1, )") +
+             (kOneAdapter + 1));
+    g_earlierCallbackCalls = 0;
+    facade_->SetBindEventCallback(&EarlierCallback);
+    long result = -1;
+    std::thread initializer([&] { result = facade_->Initialize(nullptr); });
+    while (Count("D3OPSInitialize") == 0) std::this_thread::yield();   // inside the library now
+    facade_->SetBindEventCallback(&BindEvents::Record);
+    initializer.join();
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(BindEvents::Seen(), (std::vector<bool>{false}));
+
+    ASSERT_EQ(sim_.FireEvent(0), 0);
+    EXPECT_EQ(BindEvents::Seen(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(g_earlierCallbackCalls, 0);
+}
+
+TEST_F(BrcmTest, EventCallbackIgnoresANullEventOrContext) {
+    OwnBackend backend;
+    backend.SetBindEventCallback(&BindEvents::Record);
     TraceCapture trace;
-    EXPECT_EQ(facade_->Initialize(nullptr), zorv::ResultCode(0x80004005u));
-    EXPECT_TRUE(trace.Contains("Net Detect BRCM:  Error in D3OPSGetAdapterList 0x80004005 \n", kLocate, 3));
-    EXPECT_EQ(Count("D3OPSRegisterCallback"), 1u);
-    EXPECT_EQ(Count("D3OPSDeregisterCallback"), 0u);
-    EXPECT_EQ(Count("D3OPSUninitialize"), 0u);
+    netDetect::BrcmEventData event{};
+    event.version = 0x10000;
+    event.eventCode = 0;
+    netDetect::EventCallback(nullptr, &backend);
+    netDetect::EventCallback(&event, nullptr);
+    EXPECT_EQ(trace.Count("Net Detect BRCM:  Received BIND event \n", kEvent, 3), 0) << trace.Dump();
+    EXPECT_TRUE(BindEvents::Seen().empty());
 }
 
 TEST_F(BrcmTest, NoMemoryForTheAdapterListFailsInitializeWithoutAskingTheLibrary) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "brcm_fixture.h"
 
@@ -87,6 +88,7 @@ struct PowerCase {
     const char* thrown;
     long result;
     const char* line;   // expected log line (any level), or null
+    bool microsoft = false;   // `thrown` goes through Microsoft's runtime
 };
 
 class BrcmPowerTest : public BrcmTest, public ::testing::WithParamInterface<PowerCase> {};
@@ -96,6 +98,7 @@ TEST_P(BrcmPowerTest, DecidesTheResultAfterTheLibraryArmed) {
     PowerTest::result = row.callbackResult;
     PowerTest::enabled = row.powerEnabled;
     PowerTest::thrown = row.thrown;
+    PowerTest::microsoft = row.microsoft;
     ASSERT_EQ(facade_->Initialize(row.noCallback ? nullptr : &PowerTest::Run), 0);
     TraceCapture trace;
     EXPECT_EQ(facade_->ConfigNetDetectFeature(30, 60), row.result);
@@ -118,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         PowerCase{"PowerOff", false, 0, 2, nullptr, ND_E_DEVICE_POWER_OFF,
                   "Net Detect BRCM:  Device power not enabled \n"},
         PowerCase{"Throws", false, 0, 1, "power test broke", ND_E_EXCEPTION,
-                  "Net Detect BRCM:  Error Unanticipated Exception occured Exception = power test broke \n"}),
+                  "Net Detect BRCM:  Error Unanticipated Exception occured Exception = power test broke \n"},
+        PowerCase{"ThrowsThroughMicrosoftsRuntime", false, 0, 1, "power test broke", ND_E_EXCEPTION,
+                  "Net Detect BRCM:  Error Unanticipated Exception occured Exception = power test broke \n", true}),
     [](const ::testing::TestParamInfo<PowerCase>& info) { return std::string(info.param.what); });
 
 TEST_F(BrcmReady, LibraryRefusingToArmIsADriverCallFailureWithoutPowerTest) {
@@ -272,4 +277,19 @@ TEST_F(BrcmTest, ArmingAfterAnEventLocatesAgainAndFindsNoAdapter) {
     EXPECT_FALSE(trace.Contains("Net Detect BRCM:  In ConfigNetDetectFeature - No Adapter Supporting ND \n"));
     EXPECT_EQ(Count("D3OPSGetAdapterList"), 2u);
     EXPECT_EQ(Count("D3OPSWifiSetNetDetectState"), 0u);
+}
+
+// After a bind event a discovery on one agent thread is inside the library's feature query
+// when the arming arrives on another: the arming must not take the half-walked list for "no
+// Net Detect adapter".
+TEST_F(BrcmReady, AnArmingBesideADiscoveryInProgressFindsTheAdapter) {
+    ASSERT_EQ(sim_.FireEvent(0), 0);   // discovery forgotten
+    WithFault("D3OPSGetAdapterFeaturesEx", R"({"delay_ms": 400, "calls": 1})");
+    int supported = -1;
+    std::thread discovery([&] { supported = facade_->NetDetectSupported(); });
+    while (Count("D3OPSGetAdapterFeaturesEx") == 0) std::this_thread::yield();   // in the walk
+    EXPECT_EQ(facade_->ConfigNetDetectFeature(0, 10), 0);
+    discovery.join();
+    EXPECT_EQ(supported, 1);
+    EXPECT_EQ(Count("D3OPSWifiSetNetDetectState"), 1u);
 }

@@ -3,6 +3,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "sim_common/microsoft_throw.h"
 #include "wlanlib/call_thread.h"
 
 namespace zt = zorv::platform::testing;
@@ -15,7 +16,10 @@ BindEvents g_bindEvents;
 long PowerTestCallback(unsigned int argument, unsigned int* powerEnabled) {
     ++g_powerTest.calls;
     g_powerTest.lastArgument = argument;
-    if (g_powerTest.throwText != nullptr) throw g_powerTest.throwText;
+    if (g_powerTest.throwText != nullptr) {
+        if (g_powerTest.microsoft) zorv::sim::ThrowMicrosoftText(g_powerTest.throwText);
+        throw g_powerTest.throwText;
+    }
     *powerEnabled = g_powerTest.enabled;
     return g_powerTest.result;
 }
@@ -24,6 +28,10 @@ void BindEventCallback(bool bound) {
     ++g_bindEvents.calls;
     g_bindEvents.lastBound = bound;
     g_bindEvents.lastThread = zorv::platform::CurrentThreadId();
+    if (g_bindEvents.throwText != nullptr) {
+        if (g_bindEvents.microsoft) zorv::sim::ThrowMicrosoftText(g_bindEvents.throwText);
+        throw g_bindEvents.throwText;
+    }
 }
 
 void BrisenTest::RestoreInstallDir() {
@@ -102,13 +110,9 @@ void BrisenTest::Start(const std::string& scenario, bool withPowerTest) {
 }
 
 bool BrisenTest::WaitForDeferredEnd(uint32_t timeoutMs) {
-    if (!WaitFor([&] { return facade_->NetDetectInitializationDone() != 0; }, timeoutMs)) return false;
-    // State 2 is entered before discovery, the clearing and the registration; wait for the
-    // registration too when the initialization succeeded.
-    // A failed one has stopped the call thread, which ends the library's session.
-    return WaitFor([&] {
-        return Sim().CallCount("RegisterHalvexCallback") > 0 || Sim().CallCount("UninitializeTarskApi") > 0;
-    }, timeoutMs);
+    // The answer turns 1 only after the whole tail (discovery, clearing, registration), or
+    // after a failed initialization has stopped the call thread.
+    return WaitFor([&] { return facade_->NetDetectInitializationDone() != 0; }, timeoutMs);
 }
 
 void BrisenTest::ExpectNetDetectState(const Json& call, uint32_t adapter, uint32_t scanInterval, uint32_t waitPeriod,

@@ -30,7 +30,8 @@ using netDetect::ELWAWLAN;
 struct PowerTest {
     long result = 0;             // what it returns
     unsigned enabled = 1;        // what it writes to powerEnabled
-    const char* throwText = nullptr;   // thrown as a character-string pointer when set
+    const char* throwText = nullptr;   // thrown as a character-string pointer when set,
+    bool microsoft = false;            // through Microsoft's runtime when set, as its agent would
     int calls = 0;
     unsigned lastArgument = 0xFFFFFFFFu;
 };
@@ -42,6 +43,8 @@ struct BindEvents {
     int calls = 0;
     bool lastBound = false;
     uint32_t lastThread = 0;
+    const char* throwText = nullptr;   // as PowerTest's
+    bool microsoft = false;
 };
 extern BindEvents g_bindEvents;
 void BindEventCallback(bool bound);
@@ -65,8 +68,7 @@ protected:
     long Initialize(bool withPowerTest = true);
     // Initialize, then waits until the deferred initialization has ended (registration made).
     void Start(const std::string& scenario, bool withPowerTest = true);
-    // Waits for the deferred initialization's end: state no longer pending and, on success,
-    // the event registration made.
+    // Waits for the deferred initialization's end (NetDetectInitializationDone answers 1).
     bool WaitForDeferredEnd(uint32_t timeoutMs = 30000);
     // Clears the journal and the call counts (fault windows start again), keeping the scenario.
     void ResetJournal();

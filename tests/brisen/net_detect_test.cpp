@@ -3,6 +3,8 @@
 // with the whole wake-code mapping, and bind and unbind events.
 #include "brisen_fixture.h"
 
+#include <thread>
+
 #include "brisen/brisen_backend.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
@@ -196,13 +198,58 @@ TEST_F(NetDetect, PowerTestOutcomes) {
     }
 }
 
+// The agent's runtime decides how its exception travels: both are caught alike.
 TEST_F(NetDetect, AThrowingPowerTestGivesTheExceptionResult) {
     Start(kOneAdapter);
-    g_powerTest.throwText = "agent failure";
-    EXPECT_EQ(facade_->ConfigNetDetectFeature(5, 10), ND_E_EXCEPTION);
-    EXPECT_TRUE(trace_.Contains("Net Detect:  Error Unanticipated Exception occured Exception = agent failure \n",
-                                Fn("ConfigNetDetectFeature").c_str(), 3))
-        << trace_.Dump();
+    for (bool microsoft : {false, true}) {
+        SCOPED_TRACE(microsoft ? "thrown through Microsoft's runtime" : "thrown through GCC's runtime");
+        trace_.Clear();
+        g_powerTest.throwText = microsoft ? "agent failure (Microsoft)" : "agent failure";
+        g_powerTest.microsoft = microsoft;
+        EXPECT_EQ(facade_->ConfigNetDetectFeature(5, 10), ND_E_EXCEPTION);
+        std::string line = std::string("Net Detect:  Error Unanticipated Exception occured Exception = ") +
+                           g_powerTest.throwText + " \n";
+        EXPECT_TRUE(trace_.Contains(line.c_str(), Fn("ConfigNetDetectFeature").c_str(), 3)) << trace_.Dump();
+    }
+}
+
+// An entry point that throws a string on the call thread: that call answers ND_E_EXCEPTION
+// with the convention's line, and the thread goes on serving.
+TEST_F(NetDetect, ALibraryEntryPointThrowingOnTheCallThreadFailsThatCallOnly) {
+    for (const char* kind : {"throw", "throw_microsoft"}) {
+        SCOPED_TRACE(kind);
+        Start(std::string(R"({"adapters": [{"id": 1}], ")") + kind + R"(": {"WifiSetNetDetectState": "library broke"}})");
+        trace_.Clear();
+        EXPECT_EQ(facade_->ConfigNetDetectFeature(5, 10), ND_E_DRIVER_CALL_FAILED);
+        EXPECT_TRUE(trace_.Contains("Net Detect:  Error Unanticipated Exception occured Exception = library broke \n",
+                                    "netDetect::DispatchTarskCall", 3))
+            << trace_.Dump();
+        EXPECT_TRUE(trace_.Contains("Net Detect:  Error Enabling net detect adapter Error=0x80040305\\n",
+                                    Fn("ConfigNetDetectFeature").c_str(), 3))
+            << trace_.Dump();
+        ResetJournal();
+        facade_->GetWakeReason();   // the thread still serves
+        EXPECT_EQ(Count("WifiQueryWakeData"), 1u);
+        EXPECT_EQ(facade_->Uninitialize(), 0);
+    }
+}
+
+// The bind-event callback runs on the library's event thread: its exception stops there.
+TEST_F(NetDetect, AThrowingBindEventCallbackIsCaughtOnTheEventThread) {
+    Start(kOneAdapter);
+    facade_->SetBindEventCallback(&BindEventCallback);
+    for (bool microsoft : {false, true}) {
+        SCOPED_TRACE(microsoft ? "thrown through Microsoft's runtime" : "thrown through GCC's runtime");
+        trace_.Clear();
+        g_bindEvents.throwText = "agent event failure";
+        g_bindEvents.microsoft = microsoft;
+        int before = g_bindEvents.calls;
+        ASSERT_EQ(Sim().FireEvent(259), 0);
+        EXPECT_EQ(g_bindEvents.calls, before + 1);
+        EXPECT_TRUE(trace_.Contains("Net Detect:  Error Unanticipated Exception occured Exception = agent event failure \n",
+                                    "netDetect::QVRSEventCallback", 3))
+            << trace_.Dump();
+    }
 }
 
 TEST_F(NetDetect, RejectedArmingOrClearing) {
@@ -445,6 +492,31 @@ TEST_F(NetDetect, BindAndUnbindResetDiscoveryAndReachTheAgentsCallbackOnTheLibra
     EXPECT_EQ(g_bindEvents.calls, 2);
     EXPECT_EQ(facade_->NetDetectSupported(), 1);
     EXPECT_EQ(Count("WifiGetAdapterList"), 3u);
+}
+
+// After a bind event two agent threads need the adapters at once: one discovery is walking the
+// list (held inside the library at its Net Detect question) when the arming arrives. The
+// arming must not take the half-walked list for "no Net Detect adapter".
+TEST_F(NetDetect, AnArmingBesideADiscoveryInProgressFindsTheAdapter) {
+    Start(kOneAdapter);
+    Scenario(R"({"adapters": [{"id": 1}], "faults": {"WifiIsNetDetectSupported": {"hold": true, "calls": 1}}})");
+    ASSERT_EQ(Sim().FireEvent(259), 0);   // discovery forgotten
+    int enabled = 0;
+    long queried = -1;
+    std::thread query([&] { queried = facade_->IsAdapterEnabled(enabled); });
+    ASSERT_TRUE(install_->WaitHeld(1));   // that discovery is in the walk
+    long armed = -1;
+    std::thread arming([&] { armed = facade_->ConfigNetDetectFeature(0, 10); });
+    zp::Sleep(100);
+    install_->ReleaseHeld();
+    query.join();
+    arming.join();
+    EXPECT_EQ(armed, 0);
+    EXPECT_EQ(queried, 0);
+    EXPECT_EQ(enabled, 1);
+    auto states = Calls("WifiSetNetDetectState");
+    ASSERT_EQ(states.size(), 1u);
+    ExpectNetDetectState(states[0], 1, 10, 0, 1);
 }
 
 TEST_F(NetDetect, ACallbackSetBeforeInitializeReachesTheBackend) {

@@ -396,6 +396,15 @@ TEST_F(RemoteWake, AThrowingPowerTestGivesTheExceptionResult) {
     EXPECT_TRUE(trace_.Contains("Net Detect:  Error Unanticipated Exception occured Exception = agent failure \n",
                                 Fn("ConfigDeconfigRemoteWakeFeature").c_str(), 3))
         << trace_.Dump();
+    // Thrown through Microsoft's runtime, as the agent built with Microsoft's compiler does.
+    trace_.Clear();
+    g_powerTest.throwText = "agent failure (Microsoft)";
+    g_powerTest.microsoft = true;
+    EXPECT_EQ(facade_->ConfigRW(1, block.bytes), ND_E_EXCEPTION);
+    EXPECT_EQ(facade_->DeconfigRW(), ND_E_EXCEPTION);
+    EXPECT_EQ(trace_.Count("Net Detect:  Error Unanticipated Exception occured Exception = agent failure (Microsoft) \n",
+                           Fn("ConfigDeconfigRemoteWakeFeature").c_str(), 3), 2)
+        << trace_.Dump();
     // Inside GetRemoteWakeReason the deconfiguration's failure is only logged.
     _ELWA_WAKE_REASON reason = netDetect::ELWA_WAKE_NONE;
     unsigned long length = 0;
@@ -480,7 +489,7 @@ TEST_F(RemoteWake, APacketWakeHandsTheAgentExactlyThePacket) {
     ASSERT_EQ(length, 60u);
     ASSERT_NE(packet, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(packet, packet + 60), zorv::sim::DecodeHex(PacketHex(60)));
-    std::free(packet);   // the agent owns it
+    zp::FreeAgentMemory(packet);   // the agent owns it, and frees it as the agent does
 
     auto lists = Calls("WifiGetAdapterList");
     ASSERT_EQ(lists.size(), 1u);
@@ -607,7 +616,7 @@ TEST_F(RemoteWake, APacketBufferThatCannotBeAllocatedIsBadData) {
     ASSERT_EQ(facade_->ConfigRW(0, block.bytes), 0);
     unsigned before = zt::FaultPointHits(zp::Fault::Allocate);
     ASSERT_EQ(facade_->GetRemoteWakeReason(reason, length, &packet), 0);
-    std::free(packet);
+    zp::FreeAgentMemory(packet);
     const unsigned whole = zt::FaultPointHits(zp::Fault::Allocate) - before;
     ASSERT_EQ(facade_->ConfigRW(0, block.bytes), 0);
     before = zt::FaultPointHits(zp::Fault::Allocate);

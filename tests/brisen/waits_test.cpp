@@ -143,7 +143,7 @@ TEST_F(Reconnect, RemoteWakeReasonAnswersAtTheEleventhAttempt) {
     ASSERT_EQ(length, 3u);
     ASSERT_NE(packet, nullptr);
     EXPECT_EQ(packet[2], 0xa3);
-    std::free(packet);
+    zorv::platform::FreeAgentMemory(packet);
 }
 
 TEST_F(Reconnect, RemoteWakeReasonNeverAnswers) {

@@ -1,7 +1,7 @@
 // log_pipe_test.cpp - the log pipe writer against a real pipe server in this process: one
 // writer and one connection under concurrent first use, the exact line, percent signs, the
-// length limits, lines of two threads, no heap use per line, the level ceiling, and the writer
-// after a trapped structured exception.
+// length limits, lines of two threads, no heap use per line, the level ceiling, the writer
+// after a trapped structured exception, and how the client identifies a server of its own user.
 // The pipe name is fixed, so other test processes tracing with bit 2 may join this server
 // too: every check looks only at lines that carry this file's marker "pipe-test:".
 #include <gtest/gtest.h>
@@ -78,7 +78,11 @@ protected:
 };
 zt::PipeServer* LogPipeTest::server_ = nullptr;
 
-TEST_F(LogPipeTest, ConcurrentFirstUseCreatesOneWriterThatConnectsOnce) {
+// Eight threads trace first at once: one writer, one connection attempt. That attempt finds
+// the pipe busy (another client took the last free instance a moment before the server offered
+// the next one); the writer waits for a free instance and joins.
+TEST_F(LogPipeTest, ConcurrentFirstUseCreatesOneWriterThatJoinsOnceAlsoWhenThePipeIsBusy) {
+    zt::ArmFault(zp::Fault::PipeBusy, 0, 1);
     std::atomic<bool> go{false};
     std::vector<CLOGFile*> seen(8, nullptr);
     std::vector<std::thread> threads;
@@ -95,6 +99,7 @@ TEST_F(LogPipeTest, ConcurrentFirstUseCreatesOneWriterThatConnectsOnce) {
     EXPECT_TRUE(seen[0]->IsConnected());
     EXPECT_FALSE(seen[0]->ConnectionFailed());
     EXPECT_EQ(zt::FaultPointHits(zp::Fault::OpenPipe), 1u);
+    EXPECT_EQ(zt::FaultPointHits(zp::Fault::PipeBusy), 1u);
 }
 
 TEST_F(LogPipeTest, LineCarriesStampThreadLevelAndTagAndEndsInTwoCarriageReturns) {
@@ -209,6 +214,20 @@ TEST_F(LogPipeTest, TrappedExceptionInCloseHandleSafelyLeavesTheWriterUsable) {
     ASSERT_TRUE(server_->WaitForMessages("pipe-test:after the trap", 1, kWaitMs));
     EXPECT_TRUE(server_->WaitForMessages("unable to inspect handle for validity, trapped error", 1, kWaitMs));
     EXPECT_NE(netDetect::CloseHandleSafely(event), 0);
+}
+
+// The server of this suite runs in this very process, so under this process's own user: the
+// writer keeps it (the tests above show the lines arriving), and the identity check names it.
+TEST_F(LogPipeTest, AServerOfThisProcessIsIdentifiedAsItsOwnUserAndTrusted) {
+    zp::PipeClient client;
+    ASSERT_TRUE(client.Open(netDetect::kLogPipeName, 0));
+    uint32_t server = 0;
+    EXPECT_EQ(client.IdentifyServer(&server), zp::PipeServerAccount::SameUser);
+    EXPECT_EQ(server, zt::CurrentProcessId());
+    EXPECT_TRUE(netDetect::IsTrustedLogCollector(zp::PipeServerAccount::SameUser));
+    for (auto account : {zp::PipeServerAccount::Other, zp::PipeServerAccount::Unknown}) {
+        EXPECT_FALSE(netDetect::IsTrustedLogCollector(account));
+    }
 }
 
 }  // namespace

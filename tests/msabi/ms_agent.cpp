@@ -12,12 +12,18 @@
 // fixed path. Before Initialize every slot is called through the virtual table and by its
 // export name and must give the facade's answer without a backend; with a simulator every slot
 // is called through the virtual table and its answer and out values are checked against the
-// scenario the agent loads into the simulator. Exit status 0 when every check passed, else 1.
+// scenario the agent loads into the simulator. "tarsk-throws" and "broadcom-throws": callbacks
+// that throw character-string pointers through Microsoft's runtime (ms_throwers.cpp), and the
+// maker's simulator throwing the same way from an entry point on the call thread; every such
+// call answers as the module's exception convention says, with its line on standard output.
+// "tarsk-throws-other": a power test throwing an int, which nothing catches: the process ends.
+// Exit status 0 when every check passed, else 1.
 
 typedef unsigned long long size_t;
 
 extern "C" {
-// C runtime (msvcrt.dll, the module's runtime: the wake packet is released with its free).
+// C runtime: the Universal C Runtime (ucrtbase.dll), as an agent built with Microsoft's current
+// tools links it; the wake packet is released with its free.
 int printf(const char* format, ...);
 int fflush(void* stream);
 void exit(int status);
@@ -50,6 +56,15 @@ long RegSetValueExA(void* key, const char* name, unsigned long reserved, unsigne
 long RegOverridePredefKey(void* key, void* newKey);
 long RegDeleteTreeA(void* key, const char* subKey);
 long RegCloseKey(void* key);
+}
+
+// ms_throwers.cpp.
+extern "C" {
+long ThrowingPowerTest(unsigned int testArg, unsigned int* powerEnabled);
+long ThrowingMutablePowerTest(unsigned int testArg, unsigned int* powerEnabled);
+long ThrowingIntPowerTest(unsigned int testArg, unsigned int* powerEnabled);
+void ThrowingBindEvent(bool bound);
+extern int g_throwerFramesUnwound;
 }
 
 namespace netDetect {
@@ -122,6 +137,8 @@ namespace {
 const long kNotInitialized = (long)0x80040302L;
 const long kNoAdapter = (long)0x80040300L;
 const long kNotSupported = (long)0x80040355L;
+const long kException = (long)0x80040305L;
+const long kDriverCallFailed = (long)0x80040301L;
 
 int g_failures = 0;
 
@@ -328,6 +345,21 @@ void EndRegistryIsolation() {
     RegDeleteTreeA(kCurrentUser, g_privateRegistry);
 }
 
+// The module's settings in this agent's registry: level-3 lines to standard output too.
+bool TraceErrorsToStandardOutput() {
+    void* key = nullptr;
+    if (RegCreateKeyExA(kLocalMachine, "Software\\Halvex\\Zorv\\Always Updated", 0, nullptr, 0, 0xF003F, nullptr,
+                        &key, nullptr) != 0)
+        return false;
+    const struct { const char* name; unsigned long value; } kValues[] = {
+        {"DebugEnabled", 1}, {"LoggingEnabled", 9}, {"LoggingLevel", 3}};
+    bool set = true;
+    for (const auto& v : kValues)
+        set = RegSetValueExA(key, v.name, 0, 4 /* REG_DWORD */, &v.value, sizeof v.value) == 0 && set;
+    RegCloseKey(key);
+    return set;
+}
+
 // The maker's library: InstallDir is the build directory, whose bin\TarskApi.dll is our simulator.
 bool InstallTarsk() {
     char installDir[512];
@@ -453,6 +485,46 @@ void CheckTarskSlots(ELWAWLAN* p) {
     CheckBindEvents(p, 259, 260);
 }
 
+// The power test of the throwing scenarios, which hands on to the thrower of the moment: one
+// more frame of this agent between the module and the throw.
+long (*g_powerTestNow)(unsigned int, unsigned int*) = ThrowingPowerTest;
+long SwitchingPowerTest(unsigned int testArg, unsigned int* powerEnabled) { return g_powerTestNow(testArg, powerEnabled); }
+
+const char kTarskThrowingLibrary[] =
+    "{\"adapters\": [" ZORV_TARSK_ADAPTER "], \"throw_microsoft\": {\"WifiSetNetDetectState\": \"library broke\"}}";
+
+void CheckTarskThrows(ELWAWLAN* p) {
+    WaitForInitialization(p);
+    Outs o;
+    g_throwerFramesUnwound = 0;
+    g_powerTestNow = ThrowingPowerTest;
+    CallSlot(p, 5, o, kException);
+    CheckEqual("the thrower's frame was unwound, its destructor run", g_throwerFramesUnwound, 1);
+    g_powerTestNow = ThrowingMutablePowerTest;
+    CallSlot(p, 15, o, kException);
+    CallSlot(p, 16, o, kException);
+    p->SetBindEventCallback(ThrowingBindEvent);
+    CheckEqual("an event whose callback throws is delivered", g_sim.fireEvent(259, 1), 0);
+    p->SetBindEventCallback(nullptr);
+    // The library's own entry point throws, on the call thread: that call fails, the thread serves on.
+    if (!g_sim.Load(kTarskThrowingLibrary)) return;
+    CallSlot(p, 5, o, kDriverCallFailed);
+    CallSlot(p, 6, o, kDriverCallFailed);
+    o.flag = -1;
+    CallSlot(p, 11, o, 0);
+    CheckEqual("IsAdapterEnabled's flag", o.flag, 1);
+}
+
+void CheckTarskThrowsOther(ELWAWLAN* p) {
+    WaitForInitialization(p);
+    g_powerTestNow = ThrowingIntPowerTest;
+    printf("calling ConfigNetDetectFeature with a power test that throws an int\n");
+    fflush(nullptr);
+    p->ConfigNetDetectFeature(30, 60);
+    printf("FAIL the int thrown by the power test was caught\n");
+    ++g_failures;
+}
+
 // ---- Broadcom's library ----------------------------------------------------------------------
 
 const char kBroadcomNetDetectWake[] =
@@ -481,6 +553,22 @@ void CheckBroadcomSlots(ELWAWLAN* p) {
     CheckBindEvents(p, 0, 1);
 }
 
+void CheckBroadcomThrows(ELWAWLAN* p) {
+    Outs o;
+    g_throwerFramesUnwound = 0;
+    g_powerTestNow = ThrowingPowerTest;
+    CallSlot(p, 5, o, kException);
+    CheckEqual("the thrower's frame was unwound, its destructor run", g_throwerFramesUnwound, 1);
+    p->SetBindEventCallback(ThrowingBindEvent);
+    CheckEqual("an event whose callback throws is delivered", g_sim.fireEvent(0, 1), 0);
+    p->SetBindEventCallback(nullptr);
+    // The library throws on the agent's own thread, inside the operation.
+    if (!g_sim.Load("{\"adapters\": [{\"handle\": 4097, \"type\": 1, \"net_detect\": 1}],"
+                    " \"throw_microsoft\": {\"D3OPSWifiSetNetDetectState\": \"library broke\"}}"))
+        return;
+    CallSlot(p, 6, o, kException);
+}
+
 struct Scenario {
     const char* name;
     bool (*install)();
@@ -489,11 +577,18 @@ struct Scenario {
     long initializeResult;
     void (*checkSlots)(ELWAWLAN*);
     long uninitializeResult;
+    long (*powerTest)(unsigned int, unsigned int*) = PowerTest;
+    bool traceErrorsToStandardOutput = false;   // the module's level-3 lines, on this agent's output
 };
 const Scenario kScenarios[] = {
     {"none", nullptr, nullptr, nullptr, kNoAdapter, nullptr, kNotInitialized},
     {"tarsk", InstallTarsk, RemoveTarsk, kTarskNetDetectWake, 0, CheckTarskSlots, 0},
     {"broadcom", InstallBroadcom, RemoveBroadcom, kBroadcomNetDetectWake, 0, CheckBroadcomSlots, 0},
+    {"tarsk-throws", InstallTarsk, RemoveTarsk, kTarskNetDetectWake, 0, CheckTarskThrows, 0, SwitchingPowerTest, true},
+    {"tarsk-throws-other", InstallTarsk, RemoveTarsk, kTarskNetDetectWake, 0, CheckTarskThrowsOther, 0,
+     SwitchingPowerTest, true},
+    {"broadcom-throws", InstallBroadcom, RemoveBroadcom, kBroadcomNetDetectWake, 0, CheckBroadcomThrows, 0,
+     SwitchingPowerTest, true},
 };
 
 const char* ScenarioArgument() {
@@ -507,6 +602,10 @@ const char* ScenarioArgument() {
 int RunAgent(const Scenario& scenario) {
     if (!IsolateRegistry()) {
         printf("FAIL cannot give the agent a registry of its own\n");
+        return 1;
+    }
+    if (scenario.traceErrorsToStandardOutput && !TraceErrorsToStandardOutput()) {
+        printf("FAIL cannot set the module's settings\n");
         return 1;
     }
     if (scenario.install != nullptr) {
@@ -547,7 +646,7 @@ int RunAgent(const Scenario& scenario) {
     CheckEqual("copy assignment returns its object", (long long)&(*copy = *first), (long long)copy);
     CheckEqual("copy answers slot 2 like the facade", copy->NetDetectSupported(), first->NetDetectSupported());
 
-    CheckEqual("Initialize", first->Initialize(PowerTest), scenario.initializeResult);
+    CheckEqual("Initialize", first->Initialize(scenario.powerTest), scenario.initializeResult);
     if (scenario.checkSlots != nullptr) {
         scenario.checkSlots(first);
     } else {

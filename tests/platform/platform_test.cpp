@@ -1,11 +1,11 @@
-// The platform layer's own machinery: fault points, the structured-exception trap, and the
-// registry isolation every test process runs in.
+// The platform layer's own machinery: fault points, the guarded calls, the agent's memory, and
+// the registry isolation every test process runs in.
 #include <gtest/gtest.h>
-
-#include <string>
+#include <windows.h>
 
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "sim_common/microsoft_throw.h"
 
 namespace zp = zorv::platform;
 namespace zt = zorv::platform::testing;
@@ -57,6 +57,102 @@ TEST(StructuredExceptionTrap, LetsCppExceptionsPass) {
                  const char*);
 }
 
+// Frames between the guard and the fault that keep values in callee-saved registers and an
+// aligned slot: the guard must hand back the thread as it found it.
+__attribute__((noinline)) void FaultDeepInside(int depth) {
+    alignas(16) volatile double spill[2] = {depth * 1.5, depth * 2.5};
+    if (depth == 0) {
+        *static_cast<volatile int*>(nullptr) = 1;
+        return;
+    }
+    FaultDeepInside(depth - 1);
+    spill[0] = spill[1];
+}
+
+TEST(StructuredExceptionTrap, TrapsAFaultSeveralFramesDownAndLeavesTheCallerIntact) {
+    volatile double kept = 3.25;
+    long long counter = 7;
+    for (int round = 0; round < 3; ++round) {
+        uint32_t code = 0;
+        EXPECT_FALSE(zp::CallTrappingStructuredExceptions([](void*) { FaultDeepInside(4); }, nullptr, &code));
+        EXPECT_EQ(code, 0xC0000005u);
+        counter += round;
+    }
+    EXPECT_EQ(counter, 10);
+    EXPECT_EQ(kept, 3.25);
+}
+
+TEST(StructuredExceptionTrap, LetsMicrosoftCppExceptionsReachAnOuterGuard) {
+    const char* text = nullptr;
+    uint32_t code = 0;
+    bool trapCompleted = true;
+    struct Inner {
+        uint32_t* code;
+        bool* completed;
+    } inner{&code, &trapCompleted};
+    EXPECT_FALSE(zp::CallCatchingForeignText(
+        [](void* context) {
+            auto* in = static_cast<Inner*>(context);
+            *in->completed = zp::CallTrappingStructuredExceptions(
+                [](void*) { zorv::sim::ThrowMicrosoftText("through the trap"); }, nullptr, in->code);
+        },
+        &inner, &text));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "through the trap");
+    EXPECT_TRUE(trapCompleted);   // never set: the trap was unwound, not returned from
+    EXPECT_EQ(code, 0u);
+}
+
+TEST(ForeignTextCatch, StopsAMicrosoftThrownStringAndGivesItsPointer) {
+    static const char kText[] = "library broke";
+    const char* text = nullptr;
+    EXPECT_FALSE(zp::CallCatchingForeignText([](void*) { zorv::sim::ThrowMicrosoftText(kText); }, nullptr, &text));
+    EXPECT_EQ(text, kText);
+    // The thread goes on normally and a later guarded call completes.
+    bool ran = false;
+    EXPECT_TRUE(zp::CallCatchingForeignText([](void* ran) { *static_cast<bool*>(ran) = true; }, &ran, &text));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(text, nullptr);
+}
+
+TEST(ForeignTextCatch, LetsThisRuntimesExceptionsAndStructuredExceptionsPass) {
+    const char* text = nullptr;
+    EXPECT_THROW(zp::CallCatchingForeignText([](void*) { throw "native"; }, nullptr, &text), const char*);
+    uint32_t code = 0;
+    EXPECT_FALSE(zp::CallTrappingStructuredExceptions(
+        [](void*) {
+            const char* text = nullptr;
+            zp::CallCatchingForeignText([](void*) { *static_cast<volatile int*>(nullptr) = 1; }, nullptr, &text);
+        },
+        nullptr, &code));
+    EXPECT_EQ(code, 0xC0000005u);
+}
+
+// The heap a C runtime allocates from, by its own _get_heap_handle.
+HANDLE HeapOf(const char* runtime) {
+    using GetHeap = intptr_t (*)();
+    auto get = reinterpret_cast<GetHeap>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(runtime), "_get_heap_handle")));
+    return get ? reinterpret_cast<HANDLE>(get()) : nullptr;
+}
+
+TEST(AgentMemory, ComesFromTheUniversalRuntimesHeapAndGoesBackThere) {
+    void* block = zp::AllocateAgentMemory(60);
+    ASSERT_NE(block, nullptr);
+    HANDLE universal = HeapOf("ucrtbase.dll");
+    ASSERT_NE(universal, nullptr) << "ucrtbase.dll is loaded once the module has allocated";
+    EXPECT_TRUE(HeapValidate(universal, 0, block));
+    HANDLE own = HeapOf("msvcrt.dll");
+    if (own != universal) {
+        EXPECT_FALSE(HeapValidate(own, 0, block));
+    }
+    zp::FreeAgentMemory(block);
+
+    zt::ArmFault(zp::Fault::Allocate, 0, 1);
+    EXPECT_EQ(zp::AllocateAgentMemory(60), nullptr);
+    zt::DisarmFault(zp::Fault::Allocate);
+}
+
 TEST(RegistryIsolation, WritesLandInThisProcessOnly) {
     ASSERT_TRUE(zt::RegistrySetDword("Software\\ZorvPlatformTest", "Value", 42));
     zp::RegistryKey key;
@@ -66,70 +162,4 @@ TEST(RegistryIsolation, WritesLandInThisProcessOnly) {
     EXPECT_EQ(value, 42u);
     key.Close();
     EXPECT_TRUE(zt::RegistryDeleteTree("Software\\ZorvPlatformTest"));
-}
-
-// RegistryGetValue's answers for each type, size and restriction. Run under Wine (the real
-// RegGetValueA) and in the host build (its in-memory registry), the same table holds for both.
-struct ValueCase {
-    const char* what;
-    uint32_t type;
-    std::string bytes;
-    uint32_t restriction;
-    uint32_t bufferSize;   // 0: a size query (null buffer)
-    long status;
-    uint32_t size;         // as answered
-    std::string data;      // the bytes read, when status is 0 and a buffer was given
-};
-
-TEST(RegistryValues, FollowRegGetValueTypeAndSizeRules) {
-    const std::string dword("\x05\x00\x00\x00", 4);
-    const ValueCase cases[] = {
-        {"dword as dword", 4, dword, zp::kRestrictDword, 4, 0, 4, dword},
-        {"4-byte binary as dword", 3, dword, zp::kRestrictDword, 4, 0, 4, dword},
-        {"3-byte binary as dword", 3, std::string("\x01\x02\x03", 3), zp::kRestrictDword, 4, 1629, 3, ""},
-        {"8-byte binary as dword", 3, dword + dword, zp::kRestrictDword, 8, 1629, 8, ""},
-        {"string as dword", 1, std::string("5\0", 2), zp::kRestrictDword, 4, 1630, 2, ""},
-        {"qword as dword", 11, dword + dword, zp::kRestrictDword, 8, 1630, 8, ""},
-        {"dword as string", 4, dword, zp::kRestrictString, 4, 1630, 4, ""},
-        {"string", 1, std::string("abc\0", 4), zp::kRestrictString, 16, 0, 4, std::string("abc\0", 4)},
-        {"string size query", 1, std::string("abc\0", 4), zp::kRestrictString, 0, 0, 4, ""},
-        {"string, short buffer", 1, std::string("abc\0", 4), zp::kRestrictString, 2, zp::kErrorMoreData, 4, ""},
-        // Without RRF_NOEXPAND an expandable string is read as the string of its expansion.
-        {"expand string as string", 2, std::string("abc\0", 4), zp::kRestrictString, 16, 0, 4, std::string("abc\0", 4)},
-        {"expand string as multi-string", 2, std::string("abc\0", 4), zp::kRestrictMultiString, 16, 1630, 4, ""},
-        {"multi-string", 7, std::string("a\0b\0\0", 5), zp::kRestrictMultiString, 16, 0, 5,
-         std::string("a\0b\0\0", 5)},
-        {"multi-string as string", 7, std::string("a\0\0", 3), zp::kRestrictString, 16, 1630, 3, ""},
-    };
-    const char* key = "Software\\ZorvPlatformTest";
-    for (const ValueCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(zt::RegistrySetValue(key, "Value", c.type, c.bytes.data(), static_cast<uint32_t>(c.bytes.size())));
-        zp::RegistryKey open;
-        ASSERT_EQ(zp::RegistryOpenKey(key, &open), 0);
-        std::string buffer(c.bufferSize, '\x7F');
-        uint32_t size = c.bufferSize;
-        EXPECT_EQ(zp::RegistryGetValue(open.Get(), "Value", c.restriction, c.bufferSize ? &buffer[0] : nullptr, &size),
-                  c.status);
-        if (c.status == 0 || c.status == zp::kErrorMoreData || c.bufferSize == 0) EXPECT_EQ(size, c.size);
-        if (c.status == 0 && c.bufferSize > 0) EXPECT_EQ(buffer.substr(0, size), c.data);
-    }
-    // The expansion's size is the one answered.
-    ASSERT_TRUE(zt::SetEnvironment("ZORV_PLATFORM_TEST_EXPAND", "value"));
-    const std::string text("x%ZORV_PLATFORM_TEST_EXPAND%y", 30);
-    ASSERT_TRUE(zt::RegistrySetValue(key, "Value", 2, text.data(), static_cast<uint32_t>(text.size())));
-    zp::RegistryKey open;
-    ASSERT_EQ(zp::RegistryOpenKey(key, &open), 0);
-    char expanded[64] = {};
-    uint32_t size = sizeof expanded;
-    EXPECT_EQ(zp::RegistryGetValue(open.Get(), "Value", zp::kRestrictString, expanded, &size), 0);
-    EXPECT_STREQ(expanded, "xvaluey");
-    EXPECT_EQ(size, 8u);
-    zt::SetEnvironment("ZORV_PLATFORM_TEST_EXPAND", nullptr);
-
-    uint32_t value = 0;
-    size = 4;
-    EXPECT_EQ(zp::RegistryGetValue(open.Get(), "Missing", zp::kRestrictDword, &value, &size), zp::kErrorFileNotFound);
-    EXPECT_TRUE(zt::RegistryDeleteTree(key));
-    EXPECT_NE(zp::RegistryOpenKey(key, &open), 0);
 }

@@ -2,23 +2,19 @@
 # collector.sh WINE_RUN NDLOG NDCTL SCRATCH_DIR: ndlog serves the log pipe with a level filter
 # and a file; a module process (ndctl status) traces with LoggingLevel 6 in the product's
 # settings; the collector shows, and writes to the file, the settings reader's level-1 notice
-# with its stamp, thread and level, and none of the level-6 lines that the module sent too.
+# with its stamp, process, thread and level, and none of the level-6 lines that the module sent
+# too.
 wine_run=$1; ndlog=$2; ndctl=$3; scratch=$4
+. "$(dirname "$0")/ndlog_start.sh"
 key='HKLM\Software\Halvex\Zorv\Always Updated'
 mkdir -p "$scratch"
 out="$scratch/ndlog.out"; err="$scratch/ndlog.err"; file="$scratch/ndlog.file"
 rm -f "$out" "$err" "$file"
 "$wine_run" reg add "$key" /v LoggingLevel /t REG_DWORD /d 6 /f >/dev/null 2>&1
-"$wine_run" "$ndlog" --seconds 60 --level 4 --out "$file" > "$out" 2> "$err" &
-pid=$!
-trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; "$wine_run" reg delete "$key" /v LoggingLevel /f >/dev/null 2>&1' EXIT
-waited=0
-until grep -q serving "$err" 2>/dev/null; do
-  sleep 0.1; waited=$((waited + 1))
-  [ "$waited" -lt 300 ] && kill -0 $pid 2>/dev/null || { echo "ndlog did not start"; cat "$err"; exit 1; }
-done
+trap 'kill $ndlog_pid 2>/dev/null; wait $ndlog_pid 2>/dev/null; "$wine_run" reg delete "$key" /v LoggingLevel /f >/dev/null 2>&1' EXIT
+start_ndlog "$out" "$err" --seconds 60 --level 4 --out "$file"
 "$wine_run" "$ndctl" status
-notice='^[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3}  t:0x[0-9A-F]+  L1  OEM default registry path does not exist\.$'
+notice='^[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3}  p:[0-9]+  t:0x[0-9A-F]+  L1  OEM default registry path does not exist\.$'
 # The level-6 line "Performing Library Initialize" follows the notice; once the module
 # process has ended, everything it sent has been read.
 waited=0

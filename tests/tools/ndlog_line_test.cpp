@@ -1,6 +1,7 @@
 // The collector's reading of the module's pipe lines: splitting the byte stream at "\r\r"
 // wherever the chunks of a read end, and taking a line apart into stamp, thread, level and
-// message (which usually carries its own line feed before the level part).
+// message (which usually carries its own line feed before the level part), and showing it with
+// the process that sent it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,12 +69,13 @@ TEST(NdlogLines, ParsesStampThreadLevelTagAndMessage) {
     }
 }
 
-TEST(NdlogLines, ShowsOneLinePerMessageWithContinuationsIndented) {
-    EXPECT_EQ(ndlog::FormatLine(ParseLine("09:05:03:007,[t:0x1A4] : Net Detect:  hi \n [L=6][M=ZORV]")),
-              "09:05:03:007  t:0x1A4  L6  Net Detect:  hi ");
-    EXPECT_EQ(ndlog::FormatLine(ParseLine("09:05:03:007,[t:0x1] : one\ntwo\n [L=3][M=ZORV]")),
-              "09:05:03:007  t:0x1  L3  one\n                         two");
-    EXPECT_EQ(ndlog::FormatLine(ParseLine("stray text\n")), "?  stray text");
+TEST(NdlogLines, ShowsOneLinePerMessageWithItsProcessAndContinuationsIndented) {
+    EXPECT_EQ(ndlog::FormatLine(ParseLine("09:05:03:007,[t:0x1A4] : Net Detect:  hi \n [L=6][M=ZORV]"), 2080),
+              "09:05:03:007  p:2080  t:0x1A4  L6  Net Detect:  hi ");
+    EXPECT_EQ(ndlog::FormatLine(ParseLine("09:05:03:007,[t:0x1] : one\ntwo\n [L=3][M=ZORV]"), 7),
+              "09:05:03:007  p:7  t:0x1  L3  one\n"
+              "                              two");
+    EXPECT_EQ(ndlog::FormatLine(ParseLine("stray text\n"), 31), "?  p:31  stray text");
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(AnswerRaceTest, EveryCallerGetsItsOwnAnswerOrTheTimeout) {
     RecordProperty("timed_out", timedOut.load());
 
     // The channel is whole afterwards: a call with the real limit gets its own answer.
-    netDetect::testing::SetTarskWaitLimitMs(10000);
+    netDetect::testing::SetTarskWaitLimitMs(netDetect::kTarskCallTimeoutMs);
     netDetect::testing::SetTarskAnswerSignalDelayMs(0);
     uint32_t state = 0;
     EXPECT_EQ(bi::GetAdapterState(4, &state), 0);

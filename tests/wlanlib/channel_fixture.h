@@ -1,8 +1,8 @@
 // channel_fixture.h - a clean call channel for each test of the wireless library layer.
 //
-// Before a test: no channel open, the entry-point table empty, the channel's limits at
-// 10000 ms. After it: the call thread stopped and, when a stop timed out, its old thread
-// waited for, so the next test starts from nothing. Also the table of the eighteen typed
+// Before a test: no channel published, the entry-point table empty, the channel's limits at the
+// module's own. After it: the call thread stopped and, when a stop timed out, its old thread
+// waited for, every channel object and call block freed, so the next test starts from nothing. Also the table of the eighteen typed
 // calls, for tests that run each of them.
 #ifndef ZORV_TESTS_WLANLIB_CHANNEL_FIXTURE_H
 #define ZORV_TESTS_WLANLIB_CHANNEL_FIXTURE_H
@@ -25,13 +25,14 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(netDetect::testing::ResetTarskChannel(0)) << "a channel of an earlier test is still open";
         netDetect::ResetTarskLibraryState();
-        netDetect::testing::SetTarskWaitLimitMs(10000);
+        netDetect::testing::SetTarskWaitLimitMs(netDetect::kTarskCallTimeoutMs);
     }
     void TearDown() override {
         netDetect::StopTarskThread(threadLock_);
         EXPECT_TRUE(netDetect::testing::ResetTarskChannel(60000));
-        netDetect::testing::SetTarskWaitLimitMs(10000);
+        netDetect::testing::SetTarskWaitLimitMs(netDetect::kTarskCallTimeoutMs);
         netDetect::testing::SetTarskAnswerSignalDelayMs(0);
+        EXPECT_EQ(netDetect::testing::LiveTarskChannels(), 0) << "a channel's handles were not closed";
         EXPECT_EQ(netDetect::testing::LiveTarskCallBlocks(), 0) << "a call block was not freed";
     }
     long Stop() { return netDetect::StopTarskThread(threadLock_); }

@@ -59,8 +59,10 @@ TEST_F(ChannelTest, WithNoLibraryTheThreadStillServesAndStopsCleanly) {
 
     // Call IDs beyond the table.
     for (uint32_t id : {22u, 23u, 0xFFFFFFFFu}) {
-        ASSERT_EQ(netDetect::AcquireTarskCallSlot(), 0);
-        EXPECT_EQ(netDetect::ExecuteTarskCall(nullptr, id), ND_E_BAD_DATA) << id;
+        netDetect::TarskCallSlot slot;
+        ASSERT_EQ(netDetect::AcquireTarskCallSlot(slot), 0);
+        EXPECT_EQ(netDetect::ExecuteTarskCall(slot, nullptr, id), ND_E_BAD_DATA) << id;
+        EXPECT_FALSE(slot.Held());
     }
     EXPECT_EQ(netDetect::testing::TarskCallCounter(), 6u);   // the load, two typed calls, three IDs
 

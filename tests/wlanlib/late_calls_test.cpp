@@ -40,8 +40,9 @@ protected:
 };
 
 // Each kind of output a late call can write: where the library stores a list or wake data,
-// a record, an out value. None of it may reach the caller's memory, and what the library
-// allocated goes back through FreeListMemory.
+// a record, an out value; and both kinds of late call: one that waits before it writes, and one
+// that writes its outputs at once and then hangs. None of it may reach the caller's memory, and
+// what the library allocated goes back through FreeListMemory.
 TEST_F(LateCallTest, ALateCallWritesNothingOfTheCallersAndLeaksNothing) {
     StartLoaded();
 
@@ -68,31 +69,51 @@ TEST_F(LateCallTest, ALateCallWritesNothingOfTheCallersAndLeaksNothing) {
         {"WifiGetTcpipConfigInfo", [](Outputs& o) { return bi::WifiGetTcpipConfigInfo(1, &o.header, &o.tcpip); }},
         {"GetAdapterState", [](Outputs& o) { return bi::GetAdapterState(1, &o.state); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.entry);
-        DelayEntry(c.entry, 900);
-        netDetect::testing::SetTarskWaitLimitMs(300);
-        TraceCapture trace;
-        Outputs outputs;
-        EXPECT_EQ(c.call(outputs), ND_E_TIMEOUT);
-        EXPECT_TRUE(trace.Contains("BrisenIntf Interface Timeout Waiting for Result\n", kExecute, 6)) << trace.Dump();
-        EXPECT_TRUE(trace.Contains(TypedCallLine(c.entry, ND_E_TIMEOUT), ("netDetect::BrisenIntf::" + std::string(c.entry)).c_str(), 6));
+    for (bool writesThenHangs : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.entry) + (writesThenHangs ? ", writes then hangs" : ", waits first"));
+            if (writesThenHangs) {
+                Scenario("{\"faults\": {\"" + std::string(c.entry) + "\": {\"hold_after_output\": true}}}");
+            } else {
+                DelayEntry(c.entry, 900);
+            }
+            netDetect::testing::SetTarskWaitLimitMs(300);
+            TraceCapture trace;
+            Outputs outputs;
+            EXPECT_EQ(c.call(outputs), ND_E_TIMEOUT);
+            EXPECT_TRUE(trace.Contains("BrisenIntf Interface Timeout Waiting for Result\n", kExecute, 6)) << trace.Dump();
+            EXPECT_TRUE(trace.Contains(TypedCallLine(c.entry, ND_E_TIMEOUT),
+                                       ("netDetect::BrisenIntf::" + std::string(c.entry)).c_str(), 6));
+            const std::string lateLine =
+                "BrisenIntf: Tarsk Thread call ID has timed out " + Hex(netDetect::testing::TarskCallCounter()) + "\n";
+            if (writesThenHangs) {
+                // The library has written its outputs and holds the call: none of it is the caller's.
+                ASSERT_TRUE(Installed().WaitHeld(1));
+                EXPECT_TRUE(outputs.Untouched()) << "the outputs of a call that timed out reached its caller";
+                Installed().ReleaseHeld();
+                for (int i = 0; i < 500 && !trace.Contains(lateLine, kThreadProc, 6); ++i) zp::Sleep(10);
+                EXPECT_TRUE(trace.Contains(lateLine, kThreadProc, 6)) << trace.Dump();
+            }
 
-        // The next caller waits for the late call to end and gets its own answer.
-        netDetect::testing::SetTarskWaitLimitMs(5000);
-        uint32_t radio = 7;
-        EXPECT_EQ(bi::GetRadioState(1, &radio), 0);
-        EXPECT_EQ(radio, 1u);
-        EXPECT_TRUE(trace.Contains("BrisenIntf: Tarsk Thread call ID has timed out " +
-                                       Hex(netDetect::testing::TarskCallCounter()) + "\n",
-                                   kThreadProc, 6))
-            << trace.Dump();
-        // The late call has ended: the caller's memory is as it left it, and the library's
-        // allocation went back.
-        EXPECT_TRUE(outputs.Untouched());
-        EXPECT_EQ(Installed().Outstanding(), 0u);
-        EXPECT_EQ(Sim().CallCount(c.entry), 1u);
-        Sim().Reset();
+            // The next caller waits for the late call to end and gets its own answer.
+            netDetect::testing::SetTarskWaitLimitMs(5000);
+            uint32_t radio = 7;
+            EXPECT_EQ(bi::GetRadioState(1, &radio), 0);
+            EXPECT_EQ(radio, 1u);
+            if (!writesThenHangs) {
+                // The late call ended while the next one waited: the line names the next request.
+                EXPECT_TRUE(trace.Contains("BrisenIntf: Tarsk Thread call ID has timed out " +
+                                               Hex(netDetect::testing::TarskCallCounter()) + "\n",
+                                           kThreadProc, 6))
+                    << trace.Dump();
+            }
+            // The late call has ended: the caller's memory is as it left it, and the library's
+            // allocation went back.
+            EXPECT_TRUE(outputs.Untouched());
+            EXPECT_EQ(Installed().Outstanding(), 0u);
+            EXPECT_EQ(Sim().CallCount(c.entry), 1u);
+            Sim().Reset();
+        }
     }
     // The lists and wake data handed out for the late calls were freed on the call thread.
     EXPECT_EQ(Installed().DoubleFrees(), 0u);
@@ -113,7 +134,7 @@ TEST_F(LateCallTest, ARequestWaitingBehindALateCallIsWithdrawnByItsTimeout) {
     late.join();
     EXPECT_EQ(state, 5u);
     // Once the late call is over, the next request is served and the withdrawn one never was.
-    netDetect::testing::SetTarskWaitLimitMs(10000);
+    netDetect::testing::SetTarskWaitLimitMs(netDetect::kTarskCallTimeoutMs);
     uint32_t hw = 0;
     EXPECT_EQ(bi::GetHwRadioState(1, &hw), 0);
     EXPECT_EQ(Sim().CallCount("GetAdapterState"), 0u);
@@ -200,13 +221,18 @@ TEST_F(LateCallTest, AStartIsRefusedWhileTheThreadOfATimedOutStopLives) {
     EXPECT_NE(netDetect::TarskLibraryModule(), nullptr);
     EXPECT_NE(netDetect::TarskEntries().Slots[netDetect::kCallGetRadioState], nullptr);
 
-    // Once it has ended, a start builds a new channel that loads the library again.
-    for (int attempt = 0; attempt < 20 && netDetect::TarskChannelInUse(); ++attempt) Stop();
-    ASSERT_FALSE(netDetect::TarskChannelInUse());
-    EXPECT_EQ(netDetect::TarskLibraryModule(), nullptr);
+    // Once that thread has really ended, a start replaces the old channel without a further
+    // stop, and loads the library again.
+    Sim().Reset();   // the next GetRadioState answers at once
+    long started = netDetect::StartTarskThread();
+    for (int attempt = 0; attempt < 100 && started == ND_E_SYNC_CREATE; ++attempt) {
+        zp::Sleep(50);
+        started = netDetect::StartTarskThread();
+    }
+    EXPECT_EQ(started, 0);
     EXPECT_TRUE(trace.Contains("BrisenIntf Tarsk Freeing the library\n", kThreadProc, 6));
-    Sim().Reset();
-    EXPECT_EQ(netDetect::StartTarskThread(), 0);
+    EXPECT_NE(netDetect::TarskLibraryModule(), nullptr);
+    EXPECT_EQ(netDetect::testing::LiveTarskChannels(), 1) << "the old channel was not let go";
     EXPECT_EQ(bi::GetRadioState(1, &radio), 0);
     EXPECT_EQ(radio, 1u);
 }
@@ -214,7 +240,8 @@ TEST_F(LateCallTest, AStartIsRefusedWhileTheThreadOfATimedOutStopLives) {
 TEST_F(LateCallTest, ACallSlotNotFreeInTimeGivesTheTimeoutAndTheCallsOwnLine) {
     netDetect::testing::SetTarskWaitLimitMs(200);
     StartLoaded();
-    ASSERT_EQ(netDetect::AcquireTarskCallSlot(), 0);   // this thread holds the slot
+    netDetect::TarskCallSlot slot;
+    ASSERT_EQ(netDetect::AcquireTarskCallSlot(slot), 0);   // this thread holds the slot
     TraceCapture trace;
     std::thread caller([] {
         uint32_t radio = 0;
@@ -224,16 +251,19 @@ TEST_F(LateCallTest, ACallSlotNotFreeInTimeGivesTheTimeoutAndTheCallsOwnLine) {
     EXPECT_EQ(trace.Count("BrisenIntf Interface Timeout obtaining Semaphore\n", kExecute, 6), 1) << trace.Dump();
     EXPECT_TRUE(trace.Contains(TypedCallLine("GetRadioState", ND_E_TIMEOUT), "netDetect::BrisenIntf::GetRadioState", 6));
     EXPECT_FALSE(trace.Contains("BrisenIntf Interface Timeout Waiting for Result\n"));
-    EXPECT_EQ(netDetect::ExecuteTarskCall(nullptr, 22), ND_E_BAD_DATA);   // gives the slot back
+    EXPECT_EQ(netDetect::ExecuteTarskCall(slot, nullptr, 22), ND_E_BAD_DATA);   // gives the slot back
+    EXPECT_FALSE(slot.Held());
     EXPECT_EQ(Sim().CallCount("GetRadioState"), 0u);
 }
 
-// A stop that finds the thread ended does not close the channel's objects under callers that
-// are still inside a call (one holding the slot, one waiting for it); the last one out does.
-TEST_F(LateCallTest, TheObjectsOutliveAStopUntilTheLastCallerIsOut) {
+// After a stop that saw its thread end, callers still inside a call keep the old channel's
+// objects open and end at once (one holding the slot publishes after the thread left, one waits
+// for the slot), while a new start does not wait for them.
+TEST_F(LateCallTest, CallersOfAStoppedChannelEndAtOnceAndDoNotHoldUpTheNextStart) {
     netDetect::testing::SetTarskWaitLimitMs(3000);
     StartLoaded();
-    ASSERT_EQ(netDetect::AcquireTarskCallSlot(), 0);   // this thread holds the slot
+    netDetect::TarskCallSlot slot;
+    ASSERT_EQ(netDetect::AcquireTarskCallSlot(slot), 0);   // this thread holds the slot
     std::thread waiting([] {
         uint32_t radio = 0;
         EXPECT_EQ(bi::GetRadioState(1, &radio), ND_E_NOT_INITIALIZED);   // gets the slot after the stop
@@ -241,13 +271,21 @@ TEST_F(LateCallTest, TheObjectsOutliveAStopUntilTheLastCallerIsOut) {
     zp::Sleep(100);
     EXPECT_EQ(Stop(), 0);   // the thread ends in time
     EXPECT_FALSE(netDetect::TarskThreadRunning());
-    EXPECT_TRUE(netDetect::TarskChannelInUse()) << "closed under two callers";
-
-    netDetect::testing::SetTarskWaitLimitMs(200);
-    EXPECT_EQ(netDetect::ExecuteTarskCall(nullptr, netDetect::kCallGetRadioState), ND_E_TIMEOUT);   // no thread
-    waiting.join();
     EXPECT_FALSE(netDetect::TarskChannelInUse());
+    EXPECT_EQ(netDetect::testing::LiveTarskChannels(), 1) << "closed under two callers";
+
+    EXPECT_EQ(netDetect::StartTarskThread(), 0);   // a new channel beside the old one
+    EXPECT_EQ(netDetect::testing::LiveTarskChannels(), 2);
+    TraceCapture trace;
+    EXPECT_EQ(netDetect::ExecuteTarskCall(slot, nullptr, netDetect::kCallGetRadioState), ND_E_NOT_INITIALIZED);
+    waiting.join();
+    EXPECT_FALSE(trace.Contains("BrisenIntf Interface Timeout Waiting for Result\n"));
+    EXPECT_EQ(netDetect::testing::LiveTarskChannels(), 1) << "the old channel outlived its last caller";
     EXPECT_EQ(Sim().CallCount("GetRadioState"), 0u);
+
+    uint32_t radio = 0;
+    EXPECT_EQ(bi::GetRadioState(1, &radio), 0);   // the new channel serves
+    EXPECT_EQ(radio, 1u);
 }
 
 }  // namespace

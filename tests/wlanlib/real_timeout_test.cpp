@@ -1,4 +1,5 @@
-// The channel's real 10000 ms result limit: a library call that takes 15 s.
+// The channel's real 10000 ms result limit, with the module's own limit in force (the fixture
+// puts the module's constant back, it holds no copy of its own): a library call that takes 15 s.
 #include <gtest/gtest.h>
 
 #include "netdetect/ELWAWLAN.h"
@@ -19,7 +20,11 @@ TEST_F(RealTimeoutTest, ACallOfFifteenSecondsTimesOutAndTheNextCallerGetsItsOwnA
     TraceCapture trace;
 
     uint32_t radio = 9;
+    const uint64_t start = zorv::platform::TickCount();   // the clock the channel's wait runs on
     EXPECT_EQ(bi::GetRadioState(1, &radio), ND_E_TIMEOUT);   // request 2
+    const uint64_t waited = zorv::platform::TickCount() - start;
+    EXPECT_GE(waited, 10000u);
+    EXPECT_LT(waited, 12000u) << "the caller waited for more than its limit";
     EXPECT_EQ(radio, 9u);
     EXPECT_TRUE(trace.Contains("BrisenIntf Interface Timeout Waiting for Result\n", "netDetect::ExecuteTarskCall", 6));
     EXPECT_TRUE(trace.Contains(TypedCallLine("GetRadioState", ND_E_TIMEOUT)));

@@ -254,8 +254,9 @@ TEST_F(TypedCallTest, TheCallsWithoutTypedFunctionsStillReachTheirEntryPoints) {
     Scenario(R"({"hw_status": 77})");
     ASSERT_EQ(netDetect::StartTarskThread(), 0);
     // GetAdapterHWStatus is handed the request's own HwStatus field.
-    ASSERT_EQ(netDetect::AcquireTarskCallSlot(), 0);
-    EXPECT_EQ(netDetect::ExecuteTarskCall(nullptr, netDetect::kCallGetAdapterHWStatus), 0);
+    netDetect::TarskCallSlot slot;
+    ASSERT_EQ(netDetect::AcquireTarskCallSlot(slot), 0);
+    EXPECT_EQ(netDetect::ExecuteTarskCall(slot, nullptr, netDetect::kCallGetAdapterHWStatus), 0);
     ASSERT_EQ(Sim().Journal("GetAdapterHWStatus").size(), 1u);
     EXPECT_NE(Last("GetAdapterHWStatus")["slot"], 0);
 
@@ -264,8 +265,8 @@ TEST_F(TypedCallTest, TheCallsWithoutTypedFunctionsStillReachTheirEntryPoints) {
     netDetect::TarskCallRequest request{};
     request.AdapterId = 1;
     request.FeaturesEx = record;
-    ASSERT_EQ(netDetect::AcquireTarskCallSlot(), 0);
-    EXPECT_EQ(netDetect::ExecuteTarskCall(&request, netDetect::kCallGetAdapterFeaturesEx), 0);
+    ASSERT_EQ(netDetect::AcquireTarskCallSlot(slot), 0);
+    EXPECT_EQ(netDetect::ExecuteTarskCall(slot, &request, netDetect::kCallGetAdapterFeaturesEx), 0);
     EXPECT_EQ(Last("GetAdapterFeaturesEx")["record_null"], false);
 }
 

@@ -193,7 +193,7 @@ void RunRwReason(ELWAWLAN* module, Report& report, const Invocation& invocation,
         report.Value("packet written", invocation.packetOut, written ? invocation.packetOut : "FAILED: " + invocation.packetOut);
         if (!written) report.Fail();
     }
-    std::free(packet);   // the module allocated it with the runtime's malloc; the caller frees it
+    FreeWakePacket(packet);   // the agent owns it
 }
 
 void RunWatch(ELWAWLAN* module, Report& report, const Invocation& invocation) {

@@ -1,5 +1,5 @@
 // vendor_library.cpp - the loaded vendor library as the system shows it; the simulators'
-// event control export.
+// event control export; the release of the wake packet.
 #include "vendor_library.h"
 
 #include <windows.h>
@@ -57,6 +57,14 @@ int FireSimulatedEvent(SimulatedEvent event) {
         return fire(event == SimulatedEvent::kBind ? known.bindCode : known.unbindCode, 1);
     }
     return -1;
+}
+
+void FreeWakePacket(void* packet) {
+    using FreeFn = void (*)(void*);
+    HMODULE runtime = GetModuleHandleA("ucrtbase.dll");
+    if (runtime == nullptr) runtime = GetModuleHandleA("msvcrt.dll");
+    auto release = reinterpret_cast<FreeFn>(reinterpret_cast<void*>(GetProcAddress(runtime, "free")));
+    if (release != nullptr) release(packet);
 }
 
 }  // namespace ndctl

@@ -31,6 +31,11 @@ const char* VendorLibraryName(VendorLibrary which);
 // with a control export is loaded (a real vendor library, or none).
 int FireSimulatedEvent(SimulatedEvent event);
 
+// Frees GetRemoteWakeReason's packet as the module's agent section asks of a GCC-built agent:
+// with ucrtbase.dll's free (the module allocates it there), or msvcrt.dll's free when that
+// runtime is not loaded in the process.
+void FreeWakePacket(void* packet);
+
 }  // namespace ndctl
 
 #endif

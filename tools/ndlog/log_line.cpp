@@ -73,9 +73,10 @@ LogLine ParseLine(const std::string& raw) {
     return line;
 }
 
-std::string FormatLine(const LogLine& line) {
-    if (!line.parsed) return "?  " + TrimLineEnds(line.raw);
-    std::string head = line.time + "  t:0x" + line.thread + "  L" + std::to_string(line.level) + "  ";
+std::string FormatLine(const LogLine& line, uint32_t processId) {
+    const std::string process = "p:" + std::to_string(processId) + "  ";
+    if (!line.parsed) return "?  " + process + TrimLineEnds(line.raw);
+    std::string head = line.time + "  " + process + "t:0x" + line.thread + "  L" + std::to_string(line.level) + "  ";
     std::string text = head;
     const std::string indent(head.size(), ' ');
     for (char c : line.message) {

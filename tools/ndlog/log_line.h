@@ -7,6 +7,7 @@
 #ifndef ZORV_TOOLS_NDLOG_LOG_LINE_H
 #define ZORV_TOOLS_NDLOG_LOG_LINE_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,10 @@ private:
 
 LogLine ParseLine(const std::string& raw);
 
-// "09:05:03:007  t:0x1A4  L3  message"; a message of several lines continues indented.
-// An unparsed line is shown as "?  <raw text>".
-std::string FormatLine(const LogLine& line);
+// "09:05:03:007  p:2080  t:0x1A4  L3  message" for a line of process 2080 (the pipe's client
+// process id, in decimal); a message of several lines continues indented. An unparsed line is
+// shown as "?  p:2080  <raw text>".
+std::string FormatLine(const LogLine& line, uint32_t processId);
 
 }  // namespace ndlog
 

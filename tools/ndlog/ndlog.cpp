@@ -1,5 +1,5 @@
 // ndlog.cpp - the log collector: serves the product's log pipe and prints every line that a
-// module sends, with its time stamp, thread, level and message.
+// module sends, with its time stamp, the sending process, thread, level and message.
 //
 // Start it before the program that loads the module: each module process joins the pipe once,
 // at its first trace, and drops all of its trace lines for good when no collector serves the
@@ -15,7 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,76 +23,42 @@
 #include <vector>
 
 #include "log_line.h"
+#include "options.h"
 #include "pipe_server.h"
 
 namespace {
 
-const char* const kUsage =
-    "usage: ndlog [--level N] [--out FILE] [--seconds N] [--clients N]\n"
-    "\n"
-    "Serves \\\\.\\pipe\\DWLP_ZORV_IP1 as the product's log collector and prints each line a\n"
-    "module sends as: time stamp, thread, level, message. Start it before the program that\n"
-    "loads the module: a module process joins the pipe once, at its first trace, and loses its\n"
-    "trace for good when no collector is serving then.\n"
-    "\n"
-    "  --level N    show only lines of level N or more severe (a smaller number; 3 errors,\n"
-    "               4 warnings, 6 information)\n"
-    "  --out FILE   also append the lines to FILE\n"
-    "  --seconds N  stop after N seconds (default: run until stopped)\n"
-    "  --clients N  stop when N module processes have come and gone\n"
-    "\n"
-    "exit status: 0 stopped as asked; 2 bad command line; 3 the pipe cannot be served\n";
-
-struct Options {
-    bool filter = false;
-    int level = 0;
-    std::string out;
-    unsigned seconds = 0;
-    unsigned clients = 0;
-};
-
-bool ParseNumber(const char* text, unsigned* value) {
-    if (text == nullptr || *text == '\0' || std::strlen(text) > 9) return false;
-    unsigned parsed = 0;
-    for (const char* c = text; *c; ++c) {
-        if (*c < '0' || *c > '9') return false;
-        parsed = parsed * 10 + static_cast<unsigned>(*c - '0');
-    }
-    *value = parsed;
-    return true;
-}
-
-int Usage(const char* message) {
-    std::fprintf(stderr, "ndlog: %s\n%s", message, kUsage);
+int Refuse(const std::string& reason) {
+    std::fprintf(stderr, "ndlog: %s\nTry 'ndlog --help' for more information.\n", reason.c_str());
     return 2;
 }
 
 class Collector {
 public:
-    Collector(const Options& options, std::FILE* file) : options_(options), file_(file) {}
+    Collector(const ndlog::Options& options, std::FILE* file) : options_(options), file_(file) {}
 
-    void Data(unsigned client, const char* data, std::size_t size) {
+    void Data(const ndlog::Client& client, const char* data, std::size_t size) {
         std::lock_guard<std::mutex> lock(mutex_);
         std::vector<std::string> lines;
-        splitters_[client].Feed(data, size, &lines);
-        for (const std::string& line : lines) Show(line);
+        splitters_[client.number].Feed(data, size, &lines);
+        for (const std::string& line : lines) Show(line, client.processId);
     }
-    void End(unsigned client) {
+    void End(const ndlog::Client& client) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            std::string rest = splitters_[client].TakeRest();
-            if (!rest.empty()) Show(rest);
-            splitters_.erase(client);
+            std::string rest = splitters_[client.number].TakeRest();
+            if (!rest.empty()) Show(rest, client.processId);
+            splitters_.erase(client.number);
         }
         ++ended_;
     }
     unsigned Ended() const { return ended_; }
 
 private:
-    void Show(const std::string& raw) {
+    void Show(const std::string& raw, uint32_t processId) {
         ndlog::LogLine line = ndlog::ParseLine(raw);
-        if (options_.filter && line.parsed && line.level > options_.level) return;
-        std::string text = ndlog::FormatLine(line);
+        if (options_.filter && line.parsed && (line.level < 0 || static_cast<unsigned>(line.level) > options_.level)) return;
+        std::string text = ndlog::FormatLine(line, processId);
         std::printf("%s\n", text.c_str());
         std::fflush(stdout);
         if (file_ != nullptr) {
@@ -101,7 +67,7 @@ private:
         }
     }
 
-    const Options& options_;
+    const ndlog::Options& options_;
     std::FILE* file_;
     std::mutex mutex_;
     std::map<unsigned, ndlog::LineSplitter> splitters_;
@@ -113,30 +79,21 @@ private:
 int main(int argc, char** argv) {
     // Lines end in a bare line feed, also when a script on the other side of a pipe reads them.
     _setmode(_fileno(stdout), _O_BINARY);
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        unsigned number = 0;
-        if (std::strcmp(arg, "--help") == 0) {
-            std::fputs(kUsage, stdout);
+    _setmode(_fileno(stderr), _O_BINARY);
+    const ndlog::CommandLine command = ndlog::ParseCommandLine(argc, argv);
+    switch (command.action) {
+        case ndlog::CommandLine::Action::Help:
+            std::fputs(ndlog::kHelp, stdout);
             return 0;
-        } else if (std::strcmp(arg, "--level") == 0) {
-            if (!ParseNumber(value, &number)) return Usage("--level needs a whole number");
-            options.filter = true;
-            options.level = static_cast<int>(number);
-        } else if (std::strcmp(arg, "--out") == 0) {
-            if (value == nullptr || *value == '\0') return Usage("--out needs a file name");
-            options.out = value;
-        } else if (std::strcmp(arg, "--seconds") == 0) {
-            if (!ParseNumber(value, &options.seconds)) return Usage("--seconds needs a whole number");
-        } else if (std::strcmp(arg, "--clients") == 0) {
-            if (!ParseNumber(value, &options.clients)) return Usage("--clients needs a whole number");
-        } else {
-            return Usage((std::string("unknown argument ") + arg).c_str());
-        }
-        ++i;
+        case ndlog::CommandLine::Action::Version:
+            std::printf("ndlog %s\n", ZORV_VERSION_STRING);
+            return 0;
+        case ndlog::CommandLine::Action::Refuse:
+            return Refuse(command.error);
+        case ndlog::CommandLine::Action::Run:
+            break;
     }
+    const ndlog::Options& options = command.options;
 
     std::FILE* file = nullptr;
     if (!options.out.empty() && (file = std::fopen(options.out.c_str(), "ab")) == nullptr) {
@@ -144,8 +101,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     Collector collector(options, file);
-    ndlog::PipeServer server([&](unsigned client, const char* data, std::size_t size) { collector.Data(client, data, size); },
-                             [&](unsigned client) { collector.End(client); });
+    ndlog::PipeServer server(
+        [&](const ndlog::Client& client, const char* data, std::size_t size) { collector.Data(client, data, size); },
+        [&](const ndlog::Client& client) { collector.End(client); });
     std::string error;
     if (!server.Start(&error)) {
         std::fprintf(stderr, "ndlog: %s\n", error.c_str());
@@ -160,7 +118,9 @@ int main(int argc, char** argv) {
            (options.clients == 0 || collector.Ended() < options.clients)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    // The reader threads may still be inside the collector: the process ends here, without
+    // running the destructors that they would race.
     std::fflush(stdout);
     if (file != nullptr) std::fflush(file);
-    return 0;
+    std::_Exit(0);
 }

@@ -1,70 +1,150 @@
-// pipe_server.cpp - named-pipe server instances and their reader threads.
+// pipe_server.cpp - named-pipe server instances, their security and their reader threads.
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0601
+#endif
 #include "pipe_server.h"
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include <windows.h>
+#include <sddl.h>
 
 namespace ndlog {
 namespace {
 
 constexpr DWORD kBufferSize = 64 * 1024;
+constexpr DWORD kPipeMode = PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
 
-HANDLE CreateInstance(bool first) {
-    DWORD openMode = PIPE_ACCESS_INBOUND | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
-    return CreateNamedPipeA(kPipeName, openMode, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
-                            PIPE_UNLIMITED_INSTANCES, kBufferSize, kBufferSize, 0, nullptr);
+// The SID string of this process's user, empty when it cannot be read.
+std::string OwnUserSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    alignas(TOKEN_USER) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD length = 0;
+    std::string sid;
+    char* text = nullptr;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length) &&
+        ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) {
+        sid = text;
+        LocalFree(text);
+    }
+    CloseHandle(token);
+    return sid;
 }
 
 }  // namespace
 
+std::string InstanceSecurityDescriptor(const std::string& ownUserSid) {
+    // Protected (no inherited entries): LocalSystem and the local administrators may write,
+    // the collector's own user may do everything (create instances, read); nobody else.
+    return "D:P(A;;GW;;;SY)(A;;GW;;;BA)(A;;GA;;;" + ownUserSid + ")";
+}
+
+struct PipeServer::State : std::enable_shared_from_this<PipeServer::State> {
+    DataHandler onData;
+    EndHandler onEnd;
+    InstanceObserver onInstance;
+    std::string pipeName;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::vector<HANDLE> first;
+    std::atomic<unsigned> clients{0};
+
+    ~State() {
+        if (descriptor != nullptr) LocalFree(descriptor);
+    }
+
+    HANDLE CreateInstance(bool firstInstance) {
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+        const DWORD openMode = PIPE_ACCESS_INBOUND | (firstInstance ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
+        HANDLE pipe = CreateNamedPipeA(pipeName.c_str(), openMode, kPipeMode, PIPE_UNLIMITED_INSTANCES,
+                                       kBufferSize, kBufferSize, 0, &attributes);
+        if (pipe != INVALID_HANDLE_VALUE && onInstance) onInstance(pipe, openMode, kPipeMode);
+        return pipe;
+    }
+
+    // A new instance in place of one a client took: created at once on this thread, then
+    // listened on by a thread of its own; when the system refuses it, that thread retries.
+    void OfferInstance() {
+        auto self = shared_from_this();
+        HANDLE pipe = CreateInstance(false);
+        std::thread([self, pipe] {
+            HANDLE instance = pipe;
+            while (instance == INVALID_HANDLE_VALUE) {
+                Sleep(50);
+                instance = self->CreateInstance(false);
+            }
+            self->Listen(instance);
+        }).detach();
+    }
+
+    void Listen(HANDLE pipe) {
+        const bool connected = ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
+        OfferInstance();   // a free instance again before this client is served
+        if (connected) Serve(pipe);
+        CloseHandle(pipe);
+    }
+
+    void Serve(HANDLE pipe) {
+        Client client;
+        client.number = ++clients;
+        ULONG processId = 0;
+        if (GetNamedPipeClientProcessId(pipe, &processId)) client.processId = processId;
+        char buffer[4096];
+        DWORD read = 0;
+        while (ReadFile(pipe, buffer, sizeof buffer, &read, nullptr) || GetLastError() == ERROR_MORE_DATA) {
+            if (read > 0) onData(client, buffer, read);
+        }
+        DisconnectNamedPipe(pipe);
+        onEnd(client);
+    }
+};
+
+PipeServer::PipeServer(DataHandler onData, EndHandler onEnd, std::string pipeName)
+    : state_(std::make_shared<State>()) {
+    state_->onData = std::move(onData);
+    state_->onEnd = std::move(onEnd);
+    state_->pipeName = std::move(pipeName);
+}
+
+void PipeServer::ObserveInstances(InstanceObserver observer) { state_->onInstance = std::move(observer); }
+
 bool PipeServer::Start(std::string* error) {
+    const std::string& name = state_->pipeName;
     // An existing server answers the wait (at once, or with a time-out when all its instances
     // are busy); without one the name is not found. Not every system honours the first-
     // instance flag below, so the wait is asked first.
-    if (WaitNamedPipeA(kPipeName, 1) || GetLastError() != ERROR_FILE_NOT_FOUND) {
-        *error = std::string(kPipeName) + " is already served (is another collector running?)";
+    if (WaitNamedPipeA(name.c_str(), 1) || GetLastError() != ERROR_FILE_NOT_FOUND) {
+        *error = name + " is already served (is another collector running?)";
         return false;
     }
-    for (int i = 0; i < 2; ++i) {
-        HANDLE pipe = CreateInstance(i == 0);
+    const std::string sid = OwnUserSid();
+    if (sid.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorA(
+                           InstanceSecurityDescriptor(sid).c_str(), SDDL_REVISION_1, &state_->descriptor, nullptr)) {
+        *error = "cannot build the pipe's security descriptor: error " + std::to_string(GetLastError());
+        return false;
+    }
+    for (unsigned i = 0; i < kFreeInstances; ++i) {
+        HANDLE pipe = state_->CreateInstance(i == 0);
         if (pipe == INVALID_HANDLE_VALUE) {
             DWORD code = GetLastError();
-            *error = std::string("cannot serve ") + kPipeName + ": error " + std::to_string(code) +
+            *error = "cannot serve " + name + ": error " + std::to_string(code) +
                      (code == ERROR_ACCESS_DENIED || code == ERROR_PIPE_BUSY ? " (is another collector running?)" : "");
-            if (i == 1) CloseHandle(static_cast<HANDLE>(first_[0]));
+            for (HANDLE created : state_->first) CloseHandle(created);
+            state_->first.clear();
             return false;
         }
-        first_[i] = pipe;
+        state_->first.push_back(pipe);
     }
     return true;
 }
 
 void PipeServer::AcceptInBackground() {
-    for (void* instance : first_) std::thread([this, instance] { Listen(instance); }).detach();
-}
-
-void PipeServer::ListenOnNewInstance() {
-    HANDLE pipe = INVALID_HANDLE_VALUE;
-    while ((pipe = CreateInstance(false)) == INVALID_HANDLE_VALUE) Sleep(10);
-    std::thread([this, pipe] { Listen(pipe); }).detach();
-}
-
-void PipeServer::Listen(void* instance) {
-    HANDLE pipe = static_cast<HANDLE>(instance);
-    BOOL connected = ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
-    ListenOnNewInstance();   // offer a free instance again before serving this client
-    if (connected) {
-        unsigned client = ++clients_;
-        char buffer[4096];
-        DWORD read = 0;
-        while (ReadFile(pipe, buffer, sizeof buffer, &read, nullptr) || GetLastError() == ERROR_MORE_DATA) {
-            if (read > 0) onData_(client, buffer, read);
-        }
-        DisconnectNamedPipe(pipe);
-        onEnd_(client);
+    for (HANDLE pipe : state_->first) {
+        std::thread([self = state_, pipe] { self->Listen(pipe); }).detach();
     }
-    CloseHandle(pipe);
+    state_->first.clear();
 }
 
 }  // namespace ndlog

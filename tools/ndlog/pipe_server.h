@@ -1,50 +1,67 @@
 // pipe_server.h - the server end of the product's log pipe "\\.\pipe\DWLP_ZORV_IP1".
 //
-// The server keeps two pipe instances offered to clients; each one, once a client has joined
-// it, is replaced by a new offered instance and then read on its own thread until the client
-// leaves. So several module processes may write at once and one after another, and a module
-// that joins just after another one still finds a free instance (the module does not wait for
-// a busy pipe). Each process's module joins the pipe once, at its first trace, and
-// only if the pipe is already offered then; so the collector must be serving before the
-// module traces for the first time.
+// A module process joins the pipe once, at its first trace, and only if an instance of it is
+// free at that moment (it does not wait for a busy pipe). So the server keeps kFreeInstances
+// instances offered at all times: the thread of an instance that a client has just taken
+// first offers a new instance in its place and only then reads its client, on its own, until
+// the client leaves. However many module processes start at once, each finds a free
+// instance, and any number may write side by side.
 //
-// The first instance is created as the first instance of that name: a second collector in the
-// same Windows session fails at start instead of taking half of the clients.
+// Who may write: every instance rejects remote clients and carries a descriptor that lets
+// LocalSystem, the local administrators and the collector's own user write, and nobody else
+// (the own user also creates the instances and reads them).
+//
+// One collector per session: Start refuses when the pipe is already served.
 // This file and its .cpp are ndlog's one contact with the Windows API.
 #ifndef ZORV_TOOLS_NDLOG_PIPE_SERVER_H
 #define ZORV_TOOLS_NDLOG_PIPE_SERVER_H
 
-#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace ndlog {
 
 inline constexpr const char kPipeName[] = "\\\\.\\pipe\\DWLP_ZORV_IP1";
+inline constexpr unsigned kFreeInstances = 16;
+
+// A module process that joined: numbered in the order of joining, with its process id as the
+// pipe reports it.
+struct Client {
+    unsigned number = 0;
+    uint32_t processId = 0;
+};
 
 class PipeServer {
 public:
     // Called on the client's reader thread: a chunk of bytes as read, and the end of a client.
-    using DataHandler = std::function<void(unsigned client, const char* data, std::size_t size)>;
-    using EndHandler = std::function<void(unsigned client)>;
+    using DataHandler = std::function<void(const Client& client, const char* data, std::size_t size)>;
+    using EndHandler = std::function<void(const Client& client)>;
+    // Called for each instance created (its handle and the open and pipe modes it was created
+    // with), on the thread that created it.
+    using InstanceObserver = std::function<void(void* instance, uint32_t openMode, uint32_t pipeMode)>;
 
-    PipeServer(DataHandler onData, EndHandler onEnd) : onData_(std::move(onData)), onEnd_(std::move(onEnd)) {}
+    PipeServer(DataHandler onData, EndHandler onEnd, std::string pipeName = kPipeName);
+    // Tests only: sees every instance as it is created. Set before Start.
+    void ObserveInstances(InstanceObserver observer);
 
-    // Creates the first pipe instance; false (with the reason in *error) when the pipe cannot
-    // be served, for example because another collector serves it already.
+    // Offers the first instances; false (with the reason in *error) when the pipe cannot be
+    // served, for example because another collector serves it already.
     bool Start(std::string* error);
-    // Accepts clients for ever, on threads of its own; returns at once.
+    // Accepts clients for ever, on threads of their own that keep what they need alive even
+    // after this object is gone; returns at once.
     void AcceptInBackground();
 
-private:
-    void Listen(void* instance);
-    void ListenOnNewInstance();
+    struct State;
 
-    DataHandler onData_;
-    EndHandler onEnd_;
-    void* first_[2] = {nullptr, nullptr};
-    std::atomic<unsigned> clients_{0};
+private:
+    std::shared_ptr<State> state_;
 };
+
+// The descriptor every instance carries, in the security descriptor language, for the user
+// with the given SID string.
+std::string InstanceSecurityDescriptor(const std::string& ownUserSid);
 
 }  // namespace ndlog
 

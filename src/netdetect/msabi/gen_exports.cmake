@@ -4,7 +4,7 @@
 # compiler, lists each object's undefined names, demangles them and pairs them by the member of
 # netDetect::ELWAWLAN they name. No decorated name is written anywhere by hand.
 #
-# Inputs (-D): MS_CXX (clang), GNU_CXX (the module's compiler), NM (llvm-nm), UNDNAME
+# Inputs (-D): MS_CXX (clang), GNU_CXX (the module's compiler) with GNU_CXX_FLAGS, NM (llvm-nm), UNDNAME
 # (llvm-undname), CXXFILT (llvm-cxxfilt), DLLTOOL (llvm-dlltool), SOURCE, INCLUDES (|-list),
 # WORK_DIR, DLL_NAME, THUNKS (;-list of member=symbol: members whose export goes to a thunk),
 # LINK_DEF, IMPORT_DEF, IMPORT_LIB.
@@ -65,7 +65,8 @@ set(ms_object ${WORK_DIR}/export_names.ms.obj)
 set(gnu_object ${WORK_DIR}/export_names.gnu.obj)
 run(${MS_CXX} --target=x86_64-pc-windows-msvc -std=c++17 -fno-exceptions -O0 ${include_flags}
     -c ${SOURCE} -o ${ms_object})
-run(${GNU_CXX} -std=c++17 -O0 ${include_flags} -c ${SOURCE} -o ${gnu_object})
+separate_arguments(gnu_flags UNIX_COMMAND "${GNU_CXX_FLAGS}")   # e.g. clang's --target
+run(${GNU_CXX} ${gnu_flags} -std=c++17 -O0 ${include_flags} -c ${SOURCE} -o ${gnu_object})
 names_of(${ms_object} ${UNDNAME} ms)
 names_of(${gnu_object} ${CXXFILT} gnu)
 

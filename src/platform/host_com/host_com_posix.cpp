@@ -1,4 +1,4 @@
-// host_com_posix.cpp - per-thread apartment bookkeeping of the host build (see host_com.h).
+// host_com_posix.cpp - the host build's apartment bookkeeping and foreign throws (host_com.h).
 #include "platform/host_com/host_com.h"
 
 namespace {
@@ -21,3 +21,6 @@ extern "C" void ZorvHostComUninitialize() {
 }
 
 extern "C" int ZorvHostComApartment() { return t_apartment; }
+
+extern "C" void ZorvHostThrowForeignText(const char* text) { throw ZorvHostForeignText{text}; }
+extern "C" void ZorvHostThrowForeignInt(int value) { throw ZorvHostForeignInt{value}; }

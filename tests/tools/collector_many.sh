@@ -1,0 +1,54 @@
+#!/bin/sh
+# collector_many.sh WINE_RUN NDLOG MODULE_BURST SCRATCH_DIR: ndlog serves the log pipe while 32
+# module processes start at once, each tracing 2 x LINES lines from two threads. Every line of
+# every process must be shown whole, under the process id that sent it, and ndlog must end on
+# --clients 32 once they have all come and gone.
+wine_run=$1; ndlog=$2; burst=$3; scratch=$4
+. "$(dirname "$0")/ndlog_start.sh"
+processes=32; lines=40
+mkdir -p "$scratch"
+out="$scratch/ndlog.out"; err="$scratch/ndlog.err"
+rm -f "$out" "$err" "$scratch"/burst.* "$scratch"/failed.*
+trap 'kill $ndlog_pid 2>/dev/null; wait $ndlog_pid 2>/dev/null' EXIT
+start_ndlog "$out" "$err" --clients "$processes" --seconds 240
+
+launch() { "$wine_run" "$burst" "$lines" > "$scratch/burst.$1" 2>&1; }
+i=1; pids=
+while [ "$i" -le "$processes" ]; do launch "$i" & pids="$pids $!"; i=$((i + 1)); done
+wait $pids
+# A Wine process now and then fails to start at all on a loaded machine (no output): such a
+# process never reached the pipe, so it is started once more, and named.
+i=1; relaunched=
+while [ "$i" -le "$processes" ]; do
+  grep -q "done" "$scratch/burst.$i" || { relaunched="$relaunched $i"; cp "$scratch/burst.$i" "$scratch/failed.$i"; launch "$i"; }
+  i=$((i + 1))
+done
+[ -z "$relaunched" ] || echo "module processes that did not start and were started again:$relaunched"
+cat "$scratch"/burst.* | grep -c done | grep -qx "$processes" || { echo "not every module process ran:"; cat "$scratch"/burst.*; exit 1; }
+
+waited=0
+while kill -0 $ndlog_pid 2>/dev/null; do
+  sleep 0.1; waited=$((waited + 1))
+  [ "$waited" -lt 600 ] || { echo "ndlog did not see $processes module processes come and go"; break; }
+done
+
+# One record per shown line: "hh:mm:ss:mmm  p:PID  t:0xT  L6  burst p=PID t=K n=NNN xxx...".
+awk -v processes="$processes" -v lines="$lines" '
+  /burst p=/ {
+    ok = ($1 ~ /^[0-9][0-9]:[0-9][0-9]:[0-9][0-9]:[0-9][0-9][0-9]$/ && $2 ~ /^p:[0-9]+$/ &&
+          $3 ~ /^t:0x[0-9A-F]+$/ && $4 == "L6" && $5 == "burst" && NF == 9)
+    sender = substr($2, 3); named = substr($6, 3); thread = substr($7, 3); n = substr($8, 3) + 0
+    expected = (n * 37 + thread * 11) % 300 + 1
+    if (!ok || sender != named || $9 !~ /^x+$/ || length($9) != expected) { print "bad line: " $0; bad++; next }
+    if (seen[sender, thread, n]++) { print "line twice: " $0; bad++ }
+    count[sender]++
+  }
+  END {
+    for (p in count) {
+      senders++
+      if (count[p] != 2 * lines) { print "process " p ": " count[p] " of " 2 * lines " lines"; bad++ }
+    }
+    print senders + 0 " processes shown, " processes " started"
+    if (senders != processes) bad++
+    exit bad > 0
+  }' "$out" || { echo "== ndlog:"; cat "$err"; exit 1; }

@@ -1,0 +1,37 @@
+#!/bin/sh
+# ndlog_arguments.sh WINE_RUN NDLOG VERSION SCRATCH_DIR: ndlog's help and version go to standard
+# output with exit status 0; every bad command line ends with exit status 2, nothing on
+# standard output and two lines on standard error: the reason, then a hint to --help (not the
+# whole help). The reasons themselves are ndlog_unit_test's; this checks the tool's wiring.
+wine_run=$1; ndlog=$2; version=$3; scratch=$4
+mkdir -p "$scratch"
+failures=0
+
+run() { "$wine_run" "$ndlog" "$@" > "$scratch/out" 2> "$scratch/err"; status=$?; }
+fail() { echo "FAIL: ndlog $1"; sed 's/^/  stdout: /' "$scratch/out"; sed 's/^/  stderr: /' "$scratch/err"; failures=$((failures + 1)); }
+
+for help in -h --help; do
+  run "$help"
+  if [ "$status" -eq 0 ] && grep -q '^usage: ndlog' "$scratch/out" && grep -q '^examples:' "$scratch/out" && [ ! -s "$scratch/err" ]
+  then echo "ok:   ndlog $help"; else fail "$help: exit status $status, expected 0 and the help on standard output"; fi
+done
+run --version
+if [ "$status" -eq 0 ] && [ "$(tr -d '\r' < "$scratch/out")" = "ndlog $version" ]
+then echo "ok:   ndlog --version  ->  $(cat "$scratch/out")"; else fail "--version: exit status $status, expected 0 and 'ndlog $version'"; fi
+
+bad() {   # bad PATTERN ARGS...
+  pattern=$1; shift
+  run "$@"
+  if [ "$status" -eq 2 ] && [ ! -s "$scratch/out" ] && [ "$(wc -l < "$scratch/err")" -eq 2 ] &&
+     head -n 1 "$scratch/err" | grep -Eq -- "^ndlog: $pattern\$" &&
+     tail -n 1 "$scratch/err" | grep -q "^Try 'ndlog --help' for more information.$"
+  then echo "ok:   ndlog $*  ->  $(head -n 1 "$scratch/err")"
+  else fail "$*: exit status $status, expected 2, a reason matching '$pattern' and the hint"; fi
+}
+bad "--level 99 is out of range \(0 to 16\)"      --level 99
+bad "--seconds 0 is out of range \(1 to 31536000\)"   --seconds=0
+bad "--clients needs a whole number, not 'many'"  --clients many
+bad "unknown option --follow"                     --follow
+bad "unexpected argument 'now': ndlog takes options only"  -- now
+
+[ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }

@@ -1,0 +1,128 @@
+// options.cpp - parsing ndlog's command line.
+#include "options.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace ndlog {
+
+const char* const kHelp =
+    "usage: ndlog [--level N] [--out FILE] [--seconds N] [--clients N]\n"
+    "       ndlog -h | --help | --version\n"
+    "\n"
+    "Serves \\\\.\\pipe\\DWLP_ZORV_IP1 as the product's log collector and prints each line a\n"
+    "module sends as: time stamp, process id (p:), thread (t:), level, message. Start it\n"
+    "before the program that loads the module: a module process joins the pipe once, at its\n"
+    "first trace, and loses its trace for good when no collector is serving then.\n"
+    "Only local processes of LocalSystem, of the local administrators and of the user running\n"
+    "ndlog may write to it; a module sends its trace only to a collector that runs as its own\n"
+    "user, as LocalSystem or as an (elevated) administrator.\n"
+    "\n"
+    "options (each also as --option=value):\n"
+    "  --level N    show only lines of level N or more severe (0 to 16; a smaller number is\n"
+    "               more severe: 1 notices, 3 errors, 4 warnings, 6 information)\n"
+    "  --out FILE   also append the lines to FILE\n"
+    "  --seconds N  stop after N seconds (1 to 31536000; default: run until stopped)\n"
+    "  --clients N  stop when N module processes have come and gone (1 to 1000000)\n"
+    "  -h, --help   show this help\n"
+    "  --version    show ndlog's version\n"
+    "\n"
+    "examples:\n"
+    "  ndlog                            every line, until stopped with Ctrl-C\n"
+    "  ndlog --level 4 --out zorv.log   errors, warnings and notices, also appended to zorv.log\n"
+    "  ndlog --clients=1 --seconds=60   the trace of the next module process, at most a minute\n"
+    "\n"
+    "exit status: 0 stopped as asked; 2 bad command line; 3 the pipe cannot be served\n";
+
+namespace {
+
+struct NumberOption {
+    const char* name;
+    uint64_t minimum;
+    uint64_t maximum;
+    unsigned Options::*field;
+};
+
+const NumberOption kNumberOptions[] = {
+    {"--level", 0, 16, &Options::level},
+    {"--seconds", 1, 31536000, &Options::seconds},
+    {"--clients", 1, 1000000, &Options::clients},
+};
+
+CommandLine Refuse(std::string error) {
+    CommandLine line;
+    line.action = CommandLine::Action::Refuse;
+    line.error = std::move(error);
+    return line;
+}
+
+// "" when the value is a whole number within the option's range (stored in *value), else why
+// not. A minus sign or more digits than fit make a number out of range, not a non-number.
+std::string ParseNumber(const NumberOption& option, const std::string& text, unsigned* value) {
+    const std::size_t digitsFrom = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.size() == digitsFrom) return std::string(option.name) + " needs a whole number";
+    uint64_t parsed = 0;
+    bool tooLarge = false;
+    for (std::size_t i = digitsFrom; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return std::string(option.name) + " needs a whole number, not '" + text + "'";
+        }
+        parsed = parsed * 10 + static_cast<unsigned>(text[i] - '0');
+        tooLarge = tooLarge || parsed > option.maximum;
+    }
+    const bool negative = digitsFrom == 1 && parsed != 0;
+    if (negative || tooLarge || parsed < option.minimum) {
+        return std::string(option.name) + " " + text + " is out of range (" + std::to_string(option.minimum) +
+               " to " + std::to_string(option.maximum) + ")";
+    }
+    *value = static_cast<unsigned>(parsed);
+    return {};
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            return Refuse("unexpected argument '" + arg + "': ndlog takes options only");
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const bool inlineValue = equals != std::string::npos;
+        if (name == "-h" || name == "--help" || name == "--version") {
+            if (inlineValue) return Refuse(name + " takes no value");
+            line.action = name == "--version" ? CommandLine::Action::Version : CommandLine::Action::Help;
+            return line;
+        }
+        const NumberOption* number = nullptr;
+        for (const NumberOption& option : kNumberOptions) {
+            if (name == option.name) number = &option;
+        }
+        if (number == nullptr && name != "--out") return Refuse("unknown option " + name);
+        // A missing value is refused below as an empty one.
+        std::string value;
+        if (inlineValue) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        }
+        if (number == nullptr) {
+            if (value.empty()) return Refuse("--out needs a file name");
+            line.options.out = value;
+            continue;
+        }
+        std::string error = ParseNumber(*number, value, &(line.options.*number->field));
+        if (!error.empty()) return Refuse(error);
+        if (number->field == &Options::level) line.options.filter = true;
+    }
+    return line;
+}
+
+}  // namespace ndlog

@@ -1,0 +1,35 @@
+// options.h - ndlog's command line: what it asks for, or why it is refused.
+//
+// Options take their value as the next argument or after "=" ("--level 4", "--level=4"); "--"
+// ends the options (ndlog takes no other arguments, so anything after it is refused too).
+// A bad command line gives a one-line reason; ndlog prints it with a hint to --help.
+#ifndef ZORV_TOOLS_NDLOG_OPTIONS_H
+#define ZORV_TOOLS_NDLOG_OPTIONS_H
+
+#include <string>
+
+namespace ndlog {
+
+struct Options {
+    bool filter = false;   // --level given
+    unsigned level = 0;
+    std::string out;
+    unsigned seconds = 0;  // 0: no limit
+    unsigned clients = 0;  // 0: no limit
+};
+
+struct CommandLine {
+    enum class Action { Run, Help, Version, Refuse };
+    Action action = Action::Run;
+    Options options;
+    std::string error;     // for Refuse: why, e.g. "--level 99 is out of range (0 to 16)"
+};
+
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// The whole help text (--help).
+extern const char* const kHelp;
+
+}  // namespace ndlog
+
+#endif
