@@ -6,6 +6,7 @@
 #   ZORV_FUZZ        builds the libFuzzer targets of fuzz/ (with coverage in every object)
 set(ZORV_SANITIZERS "" CACHE STRING "sanitizers of the host build (-fsanitize=...)")
 option(ZORV_FUZZ "build the fuzz targets (host build)" OFF)
+set(ZORV_FUZZ_SECONDS 15 CACHE STRING "seconds each fuzz target runs under CTest (fuzz/CMakeLists.txt)")
 set(ZORV_STATIC_RUNTIME "")
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
@@ -23,6 +24,10 @@ endif()
 if(ZORV_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# Tests and simulators (not the module) compile without optimization: their build is most of the
+# host builds' time, and the sanitizers watch the module's code as it ships optimized.
+set(ZORV_HOST_FIXTURE_OPTIONS -O0)
 
 # The stand-in for the COM runtime's apartment state, shared by the module and the simulators
 # as ole32.dll is on Windows (src/platform/host_com/host_com.h).

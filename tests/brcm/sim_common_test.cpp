@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/portability.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "platform/portability.h"
 #include "sim_common/simulator_client.h"
 #include "sim_common/simulator_core.h"
 

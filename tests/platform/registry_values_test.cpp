@@ -52,8 +52,12 @@ TEST(RegistryValues, FollowRegGetValueTypeAndSizeRules) {
         uint32_t size = c.bufferSize;
         EXPECT_EQ(zp::RegistryGetValue(open.Get(), "Value", c.restriction, c.bufferSize ? &buffer[0] : nullptr, &size),
                   c.status);
-        if (c.status == 0 || c.status == zp::kErrorMoreData || c.bufferSize == 0) EXPECT_EQ(size, c.size);
-        if (c.status == 0 && c.bufferSize > 0) EXPECT_EQ(buffer.substr(0, size), c.data);
+        if (c.status == 0 || c.status == zp::kErrorMoreData || c.bufferSize == 0) {
+            EXPECT_EQ(size, c.size);
+        }
+        if (c.status == 0 && c.bufferSize > 0) {
+            EXPECT_EQ(buffer.substr(0, size), c.data);
+        }
     }
     // The expansion's size is the one answered.
     ASSERT_TRUE(zt::SetEnvironment("ZORV_PLATFORM_TEST_EXPAND", "value"));

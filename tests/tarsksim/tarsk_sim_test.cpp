@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/portability.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "platform/portability.h"
 #include "support/tarsk_sim_install.h"
 #include "wlanlib/tarsk_entry_points.h"
 
@@ -445,4 +445,44 @@ TEST(TarskSimVariantTest, EachVariantLacksExactlyTheEntryPointsItNames) {
         }
         EXPECT_NE(install.Sim().Export<int (*)()>("Reset"), nullptr);
     }
+}
+
+// Raw records stand in for the model: a list and wake data are allocated with exactly the bytes
+// given (in the host build's AddressSanitizer run a read past them fails), a TCP/IP record is
+// copied as given, texts without terminators and all; a reset goes back to the model.
+TEST_F(TarskSimTest, RawRecordsAreHandedOutAsGivenUntilAReset) {
+    auto setRaw = install_.Sim().Export<int (*)(const char*, const void*, unsigned)>("SetRawRecord");
+    ASSERT_NE(setRaw, nullptr);
+    std::vector<uint8_t> list(offsetof(WifiAdapterList, Entries) + sizeof(WifiAdapterEntry), 0xAB);
+    const uint32_t count = 1, id = 9;
+    std::memcpy(list.data(), &count, 4);
+    std::memcpy(list.data() + 4, &id, 4);
+    std::vector<uint8_t> wake(offsetof(WifiWakeData, Packet) + 3, 0);
+    const uint32_t packetLength = 3;
+    std::memcpy(wake.data() + 12, &packetLength, 4);
+    std::vector<uint8_t> tcpip(sizeof(WifiTcpipConfigInfo), '1');
+    ASSERT_EQ(setRaw("list", list.data(), static_cast<unsigned>(list.size())), 0);
+    ASSERT_EQ(setRaw("wake", wake.data(), static_cast<unsigned>(wake.size())), 0);
+    ASSERT_EQ(setRaw("tcpip", tcpip.data(), static_cast<unsigned>(tcpip.size())), 0);
+    EXPECT_EQ(setRaw("other", list.data(), 4), -1);
+
+    WifiRecordHeader header = MakeHeader(kRemoteWakeHeaderVersion, kAdapterListRecordSize);
+    WifiAdapterList* handed = nullptr;
+    ASSERT_EQ(tarsk_.GetAdapterList(&header, &handed), 0);
+    EXPECT_EQ(std::memcmp(handed, list.data(), list.size()), 0);
+    WifiWakeData* data = nullptr;
+    ASSERT_EQ(tarsk_.QueryWakeData(1, &header, &data), 0);   // an adapter of the model
+    EXPECT_EQ(std::memcmp(data, wake.data(), wake.size()), 0);
+    WifiTcpipConfigInfo info{};
+    ASSERT_EQ(tarsk_.Fill("WifiGetTcpipConfigInfo", 1, &header, &info), 0);
+    EXPECT_EQ(std::memcmp(&info, tcpip.data(), tcpip.size()), 0);
+    EXPECT_EQ(install_.Outstanding(), 2u);
+    EXPECT_EQ(tarsk_.Free(handed), 0);
+    EXPECT_EQ(tarsk_.Free(data), 0);
+
+    install_.Sim().Reset();
+    ASSERT_EQ(tarsk_.GetAdapterList(&header, &handed), 0);
+    EXPECT_EQ(handed->Count, 1u);
+    EXPECT_EQ(handed->Entries[0].AdapterId, 1u);   // the model's one adapter again
+    EXPECT_EQ(tarsk_.Free(handed), 0);
 }

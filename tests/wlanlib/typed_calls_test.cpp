@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/portability.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"
+#include "platform/portability.h"
 #include "support/trace_capture.h"
 #include "wlanlib/locator.h"
 #include "wlanlib/sim_channel_fixture.h"
