@@ -29,6 +29,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zorv::fuzz::QuietStandardOutput();
     zorv::fuzz::Require(zt::IsolateRegistry(), "the registry");   // no maker's library: Broadcom's
     const std::string library = zorv::fuzz::InstallBroadcomSimulator();
+    // Taken away again at the end, so that the tests that need Broadcom's path empty find it so.
+    std::atexit([] { zorv::platform::testing::DeleteFileAt(zorv::fuzz::kBroadcomLibraryPath); });
     g_sim = new zorv::sim::SimulatorClient("BrcmSim");
     zorv::fuzz::Require(g_sim->Open(library.c_str()), "loading the simulator");
     g_facade = netDetect::ELWAWLAN::GetInstance();

@@ -34,10 +34,13 @@ inline std::string InstallTarskSimulator() {
     return installDir + "bin\\TarskApi.dll";
 }
 
+inline constexpr const char* kBroadcomLibraryPath =
+    "C:\\Program Files\\Broadcom\\Broadcom 802.11 Network Adapter\\bcmwlapiu.dll";
+
 // Copies the build's bcmwlapiu.dll to Broadcom's fixed path; returns that path.
 inline std::string InstallBroadcomSimulator() {
     const char* directory = "C:\\Program Files\\Broadcom\\Broadcom 802.11 Network Adapter";
-    const std::string path = std::string(directory) + "\\bcmwlapiu.dll";
+    const std::string path = kBroadcomLibraryPath;
     Require(zt::CreateDirectories(directory), "the Broadcom directory");
     Require(zt::CopyFileTo((std::string(zt::ExecutableDirectory()) + "bcmwlapiu.dll").c_str(), path.c_str()),
             "copying bcmwlapiu.dll");

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The main job: the whole story of ZorvNetDetect.dll, driven by the agent tool under Wine.
 #
-#   sh scripts/demo.sh [--no-build] [--build-dir DIR] [--prefix DIR]
+#   sh scripts/demo.sh [--no-build] [--build-dir DIR] [--prefix DIR] [-h|--help]
 #
 # On a fresh Debian machine it installs what is missing and builds the DLL, the tools and the
 # two simulators in build/ (--no-build: use the build directory as it is; --build-dir: another
@@ -32,12 +32,35 @@ cd "$root"
 build=yes
 build_dir="$root/build"
 prefix=
+usage() {
+  cat <<'USAGE'
+usage: sh scripts/demo.sh [--no-build] [--build-dir DIR] [--prefix DIR]
+
+Tells the whole story of ZorvNetDetect.dll with the agent tool ndctl under Wine: no vendor
+software, then the maker's wireless library (its simulator) with Net Detect and Remote Wake,
+then Broadcom's library (its simulator); the log collector ndlog receives every run's trace.
+Each step shows the command, its output and whether the answer was the expected one.
+
+  --no-build       use the build directory as it is (default: install what is missing and
+                   build the DLL, the tools and the simulators)
+  --build-dir DIR  the build directory (default: build)
+  --prefix DIR     the Wine prefix, deleted and made afresh (default: <build dir>/demo-prefix)
+  -h, --help       this text
+
+exit status: 0 every step as expected; 1 a step was not; 2 bad arguments
+USAGE
+}
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-build) build=no ;;
-    --build-dir) build_dir=$2; shift ;;
-    --prefix) prefix=$2; shift ;;
-    *) echo "usage: $0 [--no-build] [--build-dir DIR] [--prefix DIR]" >&2; exit 2 ;;
+    --build-dir|--prefix)
+      [ $# -ge 2 ] || { echo "demo: $1 needs a directory (see sh scripts/demo.sh --help)" >&2; exit 2; }
+      if [ "$1" = --build-dir ]; then build_dir=$2; else prefix=$2; fi
+      shift ;;
+    --build-dir=*) build_dir=${1#--build-dir=} ;;
+    --prefix=*) prefix=${1#--prefix=} ;;
+    -h|--help) usage; exit 0 ;;
+    *) echo "demo: unknown argument $1 (see sh scripts/demo.sh --help)" >&2; exit 2 ;;
   esac
   shift
 done

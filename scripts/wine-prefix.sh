@@ -11,7 +11,9 @@ WINEPREFIX=$(mkdir -p "$2" && cd "$2" && pwd)
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 case "$cmd" in
   start)
-    wineserver -p </dev/null >/dev/null 2>&1
+    # Fails when the prefix's server already runs (started earlier, by hand or by wine-run):
+    # then that one serves.
+    wineserver -p </dev/null >/dev/null 2>&1 || true
     /usr/lib/wine/wine64 wineboot -i </dev/null >/dev/null 2>&1
     # wineboot returns before its services settle; a short program proves the prefix is usable.
     /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true

@@ -39,6 +39,32 @@ namespace zs = zorv::sim;
 
 zs::SimulatorCore g_core("ZORV_BRCM_SIM_SCENARIO", "ZORV_BRCM_SIM");
 
+// The fields of a scenario (README.md); any other field, or a value of another type, makes
+// the simulator refuse the scenario.
+zs::Json ScenarioSchema() {
+    static const char* const kEntryPoints[] = {
+        "D3OPSGetAPIVersion",        "D3OPSInitialize",         "D3OPSUninitialize",
+        "D3OPSGetAdapterList",       "D3OPSGetAdapterFeaturesEx", "D3OPSWifiSetNetDetectState",
+        "D3OPSWifiQueryWakeData",    "D3OPSRegisterCallback",   "D3OPSDeregisterCallback"};
+    const zs::Json rule = {{"result", "code"}, {"skip", "uint32"}, {"calls", "uint32"}, {"delay_ms", "uint32"},
+                           {"null_out", "bool"}};
+    zs::Json faults = zs::Json::object(), throws = zs::Json::object();
+    for (const char* name : kEntryPoints) {
+        faults[name] = rule;
+        throws[name] = "string|code";
+    }
+    const zs::Json adapter = {{"handle", "uint32"}, {"mac", "mac"},          {"name", "string"},
+                              {"description", "string"}, {"type", "uint32"}, {"net_detect", "uint32|bool"},
+                              {"reserved", "uint32"}};
+    return {{"adapters", zs::Json::array({adapter})}, {"count", "uint32"}, {"adapter_list_result", "code"},
+            {"wake_code", "uint32"}, {"api_version", "uint32"}, {"faults", faults}, {"throw", throws}, {"throw_microsoft", throws},
+            {"event_on_register", "code"}};
+}
+
+struct Wiring {
+    Wiring() { g_core.SetScenarioRules("bcmwlapiu.dll", ScenarioSchema(), zs::kScenarioFailureCode); }
+} g_wiring;
+
 constexpr uint32_t kHeadBytes = 8;          // version word and count of the adapter list
 constexpr uint32_t kEntryBytes = 148;       // one adapter entry
 constexpr uint32_t kFeaturesReadBytes = 16; // what the simulator reads and writes of the features
@@ -52,11 +78,11 @@ std::atomic<EventCallbackFn> g_callback{nullptr};
 
 // The raw bytes that D3OPSGetAdapterList writes in place of the scenario's adapters, when a test
 // hands them over (BrcmSimSetRawAdapterList); copied as far as the caller's buffer reaches.
-std::mutex g_rawListMutex;
+zs::Mutex g_rawListMutex;
 std::optional<std::vector<unsigned char>> g_rawList;
 
 [[maybe_unused]] std::optional<std::vector<unsigned char>> RawList() {
-    std::lock_guard<std::mutex> lock(g_rawListMutex);
+    std::lock_guard<zs::Mutex> lock(g_rawListMutex);
     return g_rawList;
 }
 
@@ -64,7 +90,7 @@ std::optional<std::vector<unsigned char>> g_rawList;
 struct ResetWiring {
     ResetWiring() {
         g_core.SetResetHook([] {
-            std::lock_guard<std::mutex> lock(g_rawListMutex);
+            std::lock_guard<zs::Mutex> lock(g_rawListMutex);
             g_rawList.reset();
         });
     }
@@ -129,6 +155,7 @@ zs::Json FindAdapter(const zs::Json& scenario, uint32_t handle) {
 zs::FaultOutcome Begin(const char* entryPoint, zs::Json arguments = zs::Json::object()) {
     static char thrownText[256];
     zs::FaultOutcome outcome = g_core.Enter(entryPoint, std::move(arguments));
+    if (outcome.scenarioRefused) return outcome;
     zs::Json scenario = g_core.Scenario().Snapshot();
     if (scenario.is_object() && scenario.contains("throw_microsoft") && scenario["throw_microsoft"].is_object() &&
         scenario["throw_microsoft"].contains(entryPoint)) {   // as the real library, built with Microsoft's compiler
@@ -162,7 +189,7 @@ ZORV_SIM_DEFINE_CONTROL_EXPORTS(BrcmSim, g_core)
 
 // The raw bytes of the next adapter lists (null: the scenario's adapters again); a reset clears them.
 ZORV_SIM_EXPORT int BrcmSimSetRawAdapterList(const void* bytes, unsigned size) {
-    std::lock_guard<std::mutex> lock(g_rawListMutex);
+    std::lock_guard<zs::Mutex> lock(g_rawListMutex);
     if (bytes == nullptr) {
         g_rawList.reset();
     } else {

@@ -113,6 +113,36 @@ Model ParseModel(const Json& scenario) {
     return model;
 }
 
+Json ScenarioSchema() {
+    static const char* const kEntryPoints[] = {
+        "WifiGetAdapterList", "FreeListMemory", "WifiIsNetDetectSupported", "WifiIsRemoteWakeSupported",
+        "GetAdapterFeatures", "GetAdapterFeaturesEx", "WifiSetNetDetectState", "WifiQueryWakeData",
+        "RegisterHalvexCallback", "DeregisterHalvexCallback", "WifiGetTcpipConfigInfo", "WifiGetDeviceInfo",
+        "WifiSetRemoteWakeConfiguration", "WifiSetRemoteWakeArpOffload", "WifiGetRemoteWakeVersionInfo",
+        "GetAssociationStatus", "GetAdapterState", "GetHwRadioState", "GetRadioState", "GetAdapterHWStatus",
+        "UninitializeTarskApi"};
+    const Json rule = {{"result", "code"}, {"skip", "uint32"}, {"calls", "uint32"}, {"delay_ms", "uint32"},
+                       {"null_out", "bool"}, {"hold", "bool"}};
+    Json faults = Json::object();
+    for (const char* name : kEntryPoints) faults[name] = rule;
+    Json throws = Json::object();   // "throw", "throw_microsoft": a text or a number per entry point
+    for (const char* name : kEntryPoints) throws[name] = "string|code";
+    Json adapterFaults = faults;   // an adapter's own rules know neither of the two below
+    for (const char* name : kEntryPoints) faults[name]["hold_after_output"] = "bool";
+    faults["WifiGetAdapterList"]["empty_list"] = "bool";
+    const Json wake = {{"code", "uint32"}, {"size1", "uint32"}, {"size2", "uint32"}, {"packet", "hex"},
+                       {"packet_length", "uint32"}};
+    const char* const flag = "uint32|bool";   // read as a number; true and false are 1 and 0
+    const Json adapter = {
+        {"id", "uint32"},          {"type", "uint32"},        {"net_detect", flag},      {"remote_wake", flag},
+        {"wowlan", flag},          {"adapter_state", flag},   {"hw_radio", flag},        {"radio", flag},
+        {"associated", flag},      {"ip_info", "uint32"},     {"ip", "string"},          {"gateway", "string"},
+        {"ip_unterminated", flag}, {"gateway_unterminated", flag}, {"mac", "mac"},       {"arp_version", "uint32"},
+        {"blob_version", "uint32"}, {"wake", wake},           {"faults", adapterFaults}};
+    return {{"adapters", Json::array({adapter})}, {"list_count", "uint32"}, {"wake", wake},
+            {"hw_status", "uint64"}, {"faults", faults}, {"throw", throws}, {"throw_microsoft", throws}};
+}
+
 bool InWindow(const zorv::sim::FaultRule& rule, unsigned callNumber) {
     if (callNumber <= rule.skip) return false;
     return rule.calls == 0 || callNumber <= rule.skip + rule.calls;

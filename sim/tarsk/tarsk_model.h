@@ -77,8 +77,12 @@ struct Model {
     const WakeModel& WakeOf(const AdapterModel& adapter) const { return adapter.wake ? *adapter.wake : wake; }
 };
 
-// Reads a scenario document; a field of the wrong type keeps its default.
+// Reads a scenario document that fits ScenarioSchema().
 Model ParseModel(const Json& scenario);
+
+// The fields of a scenario (sim/common/include/sim_common/scenario_schema.h), as README.md
+// describes them; a scenario with any other field, or a value of another type, is refused.
+Json ScenarioSchema();
 
 // True when call `callNumber` (from 1) falls in the rule's window of skip/calls.
 bool InWindow(const zorv::sim::FaultRule& rule, unsigned callNumber);

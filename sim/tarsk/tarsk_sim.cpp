@@ -17,7 +17,6 @@
 #include "tarsk_sim.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,16 +36,19 @@ namespace zorv::tarsksim {
 
 namespace {
 
+using zorv::sim::ConditionVariable;
+using zorv::sim::Mutex;
+
 constexpr long kInvalidParameter = 87;
 
 zorv::sim::SimulatorCore g_core("ZORV_TARSK_SIM_SCENARIO", "ZORV_TARSK_SIM");
 
 // ---- the model of the current scenario ----
-std::mutex g_modelMutex;
+Mutex g_modelMutex;
 std::shared_ptr<const Model> g_model = std::make_shared<Model>();
 
 std::shared_ptr<const Model> CurrentModel() {
-    std::lock_guard<std::mutex> lock(g_modelMutex);
+    std::lock_guard<Mutex> lock(g_modelMutex);
     return g_model;
 }
 
@@ -58,7 +60,7 @@ public:
     void* Allocate(std::size_t bytes, Kind kind) {
         void* memory = std::calloc(1, bytes);
         if (memory == nullptr) return nullptr;
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         outstanding_[memory] = kind;
         freed_.erase(memory);   // the heap may hand an address out again
         stale_.erase(memory);
@@ -68,7 +70,7 @@ public:
     // What the pointer is: "list", "wake", "stale" (handed out before the last reset),
     // "double" (already freed), "unknown" or "null". Frees it when it is ours.
     std::string Release(void* memory) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         if (memory == nullptr) {
             ++invalidFrees_;
             return "null";
@@ -94,7 +96,7 @@ public:
     }
     // Peeks at what Release would say, without changing anything.
     std::string KindOf(void* memory) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         if (memory == nullptr) return "null";
         auto it = outstanding_.find(memory);
         if (it != outstanding_.end()) return it->second == Kind::List ? "list" : "wake";
@@ -102,14 +104,14 @@ public:
         return freed_.count(memory) > 0 ? "double" : "unknown";
     }
     void StartNewCount() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         for (const auto& entry : outstanding_) stale_.insert(entry.first);
         outstanding_.clear();
         freed_.clear();
         handedOut_ = doubleFrees_ = invalidFrees_ = 0;
     }
     unsigned Outstanding(const char* kind) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         unsigned count = 0;
         for (const auto& entry : outstanding_) {
             bool match = kind == nullptr || (std::strcmp(kind, "list") == 0 && entry.second == Kind::List) ||
@@ -124,10 +126,10 @@ public:
 
 private:
     unsigned Locked(const unsigned& value) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         return value;
     }
-    std::mutex mutex_;
+    Mutex mutex_;
     std::map<void*, Kind> outstanding_;
     std::set<void*> freed_;
     std::set<void*> stale_;
@@ -142,7 +144,7 @@ public:
     bool Set(const char* kind, const void* bytes, std::size_t size) {
         std::optional<std::vector<uint8_t>>* slot = Slot(kind);
         if (slot == nullptr) return false;
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         if (bytes == nullptr) {
             slot->reset();
         } else {
@@ -153,11 +155,11 @@ public:
     }
     std::optional<std::vector<uint8_t>> Get(const char* kind) {
         std::optional<std::vector<uint8_t>>* slot = Slot(kind);
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         return slot != nullptr ? *slot : std::nullopt;
     }
     void Clear() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         list_.reset();
         wake_.reset();
         tcpip_.reset();
@@ -171,7 +173,7 @@ private:
         if (std::strcmp(kind, "tcpip") == 0) return &tcpip_;
         return nullptr;
     }
-    std::mutex mutex_;
+    Mutex mutex_;
     std::optional<std::vector<uint8_t>> list_, wake_, tcpip_;
 };
 RawRecords g_raw;
@@ -188,7 +190,7 @@ class HoldGate {
 public:
     // Waits until ReleaseAll (or a minute, so that a forgotten hold cannot hang a test run).
     void Hold() {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<Mutex> lock(mutex_);
         uint64_t generation = generation_;
         ++held_;
         changed_.notify_all();
@@ -197,23 +199,23 @@ public:
         changed_.notify_all();
     }
     void ReleaseAll() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         ++generation_;
         changed_.notify_all();
     }
     unsigned Held() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         return held_;
     }
     // Waits until at least `count` calls are held; false on the time-out.
     bool WaitHeld(unsigned count, unsigned timeoutMs) {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<Mutex> lock(mutex_);
         return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return held_ >= count; });
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    Mutex mutex_;
+    ConditionVariable changed_;
     uint64_t generation_ = 0;
     unsigned held_ = 0;
 };
@@ -223,25 +225,26 @@ HoldGate g_holds;
 const char* ApartmentOfCaller() { return zorv::sim::system::CallerApartment(); }
 
 // ---- the registered event callback ----
-std::mutex g_callbackMutex;
+Mutex g_callbackMutex;
 netDetect::TarskEventCallback g_registeredCallback = nullptr;
 
 // Calls of each adapter's entry points since the last reset, for the adapters' own rules.
-std::mutex g_adapterCallsMutex;
+Mutex g_adapterCallsMutex;
 std::map<std::pair<uint32_t, std::string>, unsigned> g_adapterCalls;
 
 // Installs the hooks once, before the first entry point or control export runs.
 struct Wiring {
     Wiring() {
+        g_core.SetScenarioRules("TarskApi.dll", ScenarioSchema(), zorv::sim::kScenarioFailureCode);
         g_core.SetLoadHook([](const Json& scenario) {
             auto model = std::make_shared<Model>(ParseModel(scenario));
-            std::lock_guard<std::mutex> lock(g_modelMutex);
+            std::lock_guard<Mutex> lock(g_modelMutex);
             g_model = std::move(model);
         });
         g_core.SetResetHook([] {
             g_allocations.StartNewCount();
             {
-                std::lock_guard<std::mutex> lock(g_adapterCallsMutex);
+                std::lock_guard<Mutex> lock(g_adapterCallsMutex);
                 g_adapterCalls.clear();
             }
             g_holds.ReleaseAll();
@@ -251,7 +254,7 @@ struct Wiring {
 } g_wiring;
 
 unsigned CountAdapterCall(uint32_t adapterId, const char* name) {
-    std::lock_guard<std::mutex> lock(g_adapterCallsMutex);
+    std::lock_guard<Mutex> lock(g_adapterCallsMutex);
     return ++g_adapterCalls[{adapterId, name}];
 }
 
@@ -284,6 +287,7 @@ zorv::sim::FaultOutcome Enter(const char* name, Json args = Json::object(),
                               std::optional<uint32_t> adapterId = std::nullopt) {
     args["apartment"] = ApartmentOfCaller();
     zorv::sim::FaultOutcome outcome = g_core.Enter(name, std::move(args));
+    if (outcome.scenarioRefused) return outcome;
     ThrowIfAsked(name);
     std::shared_ptr<const Model> model = CurrentModel();
     auto hold = model->holdWindows.find(name);
@@ -375,6 +379,7 @@ long StateQuery(const char* name, uint32_t adapterId, uint32_t* out, uint32_t Ad
 
 long SupportQuery(const char* name, uint32_t adapterId, uint32_t AdapterModel::*field) {
     zorv::sim::FaultOutcome fault = Enter(name, AdapterArgs(adapterId), adapterId);
+    if (fault.scenarioRefused) return 0;   // the answer is a truth value: not supported
     if (fault.fails) return fault.result;
     const AdapterModel* adapter = CurrentModel()->Find(adapterId);
     return adapter != nullptr ? static_cast<long>(adapter->*field) : 0;
@@ -496,7 +501,7 @@ long RegisterHalvexCallback(WifiCallbackRegistration* registration) {
     netDetect::TarskEventCallback callback = registration->Callback;
     void* context = registration->Context;   // the registration lives only for the call
     {
-        std::lock_guard<std::mutex> lock(g_callbackMutex);
+        std::lock_guard<Mutex> lock(g_callbackMutex);
         g_registeredCallback = callback;
     }
     g_core.Events().SetCallback([callback, context](long code) {
@@ -511,7 +516,7 @@ long RegisterHalvexCallback(WifiCallbackRegistration* registration) {
 long DeregisterHalvexCallback(netDetect::TarskEventCallback callback) {
     bool matches;
     {
-        std::lock_guard<std::mutex> lock(g_callbackMutex);
+        std::lock_guard<Mutex> lock(g_callbackMutex);
         matches = callback != nullptr && callback == g_registeredCallback;
     }
     zorv::sim::FaultOutcome fault =
@@ -520,7 +525,7 @@ long DeregisterHalvexCallback(netDetect::TarskEventCallback callback) {
     if (fault.fails) return fault.result;
     if (!matches) return kInvalidParameter;
     g_core.Events().ClearCallback();   // waits for a delivery in progress
-    std::lock_guard<std::mutex> lock(g_callbackMutex);
+    std::lock_guard<Mutex> lock(g_callbackMutex);
     g_registeredCallback = nullptr;
     return 0;
 }

@@ -79,7 +79,7 @@ long ELWAWLANBrisen::GetRemoteWakeReason(_ELWA_WAKE_REASON& reason, unsigned lon
                             std::memset(copy, 0, data.PacketLength);
                             std::memcpy(copy, data.Packet, data.PacketLength);
                             // A caller without a place for the packet cannot own it.
-                            if (packet == nullptr) zorv::platform::Free(copy);
+                            if (packet == nullptr) zorv::platform::FreeAgentMemory(copy);
                         }
                     }
                 }

@@ -83,11 +83,23 @@ CLOGFile::~CLOGFile() {
     // The lock and the tracer (which closes the pipe) go with the members.
 }
 
+namespace {
+alignas(CLOGFile) unsigned char g_instanceStorage[sizeof(CLOGFile)];
+
+// When the DLL is unloaded nothing traces any more: the writer closes the pipe and deletes its
+// lock then, so that a load of the DLL leaves neither behind.
+void DestroyInstanceAtUnload() { std::launder(reinterpret_cast<CLOGFile*>(g_instanceStorage))->~CLOGFile(); }
+}  // namespace
+
 CLOGFile* CLOGFile::GetInstance() {
-    // Built on first use into storage of its own and never destroyed: traces may still arrive
-    // from other threads while the process ends. The local static makes creation happen once.
-    alignas(CLOGFile) static unsigned char storage[sizeof(CLOGFile)];
-    static CLOGFile* const instance = new (storage) CLOGFile();
+    // Built on first use into storage of its own and not destroyed when the process ends:
+    // traces may still arrive from other threads then. The local static makes creation happen
+    // once.
+    static CLOGFile* const instance = [] {
+        CLOGFile* created = new (g_instanceStorage) CLOGFile();
+        zp::AtModuleUnload(&DestroyInstanceAtUnload);
+        return created;
+    }();
     if (!instance->IsConnected() && !instance->ConnectionFailed()) instance->TryConnect();
     return instance;
 }

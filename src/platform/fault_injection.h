@@ -67,6 +67,7 @@ bool CreateDirectories(const char* path);                       // every missing
 bool SetEnvironment(const char* name, const char* value);       // null value removes it
 // Directory of the running executable, with a trailing backslash.
 const char* ExecutableDirectory();
+bool SetCurrentDirectoryTo(const char* path);                   // SetCurrentDirectoryA
 // True while a module with this path (or file name) is loaded in the process (GetModuleHandleA).
 bool IsModuleLoaded(const char* path);
 // Identifier of this process (to keep files of test processes running side by side apart).
@@ -76,9 +77,19 @@ uint32_t CurrentProcessId();
 // debugger would otherwise end it with status 0). Called by the tests' main.
 void FailOnUnhandledExceptions();
 
+// Milliseconds of the performance counter, the clock that the system's sleeps and waits run
+// by. Tests that check how long the module waited measure with it: under Wine TickCount()
+// reads a value the Wine server refreshes, which may lag by hundreds of milliseconds on a
+// loaded machine.
+uint64_t MonotonicMilliseconds();
+
 // Resource counts of this process, to show that nothing is left running or open.
 uint32_t ProcessHandleCount();
 uint32_t ProcessThreadCount();
+// Bytes in the busy blocks of every heap of the process (the C runtime's included).
+uint64_t HeapBytesInUse();
+// True when every heap of the process passes the system's own validation (HeapValidate).
+bool HeapsValid();
 
 // A copy of `bytes` bytes at `data` in pages of its own that the process may read but not
 // write (VirtualAlloc, then VirtualProtect PAGE_READONLY): memory such as a constant blob of a

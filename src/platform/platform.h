@@ -142,9 +142,20 @@ void* AllocateAgentMemory(std::size_t bytes);
 void FreeAgentMemory(void* memory);
 
 // ---------------------------------------------------------------------------------------------
+// The module's own unload. Runs fn when the module's DLL is unloaded (FreeLibrary, not the end
+// of the process), in the reverse order of registration; no code of the module runs after
+// that. For what lives until the process ends but must not outlive a load of the DLL (at most
+// 4 registrations; a test build is never unloaded and never runs them).
+void AtModuleUnload(void (*fn)());
+
+// ---------------------------------------------------------------------------------------------
 // Dynamic loading and files.
 using Module = void*;                                    // HMODULE
-Module LoadLibrary(const char* path);                    // null on failure
+// LoadLibraryExA with LOAD_WITH_ALTERED_SEARCH_PATH: the DLLs that the library imports are
+// looked up in the library's own folder first, then in the system's, and only then along the
+// rest of the standard order (current directory, PATH). path must be absolute, with
+// backslashes; the system leaves the search for a relative one undefined. Null on failure.
+Module LoadLibrary(const char* path);
 void* GetProcAddress(Module module, const char* name);
 void FreeLibrary(Module module);
 bool FileExists(const char* path);                       // a FindFirstFileA match, handle closed

@@ -62,4 +62,9 @@ inline uint32_t ExceptionToRaiseInTrap() { return 0; }
 }  // namespace zorv::platform::hooks
 #endif
 
+namespace zorv::platform::hooks {
+// Runs what AtModuleUnload registered; the DLL's entry point calls it when the DLL is unloaded.
+void RunModuleUnloadActions();
+}  // namespace zorv::platform::hooks
+
 #endif

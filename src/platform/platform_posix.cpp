@@ -96,6 +96,10 @@ bool CallCatchingForeignText(void (*fn)(void*), void* context, const char** text
     return true;
 }
 
+// The host build links the module into test and fuzz programs only, which never unload it (as a
+// Windows test build never is): the registrations are kept and never run.
+void AtModuleUnload(void (*)()) {}
+
 // ---------------------------------------------------------------------------------------------
 // Threads, events, semaphores, waits.
 

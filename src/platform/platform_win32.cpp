@@ -15,6 +15,7 @@
 #undef OutputDebugString
 #undef GetLocalTime
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,28 @@ UniqueHandle& UniqueHandle::operator=(UniqueHandle&& other) noexcept {
 void UniqueHandle::Reset(Handle handle) {
     if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
     handle_ = handle;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The module's own unload.
+
+namespace {
+constexpr unsigned kMaxUnloadActions = 4;
+std::atomic<void (*)()> g_unloadActions[kMaxUnloadActions];
+std::atomic<unsigned> g_unloadActionCount{0};
+}  // namespace
+
+void AtModuleUnload(void (*fn)()) {
+    const unsigned place = g_unloadActionCount.fetch_add(1);
+    if (place < kMaxUnloadActions) g_unloadActions[place].store(fn);
+}
+
+void hooks::RunModuleUnloadActions() {
+    unsigned count = g_unloadActionCount.exchange(0);
+    if (count > kMaxUnloadActions) count = kMaxUnloadActions;
+    while (count > 0) {
+        if (void (*fn)() = g_unloadActions[--count].exchange(nullptr)) fn();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -149,7 +172,7 @@ Module LoadLibrary(const char* path) {
         ::SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    return ::LoadLibraryA(path);
+    return ::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 void* GetProcAddress(Module module, const char* name) {

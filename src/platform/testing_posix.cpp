@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sanitizer/allocator_interface.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -114,13 +115,19 @@ bool SetEnvironment(const char* name, const char* value) {
     return value != nullptr ? ::setenv(name, value, 1) == 0 : ::unsetenv(name) == 0;
 }
 
+// In the form Wine gives it: the host's "/" is drive Z:, with backslashes ("Z:\\work\\...\\bin\\"),
+// so that paths built from it are absolute Windows paths, as the module requires of InstallDir.
 const char* ExecutableDirectory() {
     static char directory[kPathBytes];
     if (directory[0] == '\0') {
-        ssize_t length = ::readlink("/proc/self/exe", directory, sizeof directory - 1);
+        char executable[kPathBytes - 2];
+        ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
         if (length < 0) length = 0;
-        while (length > 0 && directory[length - 1] != '/') --length;
-        directory[length] = '\0';
+        while (length > 0 && executable[length - 1] != '/') --length;
+        executable[length] = '\0';
+        std::snprintf(directory, sizeof directory, "Z:%s", executable);
+        for (char* p = directory; *p != '\0'; ++p)
+            if (*p == '/') *p = '\\';
     }
     return directory;
 }
@@ -170,6 +177,18 @@ ReadOnlyCopy::~ReadOnlyCopy() {
     std::size_t length = 0;
     std::memcpy(&length, base, sizeof length);
     ::munmap(base, length);
+}
+
+// The heap is AddressSanitizer's here, which checks every access itself and reports leaks at the
+// end; its count of the bytes in use stands in for the busy blocks of Windows' heaps.
+uint64_t HeapBytesInUse() { return __sanitizer_get_current_allocated_bytes(); }
+bool HeapsValid() { return true; }
+
+uint64_t MonotonicMilliseconds() { return TickCount(); }   // CLOCK_MONOTONIC already
+
+bool SetCurrentDirectoryTo(const char* path) {
+    const std::string mapped = Mapped(path);
+    return !mapped.empty() && ::chdir(mapped.c_str()) == 0;
 }
 
 // A crash ends a process here with its signal, a failing status already.

@@ -161,18 +161,35 @@ LONG WINAPI FailOnUnhandledException(EXCEPTION_POINTERS* info) {
 
 void FailOnUnhandledExceptions() { ::SetUnhandledExceptionFilter(FailOnUnhandledException); }
 
+uint64_t MonotonicMilliseconds() {
+    LARGE_INTEGER frequency, now;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&now);
+    return static_cast<uint64_t>(now.QuadPart / frequency.QuadPart * 1000 +
+                                 now.QuadPart % frequency.QuadPart * 1000 / frequency.QuadPart);
+}
+
+bool SetCurrentDirectoryTo(const char* path) { return ::SetCurrentDirectoryA(path) != FALSE; }
 bool IsModuleLoaded(const char* path) { return ::GetModuleHandleA(path) != nullptr; }
 uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
 
 // The process's open handles, found by asking about every handle value in turn. Wine answers
 // GetProcessHandleCount with 0 whatever is open. (The system-wide handle table would do too, but
 // querying it while other processes start and end brings Wine's server down.) Handle values are
-// multiples of 4 and Wine hands out the lowest free one, so the first 64K values hold them all.
+// multiples of 4 and Wine hands out the lowest free one, so the open ones lie close together:
+// a run of 1024 free values beyond the last open one (only a process that once held over a
+// thousand handles could have a gap that long) ends the search. Each question is a call to
+// Wine's server, so asking about all 16K values of the first 64K took half a second.
 uint32_t CountHandlesByProbing() {
+    constexpr uintptr_t kFreeRunThatEnds = 1024 * 4;
     uint32_t count = 0;
-    for (uintptr_t value = 4; value < 0x10000; value += 4) {
+    uintptr_t lastOpen = 0;
+    for (uintptr_t value = 4; value < 0x10000 && value - lastOpen <= kFreeRunThatEnds; value += 4) {
         DWORD flags = 0;
-        if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+        if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++count;
+            lastOpen = value;
+        }
     }
     return count;
 }
@@ -195,6 +212,50 @@ uint32_t ProcessThreadCount() {
     }
     ::CloseHandle(snapshot);
     return count;
+}
+
+namespace {
+// The heaps of the process; a process has a few, so a fixed table holds them all.
+DWORD ProcessHeaps(HANDLE (&heaps)[256]) {
+    DWORD count = ::GetProcessHeaps(256, heaps);
+    return count > 256 ? 256 : count;
+}
+}  // namespace
+
+// A checking heap may hold freed blocks back for a while, still busy (Wine's heap checks keep
+// the last 1024 frees of each heap pending, to catch use after free): enough small
+// allocations and frees of its own push every earlier block through.
+void FlushPendingFrees(HANDLE heap) {
+    constexpr int kPushThrough = 1100;
+    void* blocks[kPushThrough];
+    for (void*& block : blocks) block = ::HeapAlloc(heap, 0, 16);
+    for (void* block : blocks) {
+        if (block != nullptr) ::HeapFree(heap, 0, block);
+    }
+}
+
+uint64_t HeapBytesInUse() {
+    HANDLE heaps[256];
+    const DWORD count = ProcessHeaps(heaps);
+    uint64_t bytes = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        FlushPendingFrees(heaps[i]);
+        if (!::HeapLock(heaps[i])) continue;
+        PROCESS_HEAP_ENTRY entry{};
+        while (::HeapWalk(heaps[i], &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) bytes += entry.cbData;
+        }
+        ::HeapUnlock(heaps[i]);
+    }
+    return bytes;
+}
+
+bool HeapsValid() {
+    HANDLE heaps[256];
+    const DWORD count = ProcessHeaps(heaps);
+    bool valid = true;
+    for (DWORD i = 0; i < count; ++i) valid = ::HeapValidate(heaps[i], 0, nullptr) != FALSE && valid;
+    return valid;
 }
 
 ReadOnlyCopy::ReadOnlyCopy(const void* data, std::size_t bytes) {

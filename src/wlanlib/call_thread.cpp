@@ -41,10 +41,16 @@ void PauseBeforeSignal() {
     if (uint32_t delay = g_signalDelayMs.load()) platform::Sleep(delay);
 }
 void CountChannel(int change) { g_liveChannels.fetch_add(change); }
+// Widens, for tests, the gap between the exit event and the thread's end.
+std::atomic<uint32_t> g_exitDelayMs{0};
+void PauseAfterExitSignal() {
+    if (uint32_t delay = g_exitDelayMs.load()) platform::Sleep(delay);
+}
 #else
 constexpr uint32_t WaitLimitMs() { return kTarskCallTimeoutMs; }
 inline void PauseBeforeSignal() {}
 inline void CountChannel(int) {}
+inline void PauseAfterExitSignal() {}
 #endif
 
 // Owns one handle of a channel and closes it through CloseHandleSafely.
@@ -315,6 +321,7 @@ void TarskChannel::Serve() {
     }
     TraceLog(6, kThreadProcName, "BrisenIntf Exiting Thread Proc\n");
     platform::SetEvent(exitEvent_.Get());
+    PauseAfterExitSignal();
 }
 
 void TarskCallSlot::GiveBack() {
@@ -471,6 +478,7 @@ uint32_t testing::TarskCallCounter() {
 }
 void testing::SetTarskWaitLimitMs(uint32_t milliseconds) { g_waitLimitMs.store(milliseconds); }
 void testing::SetTarskAnswerSignalDelayMs(uint32_t milliseconds) { g_signalDelayMs.store(milliseconds); }
+void testing::SetTarskExitSignalDelayMs(uint32_t milliseconds) { g_exitDelayMs.store(milliseconds); }
 bool testing::TarskCallPending() {
     std::shared_ptr<TarskChannel> channel = CurrentChannel();
     return channel != nullptr && channel->CallPending();

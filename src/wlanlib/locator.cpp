@@ -31,9 +31,20 @@ TarskEntryTable g_entries{};
 platform::Module g_module = nullptr;
 std::atomic<bool> g_adapterListCalled{false};
 
+// A drive letter, a colon and a backslash (C:\...), or two backslashes (\\server\share\...,
+// \\?\C:\...). Anything else (empty, .\, bin\, \root-relative, C:drive-relative, forward
+// slashes) would be resolved against the agent's current directory or drive, or make the
+// loader search: such a library is not the wireless software's.
+bool IsAbsoluteDirectory(const char* directory) {
+    auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (isLetter(directory[0]) && directory[1] == ':' && directory[2] == '\\') return true;
+    return directory[0] == '\\' && directory[1] == '\\';
+}
+
 // Reads the install directory and builds the library's path in a buffer from
-// platform::Allocate. 0, or ReadInstallDir's failure, or 8 when the path cannot be allocated.
-long BuildLibraryPath(char** path) {
+// platform::Allocate. 0; ReadInstallDir's failure; 2 (logged under `caller`) when the directory
+// is not an absolute path; 8 when the path cannot be allocated.
+long BuildLibraryPath(const char* caller, char** path) {
     *path = nullptr;
     platform::RegistryKey key;
     if (platform::RegistryOpenKeyEx(kWirelessKey, platform::kKeyRead, &key) != 0) return kErrorFileNotFound;
@@ -41,6 +52,12 @@ long BuildLibraryPath(char** path) {
     long status = ReadInstallDir(key.Get(), &directory);
     key.Close();
     if (status != 0) return status;
+    if (!IsAbsoluteDirectory(directory)) {
+        TraceLog(3, caller, "Net Detect:  InstallDir \"%s\" is not an absolute path, no library is loaded from it\n",
+                 directory);
+        platform::Free(directory);
+        return kErrorFileNotFound;
+    }
 
     std::size_t capacity = std::strlen(directory) + std::strlen(kLibraryRelativePath) + 1;
     char* buffer = static_cast<char*>(platform::Allocate(capacity));
@@ -104,7 +121,7 @@ bool AppendMultiByteBounded(char* buffer, std::size_t capacity, const char* sour
 
 bool IsTarskApiPresent() {
     char* path = nullptr;
-    if (BuildLibraryPath(&path) != 0) return false;
+    if (BuildLibraryPath("netDetect::IsTarskApiPresent", &path) != 0) return false;
     bool present = platform::FileExists(path);
     platform::Free(path);
     return present;
@@ -112,7 +129,7 @@ bool IsTarskApiPresent() {
 
 long LoadTarskApi() {
     char* path = nullptr;
-    long status = BuildLibraryPath(&path);
+    long status = BuildLibraryPath("netDetect::LoadTarskApi", &path);
     if (status == kErrorCantRead) return kErrorFileNotFound;
     if (status != 0) return status;
 

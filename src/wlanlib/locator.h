@@ -5,8 +5,11 @@
 // ANSI (multi-byte) strings.
 // IsTarskApiPresent runs on the facade's thread; LoadTarskApi and UnloadTarskApi run only on
 // the call thread (wlanlib/call_thread.h), which is also the only user of the entry-point
-// table, so the table and the module handle need no lock. The loader and the presence check
-// log nothing themselves, except the unload's one line.
+// table, so the table and the module handle need no lock. An "InstallDir" that is not an
+// absolute path counts as no library installed (false, or 2 from the loader), with one
+// level-3 line; otherwise the loader and the presence check log nothing themselves, except the
+// unload's one line. The library is loaded with its dependencies looked up in its own folder
+// first (platform::LoadLibrary).
 // Callers: the facade, the call thread, the maker's backend (ResetTarskLibraryState, declared
 // in tarsk_calls.h). Calls: the platform layer, the trace log.
 #ifndef ZORV_WLANLIB_LOCATOR_H
@@ -24,13 +27,14 @@ namespace netDetect {
 // the second read failed); 8 out of memory.
 long ReadInstallDir(zorv::platform::RegistryKeyHandle key, char** text);
 
-// True when a file exists at the library's path. Loads nothing.
+// True when "InstallDir" is an absolute path and a file exists at the library's path. Loads
+// nothing.
 bool IsTarskApiPresent();
 
 // Loads the library and fills the entry-point table. 0; 2 when the key cannot be opened,
-// "InstallDir" cannot be read or the library does not load; 8 out of memory; 0x80040777 to
-// 0x80040787 for a missing required entry point (the table is then empty and the library
-// unloaded). Call thread only.
+// "InstallDir" cannot be read or is not an absolute path, or the library does not load; 8 out
+// of memory; 0x80040777 to 0x80040787 for a missing required entry point (the table is then
+// empty and the library unloaded). Call thread only.
 long LoadTarskApi();
 
 // Calls UninitializeTarskApi when an adapter-list call has run since the last unload, then

@@ -3,6 +3,7 @@
 // and the scenario files that ship with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -170,6 +171,54 @@ TEST(BrcmSimVariants, EachVariantLacksExactlyItsEntryPoint) {
                 EXPECT_EQ(sim.Entry(name) == nullptr, std::strcmp(name, omitted) == 0) << name;
         }
         ASSERT_TRUE(zt::RemoveBroadcomSimulator());
+    }
+}
+
+// A scenario the simulator cannot use is refused with a reason naming the field, and every
+// entry point then fails with the simulator's failure code, leaving what it was handed alone,
+// until a good scenario loads.
+TEST_F(BrcmSimTest, RefusesABadScenarioAndThenFailsEveryEntryPoint) {
+    struct Case {
+        const char* what;
+        const char* text;       // null: a file that does not exist
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing file", nullptr, "cannot open the scenario file"},
+        {"broken JSON", R"({"wake_code": 1,})", "parse error"},
+        {"misspelt field", R"({"wake_cod": 1})", "wake_cod: unknown field (known: adapter_list_result, adapters,"},
+        {"misspelt adapter field", R"({"adapters": [{"net_detec": 0}]})", "adapters[0].net_detec: unknown field"},
+        {"misspelt entry point", R"({"faults": {"D3OPSInitialise": {"result": 31}}})",
+         "faults.D3OPSInitialise: unknown field"},
+        {"text for a number", R"({"adapters": [{"handle": "0x1001"}]})", "adapters[0].handle: \"0x1001\" is not a uint32"},
+        {"fraction for a code", R"({"adapter_list_result": 1.5})", "adapter_list_result: 1.5 is not a code"},
+        {"MAC of five bytes", R"({"adapters": [{"mac": [1, 2, 3, 4, 5]}]})", "adapters[0].mac"},
+    };
+    unsigned char buffer[512] = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.text == nullptr) {
+            EXPECT_NE(sim_.LoadScenarioFile("Z:\\no-such-dir\\brcm-none.json"), 0);
+        } else {
+            EXPECT_NE(sim_.LoadScenarioText(c.text), 0);
+        }
+        EXPECT_NE(sim_.LastError().find(c.reason), std::string::npos) << sim_.LastError();
+        // Every entry point takes at most three arguments, integers or pointers; each gets the
+        // zeroed buffer, whose bytes a refusing simulator must leave as they are.
+        for (const char* name : kEntryPoints) {
+            SCOPED_TRACE(name);
+            auto entry = Entry<long (*)(void*, void*, void*)>(name);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry(buffer, buffer, buffer), zs::kScenarioFailureCode);
+        }
+        EXPECT_EQ(std::count(buffer, buffer + sizeof buffer, 0), static_cast<long>(sizeof buffer));
+        EXPECT_EQ(sim_.Export<int (*)()>("Initialized")(), 0);
+
+        ASSERT_EQ(sim_.LoadScenarioText("{}"), 0) << sim_.LastError();
+        EXPECT_EQ(sim_.LastError(), "");
+        uint32_t version = 0;
+        EXPECT_EQ(Entry<long (*)(uint32_t*)>("D3OPSGetAPIVersion")(&version), 0);
+        EXPECT_EQ(version, 0x10000u);
     }
 }
 

@@ -37,12 +37,7 @@ TEST(SimFaultTable, RuleAppliesToItsWindowOfCallsOnly) {
 TEST(SimCore, ScenarioFromEnvironmentBringsItsFaultsAndResetRereadsIt) {
     char path[512];
     std::snprintf(path, sizeof path, "%ssim_common_test_scenario.json", zt::ExecutableDirectory());
-    {
-        FILE* file = std::fopen(path, "wb");
-        ASSERT_NE(file, nullptr);
-        std::fputs(R"({"answer": 42, "faults": {"Open": {"result": 7, "delay_ms": 20}}})", file);
-        std::fclose(file);
-    }
+    ASSERT_TRUE(zt::WriteFileAt(path, R"({"answer": 42, "faults": {"Open": {"result": 7, "delay_ms": 20}}})"));
     ASSERT_TRUE(zt::SetEnvironment("ZORV_SIM_COMMON_TEST_SCENARIO", path));
     zs::SimulatorCore core("ZORV_SIM_COMMON_TEST_SCENARIO", "ZORV_SIM_COMMON_TEST");
     int loads = 0;

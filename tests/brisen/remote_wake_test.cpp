@@ -464,11 +464,13 @@ TEST_F(RemoteWake, GetBlobandARPVerInfoGivesTheSecondFieldFirst) {
 
 // ---- wake reason and packet ----
 
+// No byte of the pattern is 0, so a copy that leaves out any byte (the last one included) differs
+// from it: the agent's buffer may hold zeros where nothing was copied.
 std::string PacketHex(unsigned length) {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
     for (unsigned i = 0; i < length; ++i) {
-        unsigned byte = (i * 13 + 1) & 0xFF;
+        unsigned byte = 1 + (i * 13) % 255;
         hex += digits[byte >> 4];
         hex += digits[byte & 15];
     }
@@ -699,9 +701,9 @@ TEST_F(RemoteWake, WithTheCallThreadGoneEveryLibraryCallFailsAsNotInitialized) {
     _ELWA_WAKE_REASON reason = netDetect::ELWA_WAKE_REASON_9;
     unsigned long length = 5;
     unsigned char* packet = nullptr;
-    const uint64_t start = zp::TickCount();
+    const uint64_t start = zt::MonotonicMilliseconds();
     EXPECT_EQ(facade_->GetRemoteWakeReason(reason, length, &packet), ND_E_LIBRARY_RECONNECT);
-    EXPECT_GE(zp::TickCount() - start, 9900u);
+    EXPECT_GE(zt::MonotonicMilliseconds() - start, 9900u);   // ten pauses of 1000 ms
     EXPECT_EQ(reason, netDetect::ELWA_WAKE_REASON_9);
     EXPECT_EQ(length, 5u);
     EXPECT_TRUE(trace_.Contains("Net Detect:  Unable to reestablish communication with library\n",

@@ -23,12 +23,12 @@ class Reconnect : public BrisenTest {};
 
 TEST_F(Deferred, AnswersAtTheThirdAttempt) {
     Scenario(R"({"adapters": [{"id": 1}], "faults": {"WifiGetAdapterList": {"result": 5, "calls": 2}}})");
-    const uint64_t start = zp::TickCount();
+    const uint64_t start = zt::MonotonicMilliseconds();
     ASSERT_EQ(Initialize(), 0);
     EXPECT_EQ(facade_->NetDetectInitializationDone(), 0);
     EXPECT_EQ(facade_->ConfigNetDetectFeature(0, 10), ND_E_INIT_PENDING);
     ASSERT_TRUE(WaitForDeferredEnd());
-    EXPECT_GE(zp::TickCount() - start, 1900u);   // two pauses of 1000 ms
+    EXPECT_GE(zt::MonotonicMilliseconds() - start, 1900u);   // two pauses of 1000 ms
     EXPECT_EQ(trace_.Count(kDidNotGetList, kAsync, 6), 2) << trace_.Dump();
     EXPECT_TRUE(trace_.Contains("Net Detect:  Successful Defered Initialization \n", kAsync, 6));
     EXPECT_EQ(facade_->ConfigNetDetectFeature(0, 10), 0);
@@ -88,9 +88,9 @@ TEST_F(Deferred, TheBackendOutlivesAnAttemptLongerThanTheWait) {
     // that follows, so the second attempt (10000 ms for its answer) runs past Uninitialize's
     // 10000 ms wait.
     ASSERT_TRUE(WaitFor([&] { return trace_.Contains(kDidNotGetList); }, 15000)) << trace_.Dump();
-    const uint64_t start = zp::TickCount();
+    const uint64_t start = zt::MonotonicMilliseconds();
     EXPECT_EQ(facade_->Uninitialize(), 0);
-    EXPECT_GE(zp::TickCount() - start, 10000u);
+    EXPECT_GE(zt::MonotonicMilliseconds() - start, 10000u);
     EXPECT_TRUE(trace_.Contains("Net Detect:  Waiting for Defered Initialization to end \n",
                                 Fn("Uninitialize").c_str(), 6))
         << trace_.Dump();
@@ -104,9 +104,9 @@ TEST_F(Reconnect, WakeReasonAnswersAtTheFourthAttempt) {
     Start(R"({"adapters": [{"id": 1}], "wake": {"code": 1}})");
     Scenario(R"({"adapters": [{"id": 1}], "wake": {"code": 1},
                  "faults": {"WifiGetAdapterList": {"result": 5, "calls": 3}}})");
-    const uint64_t start = zp::TickCount();
+    const uint64_t start = zt::MonotonicMilliseconds();
     EXPECT_EQ(facade_->WakeByNetDetect(), 1);
-    EXPECT_GE(zp::TickCount() - start, 2900u);
+    EXPECT_GE(zt::MonotonicMilliseconds() - start, 2900u);
     EXPECT_EQ(Count("WifiGetAdapterList"), 4u);
     EXPECT_EQ(trace_.Count("Net Detect:  Successfully reestablished connection with the library \n",
                            Fn("GetWakeReason").c_str(), 6), 1);

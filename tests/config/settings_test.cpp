@@ -4,6 +4,7 @@
 // the registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -283,6 +284,233 @@ const NumberCase kNumberCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, NumberCases, ::testing::ValuesIn(kNumberCases), zorv::test::CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// Every numeric setting against the product's list of settings, written down here on its own
+// (not taken from the reader's table): where it is read from, its default, and its check. Each
+// row is probed at the edges of its check, with DebugEnabled 0 and 1, and through both keys.
+
+enum class From { Oem, UserOnly, PrimaryThenOem };
+
+struct Row {
+    const char* what;        // the value name, for the case's name
+    Field field;
+    From from;
+    uint32_t defaultValue;
+    // The check: values in low..high stay, others become `fallback`; `multiple` rounds down
+    // first; then at most the validated value of the row `cappedBy`. `below` names the next
+    // higher battery threshold instead: a value below it becomes it + step.
+    bool checked = false;
+    bool always = false;     // the check applies even with DebugEnabled set
+    uint32_t low = 0, high = UINT32_MAX, fallback = 0, multiple = 0;
+    const char* cappedBy = nullptr;
+    const char* below = nullptr;
+    uint32_t step = 0;
+    bool lowestBit = false;
+};
+
+Row Plain(Field field, From from, uint32_t value) { return Row{field.name, field, from, value}; }
+Row Within(Field field, uint32_t value, uint32_t low, uint32_t high, uint32_t fallback) {
+    Row row = Plain(field, From::PrimaryThenOem, value);
+    row.checked = true;
+    row.low = low;
+    row.high = high;
+    row.fallback = fallback;
+    return row;
+}
+Row AtMost(Field field, uint32_t value, uint32_t high, uint32_t fallback) { return Within(field, value, 0, high, fallback); }
+Row Capped(Row row, const char* cappedBy) {
+    row.cappedBy = cappedBy;
+    return row;
+}
+Row Chain(Field field, uint32_t value, const char* below, uint32_t step) {
+    Row row = Plain(field, From::PrimaryThenOem, value);
+    row.below = below;
+    row.step = step;
+    return row;
+}
+Row Preference(Field field) {
+    Row row = AtMost(field, 3, 3, 3);
+    row.from = From::Oem;
+    row.always = true;
+    return row;
+}
+
+const Row kRows[] = {
+    Plain(FIELD(NDFFSCoExist), From::Oem, 0),
+    Preference(FIELD(PeriodicWakePref)),
+    Preference(FIELD(NetDetectPref)),
+    Preference(FIELD(RemoteWakePref)),
+    Plain(FIELD(PeriodicWakeEnabled), From::UserOnly, 0),
+    Plain(FIELD(WakeOnNetworkDetectEnabled), From::UserOnly, 1),
+    Plain(FIELD(WakeOnRemoteWakeEnabled), From::UserOnly, 0),
+    Within(FIELD(S3SleepDurationSeconds), 900, 900, 3600, 900),
+    Within(FIELD(S3SleepDurationNightSeconds), 7200, 1800, 82800, 7200),
+    Within(FIELD(S0WakeDurationLimitSeconds), 180, 10, 195, 180),
+    Within(FIELD(S0WakeIntervalDutyCyclePercent), 10, 1, 10, 10),
+    Capped(Within(FIELD(IPConnectDurationSeconds), 10, 4, UINT32_MAX, 10), "S0WakeDurationLimitSeconds"),
+    AtMost(FIELD(S0WakePowerPercent), 5, 100, 5),
+    AtMost(FIELD(DCBatteryThresholdHalt), 15, 95, 15),
+    Chain(FIELD(DCBatteryThresholdPercent10), 5400, "DCBatteryThresholdPercent20", 120),
+    Chain(FIELD(DCBatteryThresholdPercent20), 3600, "DCBatteryThresholdPercent30", 120),
+    Chain(FIELD(DCBatteryThresholdPercent30), 1800, "DCBatteryThresholdPercent40", 120),
+    Chain(FIELD(DCBatteryThresholdPercent40), 1200, "DCBatteryThresholdPercent50", 120),
+    Chain(FIELD(DCBatteryThresholdPercent50), 900, "DCBatteryThresholdPercent60", 120),
+    Chain(FIELD(DCBatteryThresholdPercent60), 600, "DCBatteryThresholdPercent70", 120),
+    Chain(FIELD(DCBatteryThresholdPercent70), 300, "DCBatteryThresholdPercent80", 120),
+    Chain(FIELD(DCBatteryThresholdPercent80), 240, "DCBatteryThresholdPercent90", 120),
+    Plain(FIELD(DCBatteryThresholdPercent90), From::PrimaryThenOem, 120),
+    Chain(FIELD(ACBatteryThresholdPercent20), 1800, "ACBatteryThresholdPercent30", 60),
+    Chain(FIELD(ACBatteryThresholdPercent30), 900, "ACBatteryThresholdPercent40", 60),
+    Chain(FIELD(ACBatteryThresholdPercent40), 600, "ACBatteryThresholdPercent50", 60),
+    Chain(FIELD(ACBatteryThresholdPercent50), 300, "ACBatteryThresholdPercent60", 60),
+    Chain(FIELD(ACBatteryThresholdPercent60), 240, "ACBatteryThresholdPercent70", 60),
+    Chain(FIELD(ACBatteryThresholdPercent70), 180, "ACBatteryThresholdPercent80", 60),
+    Chain(FIELD(ACBatteryThresholdPercent80), 120, "ACBatteryThresholdPercent90", 60),
+    Plain(FIELD(ACBatteryThresholdPercent90), From::PrimaryThenOem, 60),
+    Within(FIELD(ThermalThresholdCentigrade), 50, 40, 80, 50),
+    AtMost(FIELD(NightTimeDuskMinutes), 1140, 1439, 1140),
+    AtMost(FIELD(NightTimeDawnMinutes), 420, 1439, 420),
+    AtMost(FIELD(LoggingLevel), 4, 6, 6),
+    AtMost(FIELD(LoggingEnabled), 3, 7, 7),
+    Plain(FIELD(EmailUpdateWaitTimeout), From::PrimaryThenOem, 10),
+    Plain(FIELD(DaytimeMuteDisabled), From::PrimaryThenOem, 0),
+    Plain(FIELD(FilterAlienRTCTimer), From::PrimaryThenOem, 1),
+    [] {
+        Row row = Within(FIELD(NetDetectScanIntervalSeconds), 120, 10, 3600, 120);
+        row.multiple = 5;
+        return row;
+    }(),
+    Plain(FIELD(NetDetectNoWait), From::PrimaryThenOem, 0),
+    Plain(FIELD(AudioDelayMilliSeconds), From::PrimaryThenOem, 4000),   // 4 seconds when absent
+    Plain(FIELD(FFSDaySleepDurationThresholdSeconds), From::PrimaryThenOem, 1200),
+    Plain(FIELD(NWHWaitMinSeconds), From::PrimaryThenOem, 10),
+    Plain(FIELD(NWHWaitMinSecondsDT), From::PrimaryThenOem, 30),
+    Plain(FIELD(IgnoreStaticIP), From::PrimaryThenOem, 0),
+    Plain(FIELD(IgnoreLANIP), From::PrimaryThenOem, 0),
+    Plain(FIELD(WiFiB2BEnable), From::PrimaryThenOem, 0),
+    Plain(FIELD(DebugEnabled), From::PrimaryThenOem, 0),
+    Plain(FIELD(BiosOrDiskPasswordEnabled), From::PrimaryThenOem, 1),
+    Plain(FIELD(DisableRemoteWakeOnBattery), From::PrimaryThenOem, 1),
+    Plain(FIELD(RemoteWakeAutoWakeMinutes), From::PrimaryThenOem, 0),
+    Plain(FIELD(MediaDownloadThresholdkbps), From::PrimaryThenOem, 100),
+    Plain(FIELD(EnableDeadmanTimer), From::PrimaryThenOem, 1),
+    Plain(FIELD(NightFFSTimerValue), From::PrimaryThenOem, 0),
+    [] {
+        Row row = Plain(FIELD(IgnoreHID), From::PrimaryThenOem, 0);
+        row.lowestBit = row.always = true;
+        return row;
+    }(),
+    Plain(FIELD(MaxOutlookPortScanTimeSeconds), From::PrimaryThenOem, 75),
+    Plain(FIELD(SuspendDelaySeconds), From::PrimaryThenOem, 10),
+    Capped(Within(FIELD(ThermalThresholdCentigradeSuspend), 47, 40, 80, 47), "ThermalThresholdCentigrade"),
+    Capped(Within(FIELD(ThermalThresholdCentigradeSuspendAC), 40, 40, 80, 40), "ThermalThresholdCentigrade"),
+    Plain(FIELD(EnterpriseMode), From::PrimaryThenOem, 2),
+    Within(FIELD(OutlookConnectSeconds), 20, 10, 60, 20),
+    Plain(FIELD(CustomerSupportChoice), From::PrimaryThenOem, 0),
+    Plain(FIELD(DisableHibernate), From::PrimaryThenOem, 0),
+    Plain(FIELD(DisableHybridSleep), From::PrimaryThenOem, 0),
+    Plain(FIELD(EnableCheckUpdate), From::PrimaryThenOem, 1),
+    AtMost(FIELD(PlatformType), 0, 3, 0),
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.what; }
+
+uint32_t DefaultOf(const char* name) {
+    for (const Row& row : kRows)
+        if (std::strcmp(row.what, name) == 0) return row.defaultValue;
+    ADD_FAILURE() << "no row " << name;
+    return 0;
+}
+
+// What the row's check makes of a value when only this value is in the registry.
+uint32_t Checked(const Row& row, uint32_t value, bool debug) {
+    if (debug && !row.always) return value;
+    if (row.lowestBit) return value & 1;
+    if (row.below != nullptr) {
+        const uint32_t higher = DefaultOf(row.below);
+        return value < higher ? higher + row.step : value;
+    }
+    if (!row.checked) return value;
+    if (row.multiple != 0) value -= value % row.multiple;
+    uint32_t result = value >= row.low && value <= row.high ? value : row.fallback;
+    if (row.cappedBy != nullptr) result = std::min(result, DefaultOf(row.cappedBy));
+    return result;
+}
+
+// The edges of the row's check, and a very large value (a negative number as written).
+std::vector<uint32_t> Probes(const Row& row) {
+    std::vector<uint32_t> probes = {0, 1, 0xFFFFFFF0u, row.defaultValue + 1};
+    auto around = [&](uint32_t edge) {
+        if (edge > 0) probes.push_back(edge - 1);
+        probes.push_back(edge);
+        if (edge < UINT32_MAX) probes.push_back(edge + 1);
+    };
+    if (row.checked) {
+        around(row.low);
+        if (row.high != UINT32_MAX) around(row.high);
+        if (row.multiple != 0) {
+            probes.push_back(row.low + row.multiple - 1);
+            probes.push_back(row.high + row.multiple);
+        }
+    }
+    if (row.cappedBy != nullptr) around(DefaultOf(row.cappedBy));
+    if (row.below != nullptr) around(DefaultOf(row.below));
+    if (row.lowestBit) probes.insert(probes.end(), {2, 3});
+    return probes;
+}
+
+class SettingRows : public SettingsTest, public ::testing::WithParamInterface<Row> {
+protected:
+    uint32_t ReadWith(const std::vector<Write>& writes) {
+        Clean();
+        Apply(writes);
+        netDetect::RegInit();
+        return GetParam().field.read();
+    }
+};
+
+TEST_P(SettingRows, MatchTheListOfSettings) {
+    const Row& row = GetParam();
+    EXPECT_EQ(ReadWith({}), row.defaultValue) << "default";
+
+    const char* name = row.what;
+    const bool isDebug = std::strcmp(name, "DebugEnabled") == 0;
+    const char* key = row.from == From::Oem ? kOem : kPrimary;
+    for (bool debug : {false, true}) {
+        if (debug && isDebug) continue;
+        for (uint32_t value : Probes(row)) {
+            std::vector<Write> writes = {{Write::Dword, key, name, value}};
+            if (debug) writes.push_back(P("DebugEnabled", 1));
+            EXPECT_EQ(ReadWith(writes), Checked(row, value, debug)) << value << (debug ? " with DebugEnabled" : "");
+        }
+    }
+
+    // Two values that the check leaves as they are, the first not the default.
+    auto keptOtherThan = [&](uint32_t other) {
+        for (uint32_t value : Probes(row))
+            if (Checked(row, value, false) == value && value != other) return value;
+        ADD_FAILURE() << "no probe is kept";
+        return other;
+    };
+    const uint32_t kept[2] = {keptOtherThan(row.defaultValue), keptOtherThan(keptOtherThan(row.defaultValue))};
+    switch (row.from) {
+        case From::Oem:
+            EXPECT_EQ(ReadWith({O(name, kept[0])}), kept[0]) << "from the OEM key";
+            EXPECT_EQ(ReadWith({P(name, kept[0])}), row.defaultValue) << "the primary key is not read";
+            break;
+        case From::UserOnly:
+            EXPECT_EQ(ReadWith({P(name, kept[0])}), kept[0]) << "from the primary key";
+            EXPECT_EQ(ReadWith({O(name, kept[0])}), row.defaultValue) << "the OEM key is not read";
+            break;
+        case From::PrimaryThenOem:
+            EXPECT_EQ(ReadWith({O(name, kept[0])}), kept[0]) << "from the OEM key alone";
+            EXPECT_EQ(ReadWith({P(name, kept[1]), O(name, kept[0])}), kept[1]) << "the primary key wins";
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SettingRows, ::testing::ValuesIn(kRows), zorv::test::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Texts.

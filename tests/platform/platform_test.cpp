@@ -141,11 +141,9 @@ TEST(AgentMemory, ComesFromTheUniversalRuntimesHeapAndGoesBackThere) {
     ASSERT_NE(block, nullptr);
     HANDLE universal = HeapOf("ucrtbase.dll");
     ASSERT_NE(universal, nullptr) << "ucrtbase.dll is loaded once the module has allocated";
+    // A block belongs to one heap; asking another heap about it would be a heap complaint of
+    // its own under Wine's heap checks (which every test run has on).
     EXPECT_TRUE(HeapValidate(universal, 0, block));
-    HANDLE own = HeapOf("msvcrt.dll");
-    if (own != universal) {
-        EXPECT_FALSE(HeapValidate(own, 0, block));
-    }
     zp::FreeAgentMemory(block);
 
     zt::ArmFault(zp::Fault::Allocate, 0, 1);

@@ -29,17 +29,17 @@ TraceCapture::~TraceCapture() {
 void TraceCapture::Observe(unsigned level, const char* function, const char* message) {
     TraceCapture* self = g_active.load();
     if (self == nullptr) return;
-    std::lock_guard<std::mutex> lock(self->mutex_);
+    zorv::platform::LockGuard lock(self->mutex_);
     self->entries_.push_back(TraceEntry{level, function ? function : "", message ? message : ""});
 }
 
 std::vector<TraceEntry> TraceCapture::Entries() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    zorv::platform::LockGuard lock(mutex_);
     return entries_;
 }
 
 int TraceCapture::Count(const std::string& message, const char* function, int level) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    zorv::platform::LockGuard lock(mutex_);
     int count = 0;
     for (const TraceEntry& entry : entries_) {
         if (entry.message != message) continue;
@@ -51,12 +51,12 @@ int TraceCapture::Count(const std::string& message, const char* function, int le
 }
 
 void TraceCapture::Clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    zorv::platform::LockGuard lock(mutex_);
     entries_.clear();
 }
 
 std::string TraceCapture::Dump() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    zorv::platform::LockGuard lock(mutex_);
     std::string text;
     for (const TraceEntry& entry : entries_) {
         text += "[" + std::to_string(entry.level) + "] " + entry.function + " | " + entry.message;

@@ -7,9 +7,10 @@
 #define ZORV_TESTS_SUPPORT_TRACE_CAPTURE_H
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace zorv::test {
 
@@ -41,7 +42,9 @@ private:
     static void Observe(unsigned level, const char* function, const char* message);
     uint32_t savedEnabled_;
     uint32_t savedLevel_;
-    mutable std::mutex mutex_;
+    // A critical section, not std::mutex: that one keeps an event from its first contention on,
+    // which the handle-count checks of the backend tests would count.
+    mutable zorv::platform::CriticalSection mutex_;
     std::vector<TraceEntry> entries_;
 };
 

@@ -17,6 +17,7 @@
 
 namespace zs = zorv::sim;
 namespace zp = zorv::platform;
+namespace zt = zorv::platform::testing;
 using namespace netDetect;
 using zorv::test::TarskSimInstall;
 
@@ -121,9 +122,62 @@ TEST_F(TarskSimTest, EmptyScenarioIsOneHealthyAdapterLikeTheDefaultFile) {
 
 TEST_F(TarskSimTest, ShippedScenariosLoad) {
     for (const char* scenario : {"tarsk-default.json", "tarsk-packet-wake.json", "tarsk-no-adapters.json",
-                                 "tarsk-net-detect-wake.json"})
+                                 "tarsk-net-detect-wake.json", "tarsk-library-not-answering.json"})
         EXPECT_TRUE(install_.UseScenario(scenario)) << scenario << ": " << install_.Sim().LastError();
-    EXPECT_FALSE(install_.UseScenario("tarsk-no-such-file.json"));
+}
+
+// A scenario the simulator cannot use is refused with a reason naming the field, and then every
+// entry point fails with the simulator's failure code (the support queries answer "not
+// supported") instead of playing the default adapter; a good scenario makes it usable again.
+TEST_F(TarskSimTest, RefusesABadScenarioAndThenFailsEveryEntryPoint) {
+    struct Case {
+        const char* what;
+        const char* text;       // null: the file below through the environment variable
+        const char* reason;     // part of the error text
+    };
+    const Case cases[] = {
+        {"missing file", nullptr, "cannot open the scenario file"},
+        {"broken JSON", R"({"adapters": [ {"id": 1 ]})", "parse error"},
+        {"not an object", "[1, 2]", "not a JSON object"},
+        {"misspelt top-level field", R"({"adapter": []})", "adapter: unknown field (known: adapters,"},
+        {"misspelt adapter field", R"({"adapters": [{"net_dtect": 0}]})", "adapters[0].net_dtect: unknown field"},
+        {"misspelt entry point", R"({"faults": {"WifiGetAdapterLst": {"result": 5}}})",
+         "faults.WifiGetAdapterLst: unknown field"},
+        {"misspelt rule field", R"({"faults": {"GetRadioState": {"reslt": 5}}})", "faults.GetRadioState.reslt"},
+        {"text for a number", R"({"wake": {"code": "one"}})", "wake.code: \"one\" is not a uint32"},
+        {"negative count", R"({"list_count": -1})", "list_count: -1 is not a uint32"},
+        {"adapters not a list", R"({"adapters": {"id": 1}})", "adapters: {\"id\":1} is not an array"},
+        {"malformed MAC", R"({"adapters": [{"mac": "02:00:5e:10:20"}]})", "adapters[0].mac"},
+        {"packet not hex", R"({"wake": {"packet": "ffx0"}})", "wake.packet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.text == nullptr) {
+            EXPECT_FALSE(install_.UseScenario("tarsk-no-such-file.json"));
+        } else {
+            EXPECT_FALSE(install_.LoadScenarioText(c.text));
+        }
+        EXPECT_NE(install_.Sim().LastError().find(c.reason), std::string::npos) << install_.Sim().LastError();
+
+        const unsigned handedOut = install_.HandedOut();
+        WifiRecordHeader header = MakeHeader(kNetDetectHeaderVersion, kAdapterListRecordSize);
+        WifiAdapterList* list = nullptr;
+        EXPECT_EQ(tarsk_.GetAdapterList(&header, &list), zs::kScenarioFailureCode);
+        EXPECT_EQ(list, nullptr);
+        WifiWakeData* wake = nullptr;
+        EXPECT_EQ(tarsk_.QueryWakeData(1, &header, &wake), zs::kScenarioFailureCode);
+        uint32_t state = 7;
+        EXPECT_EQ(tarsk_.State("GetRadioState", 1, &state), zs::kScenarioFailureCode);
+        EXPECT_EQ(state, 7u);
+        EXPECT_EQ(tarsk_.Get<long (*)(uint32_t)>("WifiIsNetDetectSupported")(1), 0);
+        EXPECT_EQ(tarsk_.Get<long (*)()>("UninitializeTarskApi")(), zs::kScenarioFailureCode);
+        EXPECT_EQ(install_.HandedOut(), handedOut);
+
+        ASSERT_TRUE(install_.UseScenario("tarsk-default.json")) << install_.Sim().LastError();
+        EXPECT_EQ(install_.Sim().LastError(), "");
+        ASSERT_EQ(tarsk_.GetAdapterList(&header, &list), 0);
+        EXPECT_EQ(tarsk_.Free(list), 0);
+    }
 }
 
 TEST_F(TarskSimTest, ListsAndWakeDataAreCountedUntilEachComesBackOnce) {
@@ -333,10 +387,10 @@ TEST_F(TarskSimTest, AnAdaptersOwnRulesCountItsOwnCallsAndLeaveOtherAdaptersAlon
 
 TEST_F(TarskSimTest, DelayRuleHoldsTheCallerAndListCountCanBeForced) {
     Load(R"({"list_count": 0, "faults": {"GetAssociationStatus": {"delay_ms": 300}}})");
-    uint64_t start = zp::TickCount();
+    uint64_t start = zt::MonotonicMilliseconds();
     uint32_t associated = 0;
     EXPECT_EQ(tarsk_.State("GetAssociationStatus", 1, &associated), 0);
-    EXPECT_GE(zp::TickCount() - start, 250u);
+    EXPECT_GE(zt::MonotonicMilliseconds() - start, 250u);
     EXPECT_EQ(associated, 1u);
 
     WifiRecordHeader header = MakeHeader(kNetDetectHeaderVersion, kAdapterListRecordSize);

@@ -1,6 +1,7 @@
 // The locator: reading "InstallDir", the presence check and the loader's failures that need
 // no simulated library (the entry-point table is covered with the simulator in
-// loader_sim_test.cpp), and the bounded multi-byte copy that builds the path.
+// loader_sim_test.cpp), a relative "InstallDir" refused, the library's dependencies taken from
+// its own folder, and the bounded multi-byte copy that builds the path.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "netdetect/ELWAWLAN.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "support/trace_capture.h"
 #include "wlanlib/locator.h"
 
 namespace zp = zorv::platform;
@@ -29,6 +31,7 @@ protected:
         zt::DeleteFileAt(LibraryPath().c_str());
     }
     void TearDown() override {
+        zt::SetCurrentDirectoryTo(zt::ExecutableDirectory());
         zt::DeleteFileAt(LibraryPath().c_str());
         zt::RegistryDeleteTree(kWirelessKey);
     }
@@ -130,6 +133,63 @@ TEST_F(LocatorTest, ALibraryWithoutTheFirstEntryPointIsUnloadedAgain) {
     EXPECT_EQ(netDetect::LoadTarskApi(), ND_E_MISSING_ENTRY_01);
     EXPECT_EQ(netDetect::TarskLibraryModule(), nullptr);
     EXPECT_FALSE(zt::IsModuleLoaded(LibraryPath().c_str()));
+}
+
+// Values that the current directory or drive would complete. With the current directory at the
+// install folder each of them names the file that is there, yet counts as no library.
+TEST_F(LocatorTest, AnInstallDirThatIsNotAnAbsolutePathIsNoLibrary) {
+    WriteLibraryFile("not a library");
+    ASSERT_TRUE(zt::SetCurrentDirectoryTo(directory_.c_str()));
+    ASSERT_EQ(directory_[1], ':') << directory_;
+    std::string forwardSlashes = directory_;
+    for (char& c : forwardSlashes) if (c == '\\') c = '/';
+    const std::string values[] = {
+        "",                                   // the current directory
+        ".\\",
+        "bin\\..\\",
+        directory_.substr(2),                 // from the root of the current drive
+        directory_.substr(0, 2),              // the current directory of that drive
+        forwardSlashes,
+    };
+    for (const std::string& value : values) {
+        SCOPED_TRACE("InstallDir \"" + value + "\"");
+        ASSERT_TRUE(zp::FileExists((value + "bin\\TarskApi.dll").c_str())) << "the value would find the file";
+        SetInstallDir(value);
+        zorv::test::TraceCapture trace;
+        EXPECT_FALSE(netDetect::IsTarskApiPresent());
+        EXPECT_EQ(netDetect::LoadTarskApi(), 2);
+        const std::string line =
+            "Net Detect:  InstallDir \"" + value + "\" is not an absolute path, no library is loaded from it\n";
+        EXPECT_EQ(trace.Count(line, "netDetect::IsTarskApiPresent", 3), 1) << trace.Dump();
+        EXPECT_EQ(trace.Count(line, "netDetect::LoadTarskApi", 3), 1) << trace.Dump();
+    }
+    SetInstallDir(directory_);
+    EXPECT_TRUE(netDetect::IsTarskApiPresent());
+    EXPECT_EQ(netDetect::TarskLibraryModule(), nullptr);
+}
+
+// The maker's library imports TarskDependency.dll. One copy (answer 2) is in the agent's current
+// directory, another (answer 1) beside the library: the library gets the one beside it.
+TEST_F(LocatorTest, TheLibrarysDependenciesComeFromItsOwnFolderBeforeTheCurrentDirectory) {
+    const std::string bin = zt::ExecutableDirectory();
+    const std::string copies = bin + "tarsk-dependency\\";
+    ASSERT_FALSE(zp::FileExists((bin + "TarskDependency.dll").c_str())) << "no copy beside the executable";
+    ASSERT_TRUE(zt::CopyFileTo((bin + "TarskApi_with_dependency.dll").c_str(), LibraryPath().c_str()));
+    const std::string besideLibrary = directory_ + "bin\\TarskDependency.dll";
+    ASSERT_TRUE(zt::CopyFileTo((copies + "library_folder\\TarskDependency.dll").c_str(), besideLibrary.c_str()));
+    ASSERT_TRUE(zt::SetCurrentDirectoryTo((copies + "current_directory\\").c_str()));
+    ASSERT_TRUE(zp::FileExists("TarskDependency.dll"));
+    SetInstallDir(directory_);
+
+    ASSERT_EQ(netDetect::LoadTarskApi(), 0);
+    auto answer = reinterpret_cast<unsigned (*)()>(
+        zp::GetProcAddress(netDetect::TarskLibraryModule(), "TarskSimDependencyAnswer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 1u) << "2: the copy in the current directory";
+    EXPECT_TRUE(zt::IsModuleLoaded(besideLibrary.c_str()));
+    netDetect::UnloadTarskApi();
+    EXPECT_FALSE(zt::IsModuleLoaded(besideLibrary.c_str()));
+    zt::DeleteFileAt(besideLibrary.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,11 @@
 // command_line.cpp - parsing and checking ndctl's command line; the help texts.
 #include "command_line.h"
 
+#ifndef ZORV_VERSION_STRING
+#error "ZORV_VERSION_STRING comes from the project's version in the top-level CMakeLists.txt"
+#endif
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +28,7 @@ struct CommandInfo {
     std::vector<OptionInfo> options;
     const char* summary;
     const char* details;
+    const char* examples;   // lines of "ndctl ..." with what they do
 };
 
 const std::vector<CommandInfo>& Commands() {
@@ -31,46 +37,60 @@ const std::vector<CommandInfo>& Commands() {
          "which backend, the initialization outcome, Net Detect and Remote Wake support",
          "Initializes the module, waits for the deferred initialization and reports which vendor\n"
          "library the module loaded and the answers of NetDetectSupported, IsNDWoWLANSupported,\n"
-         "IsRWWoWLANSupported and IsRemoteWakeSupported.\n"},
+         "IsRWWoWLANSupported and IsRemoteWakeSupported.\n",
+         "  ndctl status\n"
+         "  ndctl --json status                  one JSON object, for scripts\n"
+         "  ndctl status --json-out status.json  the lines, and the JSON object in a file\n"},
         {"arm", Command::kArm, {"WAIT", "SCAN"}, {},
          "arm Net Detect (ConfigNetDetectFeature), then the power test",
          "WAIT is the wait period and SCAN the scan interval, both in seconds. The module accepts\n"
          "scan intervals of 10 to 1800 seconds in steps of 5 (else ERROR_INVALID_PARAMETER).\n"
-         "The module then runs the power test (see --power-test).\n"},
+         "The module then runs the power test (see --power-test).\n",
+         "  ndctl arm 30 60                      wait 30 s, scan every 60 s\n"
+         "  ndctl --power-test=off arm 30 60     the agent's power test reports the power off\n"},
         {"clear", Command::kClear, {}, {}, "disarm Net Detect (ClearNetDetectConfig)",
-         "Calls ClearNetDetectConfig.\n"},
+         "Calls ClearNetDetectConfig.\n",
+         "  ndctl clear\n"},
         {"wake-reason", Command::kWakeReason, {}, {},
          "why the machine woke (GetWakeReason) and whether by Net Detect",
          "Calls GetWakeReason and WakeByNetDetect (which asks the library again). Fails when the\n"
-         "reason is ELWA_WAKE_ERROR.\n"},
+         "reason is ELWA_WAKE_ERROR.\n",
+         "  ndctl wake-reason                    after the machine woke\n"},
         {"rw-status", Command::kRwStatus, {}, {},
          "Remote Wake adapter: enabled, associated, IPv4 address, gateway, value, MAC",
          "Calls IsRemoteWakeSupported, IsAdapterEnabled, IsAdapterAssociated, GetIPInfo and\n"
          "GetMACInfo. GetIPInfo writes the address and the gateway as 32-bit integers in host\n"
-         "order; they are shown as the addresses those integers stand for.\n"},
+         "order; they are shown as the addresses those integers stand for.\n",
+         "  ndctl rw-status\n"},
         {"rw-config", Command::kRwConfig, {"FILE"}, {{"--power-arg", "N"}},
          "hand a Remote Wake configuration block to the adapter (ConfigRW)",
          "FILE holds the configuration block in the library's format, at most 2708 bytes; a\n"
          "shorter file is padded with zero bytes to 2708. The module passes it on unread, then\n"
          "runs the power test with N as its first argument.\n"
          "\n"
-         "  --power-arg N   first argument of the power test (default 1)\n"},
+         "  --power-arg N   first argument of the power test (default 1)\n",
+         "  ndctl rw-config block.bin\n"
+         "  ndctl rw-config --power-arg=3 -- block.bin\n"},
         {"rw-deconfig", Command::kRwDeconfig, {}, {}, "remove the Remote Wake configuration (DeconfigRW)",
-         "Calls DeconfigRW; the module then runs the power test with 0.\n"},
+         "Calls DeconfigRW; the module then runs the power test with 0.\n",
+         "  ndctl rw-deconfig\n"},
         {"arp-offload", Command::kArpOffload, {"MAC", "IP"}, {},
          "offload ARP answering for MAC and IPv4 address IP (EnableArpOffload)",
          "MAC is six hexadecimal bytes separated by ':' or '-' (00:1b:21:0a:0b:0c), IP a dotted\n"
          "IPv4 address (192.168.1.20). Both are handed over as bytes in the order written\n"
-         "(192.168.1.20 as c0 a8 01 14, network order); the module copies them unchanged.\n"},
+         "(192.168.1.20 as c0 a8 01 14, network order); the module copies them unchanged.\n",
+         "  ndctl arp-offload 00:1b:21:0a:0b:0c 192.168.1.20\n"},
         {"rw-versions", Command::kRwVersions, {}, {},
          "versions of the configuration block format and of ARP offload (GetBlobandARPVerInfo)",
-         "Calls GetBlobandARPVerInfo.\n"},
+         "Calls GetBlobandARPVerInfo.\n",
+         "  ndctl rw-versions\n"},
         {"rw-reason", Command::kRwReason, {}, {{"--packet-out", "FILE"}},
          "Remote Wake reason and wake packet (GetRemoteWakeReason)",
          "Calls GetRemoteWakeReason once (the module then deconfigures Remote Wake) and shows a\n"
          "packet wake's packet as a hex dump.\n"
          "\n"
-         "  --packet-out FILE   also write the packet's bytes to FILE\n"},
+         "  --packet-out FILE   also write the packet's bytes to FILE\n",
+         "  ndctl rw-reason --packet-out packet.bin\n"},
         {"watch", Command::kWatch, {}, {{"--seconds", "N"}, {"--events", "N"}, {"--simulate", "EVENT"}},
          "print bind and unbind events as they arrive (SetBindEventCallback)",
          "Sets a bind-event callback after Initialize and prints every bind and unbind event.\n"
@@ -79,23 +99,30 @@ const std::vector<CommandInfo>& Commands() {
          "  --events N       stop after N events; fail when fewer arrive in time\n"
          "  --simulate EVENT bind or unbind, repeatable: fire that event into the vendor\n"
          "                   library's simulator of this repository (demo and tests only; a\n"
-         "                   real vendor library has no such control)\n"},
+         "                   real vendor library has no such control)\n",
+         "  ndctl watch --seconds 60             a minute of bind and unbind events\n"
+         "  ndctl watch --events 1 --seconds 30  wait for one event; fail when none comes\n"},
     };
     return commands;
 }
 
 const char* const kGlobalOptions =
-    "options (before or after the command):\n"
-    "  --json                       one JSON object on standard output instead of lines\n"
+    "options (before or after the command; --opt VALUE or --opt=VALUE; after \"--\" every\n"
+    "argument is positional):\n"
+    "  --json                       one JSON object on standard output instead of lines (the\n"
+    "                               module's standard-output trace goes to standard error)\n"
+    "  --json-out FILE              also write the JSON object to FILE\n"
     "  --power-test ok|fail|off|none  what the PowerTestCallback answers (default ok):\n"
     "                               ok: 0 and power enabled; fail: 1; off: 0 and power not\n"
     "                               enabled; none: Initialize gets no callback\n"
     "  --wait-seconds N             time limit for the deferred initialization (default 30)\n"
-    "  --help                       this text, or the command's with a command\n";
+    "  -h, --help                   this text, or the command's with a command\n"
+    "  --version                    ndctl's version (the project's, which the DLL carries too)\n";
 
 const char* const kExitStatus =
-    "exit status: 0 success; 1 an operation failed; 2 bad command line; 3 no module instance;\n"
-    "4 the deferred initialization did not finish within the time limit\n";
+    "exit status: 0 success; 1 an operation failed; 2 bad command line; 3 ZorvNetDetect.dll could\n"
+    "not be loaded or gave no instance; 4 the deferred initialization did not finish within the\n"
+    "time limit; 130 ended by Ctrl-C or the console's close (after Uninitialize and FreeInstance)\n";
 
 std::string Usage(const CommandInfo& info) {
     std::string usage = std::string("ndctl [options] ") + info.name;
@@ -122,6 +149,11 @@ std::string GeneralHelp() {
         text += line;
     }
     text += "  help [COMMAND]\n\n";
+    text += "examples:\n"
+            "  ndctl status\n"
+            "  ndctl arm 30 60\n"
+            "  ndctl --json wake-reason\n"
+            "  ndctl watch --help\n\n";
     text += kGlobalOptions;
     text += "\n";
     text += kExitStatus;
@@ -129,8 +161,8 @@ std::string GeneralHelp() {
 }
 
 std::string CommandHelp(const CommandInfo& info) {
-    return "usage: " + Usage(info) + "\n\n" + info.summary + ".\n\n" + info.details + "\n" + kGlobalOptions +
-           "\n" + kExitStatus;
+    return "usage: " + Usage(info) + "\n\n" + info.summary + ".\n\n" + info.details + "\nexamples:\n" +
+           info.examples + "\n" + kGlobalOptions + "\n" + kExitStatus;
 }
 
 const CommandInfo* FindCommand(const std::string& name) {
@@ -148,10 +180,65 @@ ParseOutcome Stop(int status, std::string text, bool toStderr) {
     return outcome;
 }
 
+// A bad command line gets its message and a short hint, never the whole help.
 ParseOutcome Bad(const std::string& message, const CommandInfo* info) {
     std::string text = "ndctl: " + message + "\n";
-    text += info ? "usage: " + Usage(*info) + " (see ndctl " + info->name + " --help)\n" : "see ndctl --help\n";
+    text += info ? "usage: " + Usage(*info) + " (see ndctl " + info->name + " --help)\n"
+                 : "usage: ndctl [options] COMMAND [arguments] (see ndctl --help)\n";
     return Stop(kExitUsage, text, true);
+}
+
+// Edit distance, for the command a typo was meant to be.
+std::size_t Distance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+ParseOutcome UnknownCommand(const std::string& name) {
+    const CommandInfo* closest = nullptr;
+    std::size_t best = 3;   // at most two edits away
+    for (const CommandInfo& info : Commands()) {
+        std::size_t distance = Distance(name, info.name);
+        if (distance < best) {
+            best = distance;
+            closest = &info;
+        }
+    }
+    std::string message = "unknown command " + name;
+    if (closest != nullptr) message += "; did you mean " + std::string(closest->name) + "?";
+    return Bad(message, nullptr);
+}
+
+// "-5" or "4294967296": a number, but not one ndctl can pass on.
+bool LooksNumeric(const std::string& text) {
+    std::size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (start >= text.size()) return false;
+    for (std::size_t i = start; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+// Parses a whole number of 0 to 4294967295 for `what`; else the message that says why.
+bool ParseNumber(const std::string& what, const std::string& text, const char* unit, unsigned* value,
+                 std::string* error) {
+    if (ParseUnsigned(text, value)) return true;
+    if (LooksNumeric(text)) {
+        *error = what + " " + text + " is out of range (0 to 4294967295)";
+    } else {
+        *error = what + " must be a whole number" + (unit ? std::string(" of ") + unit : std::string()) + ", not \"" +
+                 text + "\"";
+    }
+    return false;
 }
 
 bool ParsePowerTest(const std::string& text, PowerTest* mode) {
@@ -273,79 +360,114 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     const CommandInfo* info = nullptr;
     bool helpCommand = false;
     bool wantHelp = false;
+    bool wantVersion = false;
+    bool positionalOnly = false;   // after "--"
     std::vector<std::string> positionals;
+    std::string error;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&](std::string* out) {
-            if (i + 1 >= args.size()) return false;
-            *out = args[++i];
-            return true;
-        };
-        std::string text;
-        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-            if (info == nullptr && !helpCommand) {
-                if (arg == "help") {
-                    helpCommand = true;
-                    continue;
-                }
+        if (!positionalOnly && arg == "--") {
+            positionalOnly = true;
+            continue;
+        }
+        // A negative number is an argument (told as out of range below), not an option.
+        const bool option = !positionalOnly && arg.size() >= 2 && arg[0] == '-' && !LooksNumeric(arg);
+        if (!option) {
+            if (info == nullptr && !helpCommand && arg == "help") {
+                helpCommand = true;
+            } else if (info == nullptr) {
                 info = FindCommand(arg);
-                if (info == nullptr) return Bad("unknown command " + arg, nullptr);
+                if (info == nullptr) return UnknownCommand(arg);
                 invocation.command = info->command;
-            } else if (helpCommand && info == nullptr) {
-                info = FindCommand(arg);
-                if (info == nullptr) return Bad("unknown command " + arg, nullptr);
             } else {
                 positionals.push_back(arg);
             }
             continue;
         }
-        if (arg == "--help") {
-            wantHelp = true;
-        } else if (arg == "--json") {
-            invocation.json = true;
-        } else if (arg == "--power-test") {
+        // --name=value, or --name followed by its value.
+        std::string name = arg;
+        std::string inlineValue;
+        bool hasInline = false;
+        std::size_t equals = arg.find('=');
+        if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            inlineValue = arg.substr(equals + 1);
+            hasInline = true;
+        }
+        auto value = [&](std::string* out) {
+            if (hasInline) {
+                *out = inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size()) return false;
+            *out = args[++i];
+            return true;
+        };
+        auto flag = [&](bool* out) {
+            if (hasInline) return false;
+            *out = true;
+            return true;
+        };
+        auto number = [&](const char* what, const char* unit, unsigned* out) {
+            std::string text;
+            if (!value(&text)) {
+                error = std::string(what) + " needs a whole number" + (unit ? std::string(" of ") + unit : std::string());
+                return false;
+            }
+            return ParseNumber(what, text, unit, out, &error);
+        };
+        const Command command = info != nullptr ? info->command : Command::kStatus;
+        std::string text;
+        if (name == "-h" || name == "--help") {
+            if (!flag(&wantHelp)) return Bad(name + " takes no value", info);
+        } else if (name == "--version") {
+            if (!flag(&wantVersion)) return Bad("--version takes no value", info);
+        } else if (name == "--json") {
+            if (!flag(&invocation.json)) return Bad("--json takes no value", info);
+            invocation.lines = false;
+        } else if (name == "--json-out") {
+            if (!value(&invocation.jsonOut) || invocation.jsonOut.empty())
+                return Bad("--json-out needs a file name", info);
+        } else if (name == "--power-test") {
             if (!value(&text) || !ParsePowerTest(text, &invocation.powerTest))
-                return Bad("--power-test needs ok, fail, off or none", info);
-        } else if (arg == "--wait-seconds") {
-            if (!value(&text) || !ParseUnsigned(text, &invocation.waitSeconds))
-                return Bad("--wait-seconds needs a whole number of seconds", info);
-        } else if (info != nullptr && info->command == Command::kRwConfig && arg == "--power-arg") {
-            if (!value(&text) || !ParseUnsigned(text, &invocation.powerArg))
-                return Bad("--power-arg needs a whole number", info);
-        } else if (info != nullptr && info->command == Command::kRwReason && arg == "--packet-out") {
+                return Bad("--power-test needs ok, fail, off or none" + (text.empty() ? std::string() : ", not \"" + text + "\""),
+                           info);
+        } else if (name == "--wait-seconds") {
+            if (!number("--wait-seconds", "seconds", &invocation.waitSeconds)) return Bad(error, info);
+        } else if (info != nullptr && command == Command::kRwConfig && name == "--power-arg") {
+            if (!number("--power-arg", nullptr, &invocation.powerArg)) return Bad(error, info);
+        } else if (info != nullptr && command == Command::kRwReason && name == "--packet-out") {
             if (!value(&invocation.packetOut) || invocation.packetOut.empty())
                 return Bad("--packet-out needs a file name", info);
-        } else if (info != nullptr && info->command == Command::kWatch && arg == "--seconds") {
-            if (!value(&text) || !ParseUnsigned(text, &invocation.watchSeconds))
-                return Bad("--seconds needs a whole number of seconds", info);
-        } else if (info != nullptr && info->command == Command::kWatch && arg == "--events") {
-            if (!value(&text) || !ParseUnsigned(text, &invocation.watchEvents))
-                return Bad("--events needs a whole number", info);
-        } else if (info != nullptr && info->command == Command::kWatch && arg == "--simulate") {
+        } else if (info != nullptr && command == Command::kWatch && name == "--seconds") {
+            if (!number("--seconds", "seconds", &invocation.watchSeconds)) return Bad(error, info);
+        } else if (info != nullptr && command == Command::kWatch && name == "--events") {
+            if (!number("--events", nullptr, &invocation.watchEvents)) return Bad(error, info);
+        } else if (info != nullptr && command == Command::kWatch && name == "--simulate") {
             if (!value(&text) || (text != "bind" && text != "unbind"))
-                return Bad("--simulate needs bind or unbind", info);
+                return Bad("--simulate needs bind or unbind" + (text.empty() ? std::string() : ", not \"" + text + "\""),
+                           info);
             invocation.simulate.push_back(text == "bind" ? SimulatedEvent::kBind : SimulatedEvent::kUnbind);
         } else {
-            return Bad("unknown option " + arg + (info ? std::string(" for ") + info->name : std::string()), info);
+            return Bad("unknown option " + name + (info ? std::string(" for ") + info->name : std::string()), info);
         }
     }
 
+    if (wantVersion) return Stop(0, std::string("ndctl ") + ZORV_VERSION_STRING + "\n", false);
     if (wantHelp || helpCommand) return Stop(0, info ? CommandHelp(*info) : GeneralHelp(), false);
-    if (info == nullptr) return Stop(kExitUsage, GeneralHelp(), true);
+    if (info == nullptr) return Bad("no command given", nullptr);
     if (positionals.size() != info->positionals.size()) {
         return Bad(std::string(info->name) + " takes " + std::to_string(info->positionals.size()) +
                        " argument(s), got " + std::to_string(positionals.size()),
                    info);
     }
 
-    std::string error;
     switch (info->command) {
         case Command::kArm:
-            if (!ParseUnsigned(positionals[0], &invocation.waitPeriod))
-                return Bad("WAIT must be a whole number of seconds, not " + positionals[0], info);
-            if (!ParseUnsigned(positionals[1], &invocation.scanInterval))
-                return Bad("SCAN must be a whole number of seconds, not " + positionals[1], info);
+            if (!ParseNumber("WAIT", positionals[0], "seconds", &invocation.waitPeriod, &error) ||
+                !ParseNumber("SCAN", positionals[1], "seconds", &invocation.scanInterval, &error))
+                return Bad(error, info);
             break;
         case Command::kRwConfig:
             invocation.blockFile = positionals[0];

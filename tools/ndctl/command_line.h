@@ -36,7 +36,9 @@ constexpr unsigned kRemoteWakeBlockSize = 2708;
 
 struct Invocation {
     Command command = Command::kStatus;
-    bool json = false;
+    bool json = false;                         // the JSON object on standard output, no lines
+    bool lines = true;                         // the readable lines on standard output
+    std::string jsonOut;                       // --json-out: also write the JSON object here
     PowerTest powerTest = PowerTest::kOk;
     unsigned waitSeconds = 30;                 // limit for the deferred initialization
     // arm

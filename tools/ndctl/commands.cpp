@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "console.h"
+#include "module_library.h"
 #include "netdetect/ELWAWLAN.h"
 #include "report.h"
 #include "result_names.h"
@@ -20,7 +22,6 @@ namespace {
 
 using netDetect::ELWAWLAN;
 using Clock = std::chrono::steady_clock;
-using Json = nlohmann::ordered_json;
 
 // The callbacks are plain functions; they find the run's state here.
 Report* g_report = nullptr;
@@ -39,14 +40,13 @@ long PowerTestAnswer(unsigned int testArg, unsigned int* powerEnabled) {
     if (powerEnabled != nullptr) *powerEnabled = enabled;
     char text[128];
     std::snprintf(text, sizeof text, "PowerTestCallback(%u) answered %ld, powerEnabled=%u", testArg, result, enabled);
-    g_report->Event({{"event", "power_test"}, {"argument", testArg}, {"result", result}, {"power_enabled", enabled}},
-                    text);
+    g_report->Event("power_test", {{"argument", testArg}, {"result", result}, {"power_enabled", enabled}}, text);
     return result;
 }
 
 void BindEvent(bool bound) {
     ++g_bindEvents;
-    g_report->Event({{"event", bound ? "bind" : "unbind"}, {"bound", bound}},
+    g_report->Event(bound ? "bind" : "unbind", {{"bound", bound}},
                     bound ? "BindEventCallback(true): adapter bound" : "BindEventCallback(false): adapter unbound");
 }
 
@@ -106,92 +106,184 @@ void PrintHexDump(const unsigned char* bytes, unsigned long length) {
     }
 }
 
-bool WaitForInitialization(ELWAWLAN* module, Report& report, unsigned limitSeconds) {
+// A query's outputs are in the JSON whatever the result (as the call left them), and shown
+// on the line only when the call succeeded.
+long QueryResult(Report& report, const std::string& step, long code, const Json& outputs) {
+    return code == 0 ? report.Result(step, code, outputs) : report.Result(step, code, Json::object(), outputs);
+}
+
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double Rounded(double seconds) { return static_cast<double>(static_cast<long long>(seconds * 1000 + 0.5)) / 1000; }
+
+// Records an interrupt noticed between steps as a step of its own; true when there was one.
+bool StopIfInterrupted(Report& report, const char* consequence) {
+    const char* how = Interruption();
+    if (how == nullptr) return false;
+    report.SetInterrupted(how);
+    report.Value("interrupted", false, {{"by", how}, {"during", InterruptedPhase()}},
+                 std::string(how) + " during " + InterruptedPhase() + ": " + consequence);
+    return true;
+}
+
+enum class InitOutcome { kDone, kNotDone, kInterrupted };
+
+InitOutcome WaitForInitialization(ELWAWLAN* module, Report& report, unsigned limitSeconds) {
+    SetPhase("the wait for the deferred initialization");
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::seconds(limitSeconds);
     bool done = false;
+    bool interrupted = false;
     while (!(done = module->NetDetectInitializationDone() != 0) && Clock::now() < deadline) {
-        double waited = std::chrono::duration<double>(Clock::now() - start).count();
-        char text[80];
-        std::snprintf(text, sizeof text, "waiting for the deferred initialization... %.1f s", waited);
-        report.Progress(text);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        report.Progress("waiting for the deferred initialization... " + Seconds(Since(start)));
+        if ((interrupted = WaitForInterrupt(100))) break;
     }
     report.EndProgress();
-    double waited = std::chrono::duration<double>(Clock::now() - start).count();
-    char text[80];
-    if (done) std::snprintf(text, sizeof text, "1 (done after %.1f s)", waited);
-    else std::snprintf(text, sizeof text, "0 (not done within the limit of %u s)", limitSeconds);
-    report.Value("NetDetectInitializationDone", done ? 1 : 0, text);
-    return done;
+    const double waited = Since(start);
+    std::string text;
+    if (done) {
+        text = "1 (done after " + Seconds(waited) + ")";
+    } else if (interrupted) {
+        report.SetInterrupted(Interruption());
+        text = "0 (" + std::string(Interruption()) + " after " + Seconds(waited) + ")";
+    } else {
+        text = "0 (not done within the limit of " + std::to_string(limitSeconds) + " s)";
+    }
+    report.Value("NetDetectInitializationDone", done, {{"done", done ? 1 : 0}, {"seconds", Rounded(waited)}}, text);
+    return done ? InitOutcome::kDone : interrupted ? InitOutcome::kInterrupted : InitOutcome::kNotDone;
+}
+
+// NetDetectInitializationDone says only that the deferred initialization is over, not how it
+// ended. Every operation checks the backend's state first; GetMACInfo answers it with at most
+// one read of the library and changes nothing, and the Broadcom backend (initialized inside
+// Initialize) answers it ND_E_NOT_SUPPORTED. True when the initialization failed.
+bool ReportFailedInitialization(ELWAWLAN* module, Report& report) {
+    unsigned char mac[6] = {};
+    long state = module->GetMACInfo(mac);
+    if (state != ND_E_DEFERRED_INIT_FAILED && state != ND_E_INIT_PENDING && state != ND_E_NOT_INITIALIZED) return false;
+    report.Result("deferred initialization", state, Json::object(), {{"answered_by", "GetMACInfo"}},
+                  "(GetMACInfo's answer: the module is not initialized, every operation will fail)");
+    return true;
+}
+
+// What the module looked for when Initialize found neither wireless library.
+void ReportVendorSearch(Report& report) {
+    VendorSearch search = SearchVendorLibraries();
+    std::string text;
+    if (!search.installDirFound) {
+        text = "the maker's library: no value InstallDir under " + search.makerKey;
+    } else {
+        text = "the maker's library: " + search.makerKey + " InstallDir = \"" + search.installDir + "\" names " +
+               search.makerPath + ": " + (search.makerFound ? "there" : "not there");
+        if (!search.installDirBackslash) {
+            text += "\n  InstallDir does not end in a backslash: the module appends bin\\TarskApi.dll to it as it stands;";
+            text += "\n  " + search.intendedPath + " is " + (search.intendedFound ? "there" : "not there either");
+        }
+    }
+    text += "\nBroadcom's library: " + search.broadcomPath + ": " + (search.broadcomFound ? "there" : "not there");
+    report.Value("vendor library search", false,
+                 {{"maker_key", search.makerKey},
+                  {"install_dir_found", search.installDirFound},
+                  {"install_dir", search.installDir},
+                  {"install_dir_backslash", search.installDirBackslash},
+                  {"maker_path", search.makerPath},
+                  {"maker_found", search.makerFound},
+                  {"broadcom_path", search.broadcomPath},
+                  {"broadcom_found", search.broadcomFound}},
+                 text);
+}
+
+// Which vendor library the module chose and, for a simulator, whether it can use its scenario.
+void ReportBackend(Report& report) {
+    LoadedLibrary library = FindVendorLibrary();
+    std::string text = VendorLibraryName(library.which);
+    if (!library.path.empty()) text += " " + library.path;
+    if (library.simulator) text += " (this repository's simulator)";
+    if (!library.path.empty() && !library.loaded) text += "\nno longer loaded: the module has let it go";
+    report.Value("backend", true,
+                 {{"library", VendorLibraryKind(library.which)},
+                  {"path", library.path},
+                  {"loaded", library.loaded},
+                  {"simulator", library.simulator}},
+                 text);
+    if (library.simulator) {
+        const bool usable = library.scenarioError.empty();
+        report.Value("simulator scenario", usable, {{"error", library.scenarioError}},
+                     usable ? "usable" : "FAILED: " + library.scenarioError);
+    }
 }
 
 void RunStatus(ELWAWLAN* module, Report& report) {
-    LoadedLibrary library = FindLoadedVendorLibrary();
-    const char* kind = library.which == VendorLibrary::kMaker      ? "maker"
-                       : library.which == VendorLibrary::kBroadcom ? "broadcom"
-                                                                   : "none";
-    std::string text = VendorLibraryName(library.which);
-    if (!library.path.empty()) text += " " + library.path;
-    report.Value("backend", {{"library", kind}, {"path", library.path}}, text);
-    int value = module->NetDetectSupported();
-    report.Value("NetDetectSupported", value, Truth(value));
-    value = module->IsNDWoWLANSupported();
-    report.Value("IsNDWoWLANSupported", value, Truth(value));
-    value = module->IsRWWoWLANSupported();
-    report.Value("IsRWWoWLANSupported", value, Truth(value));
-    value = module->IsRemoteWakeSupported();
-    report.Value("IsRemoteWakeSupported", value, Truth(value));
+    ReportBackend(report);
+    const struct {
+        const char* step;
+        int (ELWAWLAN::*query)();
+    } queries[] = {{"NetDetectSupported", &ELWAWLAN::NetDetectSupported},
+                   {"IsNDWoWLANSupported", &ELWAWLAN::IsNDWoWLANSupported},
+                   {"IsRWWoWLANSupported", &ELWAWLAN::IsRWWoWLANSupported},
+                   {"IsRemoteWakeSupported", &ELWAWLAN::IsRemoteWakeSupported}};
+    for (const auto& query : queries) {
+        int value = (module->*query.query)();
+        report.Value(query.step, true, {{"value", value}}, Truth(value));
+    }
 }
 
 void RunWakeReason(ELWAWLAN* module, Report& report) {
     netDetect::_ELWA_WAKE_REASON reason = module->GetWakeReason();
-    report.Value("GetWakeReason", static_cast<int>(reason), WakeReasonText(reason));
-    if (reason == netDetect::ELWA_WAKE_ERROR) report.Fail();
+    report.Value("GetWakeReason", reason != netDetect::ELWA_WAKE_ERROR,
+                 {{"reason", WakeReasonName(reason)}, {"reason_value", static_cast<int>(reason)}}, WakeReasonText(reason));
     int byNetDetect = module->WakeByNetDetect();
-    report.Value("WakeByNetDetect", byNetDetect, Truth(byNetDetect));
+    report.Value("WakeByNetDetect", true, {{"value", byNetDetect}}, Truth(byNetDetect));
 }
 
 void RunRwStatus(ELWAWLAN* module, Report& report) {
     int supported = module->IsRemoteWakeSupported();
-    report.Value("IsRemoteWakeSupported", supported, Truth(supported));
+    report.Value("IsRemoteWakeSupported", true, {{"value", supported}}, Truth(supported));
     int enabled = 0;
+    // Each call before its outputs are read: the arguments of one call have no order.
     long result = module->IsAdapterEnabled(enabled);
-    report.Result("IsAdapterEnabled", result, result == 0 ? Json{{"enabled", enabled}} : Json::object());
+    QueryResult(report, "IsAdapterEnabled", result, {{"enabled", enabled}});
     int associated = 0;
     result = module->IsAdapterAssociated(associated);
-    report.Result("IsAdapterAssociated", result, result == 0 ? Json{{"associated", associated}} : Json::object());
+    QueryResult(report, "IsAdapterAssociated", result, {{"associated", associated}});
     unsigned char address[4] = {}, gateway[4] = {};
     int ipInfoValue = 0;
     result = module->GetIPInfo(address, gateway, ipInfoValue);
-    report.Result("GetIPInfo", result,
-                  result == 0 ? Json{{"address", HostOrderDotted(address)},
-                                     {"gateway", HostOrderDotted(gateway)},
-                                     {"value", ipInfoValue}}
-                              : Json::object());
+    QueryResult(report, "GetIPInfo", result,
+                {{"address", HostOrderDotted(address)}, {"gateway", HostOrderDotted(gateway)}, {"value", ipInfoValue}});
     unsigned char mac[6] = {};
     result = module->GetMACInfo(mac);
-    report.Result("GetMACInfo", result, result == 0 ? Json{{"mac", MacText(mac)}} : Json::object());
+    QueryResult(report, "GetMACInfo", result, {{"mac", MacText(mac)}});
 }
 
-void RunRwReason(ELWAWLAN* module, Report& report, const Invocation& invocation, bool json) {
+void RunRwReason(ELWAWLAN* module, Report& report, const Invocation& invocation) {
     netDetect::_ELWA_WAKE_REASON reason = netDetect::ELWA_WAKE_NONE;
     unsigned long length = 0;
     unsigned char* packet = nullptr;
     long result = module->GetRemoteWakeReason(reason, length, &packet);
-    Json outputs = {{"reason", WakeReasonName(reason)}, {"reason_value", static_cast<int>(reason)}};
     // The module writes the length only for a packet wake (also when the packet is empty).
-    if (reason == netDetect::ELWA_WAKE_PACKET || length != 0 || packet != nullptr) outputs["length"] = length;
-    if (packet != nullptr) outputs["packet"] = HexString(packet, length);
-    report.Result("GetRemoteWakeReason", result, outputs);
+    Json outputs = {{"reason", WakeReasonName(reason)}, {"reason_value", static_cast<int>(reason)}};
+    const Json packetFields = {{"length", length}, {"packet", packet != nullptr ? HexString(packet, length) : ""}};
+    if (reason == netDetect::ELWA_WAKE_PACKET || length != 0 || packet != nullptr) {
+        outputs.update(packetFields);
+        report.Result("GetRemoteWakeReason", result, outputs);
+    } else {
+        report.Result("GetRemoteWakeReason", result, outputs, packetFields);   // in the JSON only
+    }
     if (packet == nullptr) return;
-    if (!json) PrintHexDump(packet, length);
+    if (invocation.lines) PrintHexDump(packet, length);
     if (!invocation.packetOut.empty()) {
         std::FILE* file = std::fopen(invocation.packetOut.c_str(), "wb");
         bool written = file != nullptr && std::fwrite(packet, 1, length, file) == length;
         if (file != nullptr && std::fclose(file) != 0) written = false;
-        report.Value("packet written", invocation.packetOut, written ? invocation.packetOut : "FAILED: " + invocation.packetOut);
-        if (!written) report.Fail();
+        report.Value("packet written", written, {{"file", invocation.packetOut}, {"written", written}},
+                     written ? invocation.packetOut : "FAILED: cannot write " + invocation.packetOut);
     }
     FreeWakePacket(packet);   // the agent owns it
 }
@@ -200,30 +292,42 @@ void RunWatch(ELWAWLAN* module, Report& report, const Invocation& invocation) {
     for (SimulatedEvent event : invocation.simulate) {
         const char* name = event == SimulatedEvent::kBind ? "simulated bind event" : "simulated unbind event";
         int fired = FireSimulatedEvent(event);
-        report.Value(name, fired,
+        report.Value(name, fired == 0, {{"delivered", fired == 0}},
                      fired == 0   ? "delivered by the simulator"
-                     : fired == 1 ? "not delivered: the module registered no event callback"
-                                  : "no simulator control: the loaded vendor library is not a simulator");
-        if (fired != 0) report.Fail();
+                     : fired == 1 ? "FAILED: not delivered: the module registered no event callback"
+                                  : "FAILED: no simulator control: the loaded vendor library is not a simulator");
     }
+    SetPhase("the watch for bind and unbind events");
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::seconds(invocation.watchSeconds);
+    bool interrupted = false;
     while (Clock::now() < deadline && (invocation.watchEvents == 0 || g_bindEvents < invocation.watchEvents)) {
         double left = std::chrono::duration<double>(deadline - Clock::now()).count();
         char text[80];
         std::snprintf(text, sizeof text, "watching for bind and unbind events... %.0f s left", left);
         report.Progress(text);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if ((interrupted = WaitForInterrupt(50))) break;
     }
     report.EndProgress();
-    unsigned seen = g_bindEvents;
-    report.Value("bind and unbind events", seen, std::to_string(seen));
-    if (invocation.watchEvents != 0 && seen < invocation.watchEvents) report.Fail();
+    const unsigned seen = g_bindEvents;
+    const bool enough = invocation.watchEvents == 0 || seen >= invocation.watchEvents;
+    std::string text = invocation.watchEvents == 0 ? std::to_string(seen)
+                                                   : std::to_string(seen) + " of " +
+                                                         std::to_string(invocation.watchEvents) + " events";
+    if (interrupted) {
+        report.SetInterrupted(Interruption());
+        text += " (" + std::string(Interruption()) + " after " + Seconds(Since(start)) + ")";
+    } else if (!enough) {
+        text += " within " + std::to_string(invocation.watchSeconds) + " s";
+    }
+    report.Value("bind and unbind events", enough && !interrupted, {{"received", seen}, {"expected", invocation.watchEvents}},
+                 text);
     module->SetBindEventCallback(nullptr);
-    report.Value("SetBindEventCallback", "null", "null (no more notifications)");
+    report.Value("SetBindEventCallback", true, {{"callback", "null"}}, "null (no more notifications)");
 }
 
 void RunOperations(ELWAWLAN* module, Report& report, const Invocation& invocation) {
+    SetPhase("the command's operations");
     switch (invocation.command) {
         case Command::kStatus:
             RunStatus(module, report);
@@ -257,12 +361,11 @@ void RunOperations(ELWAWLAN* module, Report& report, const Invocation& invocatio
         case Command::kRwVersions: {
             unsigned blobVersion = 0, arpVersion = 0;
             long result = module->GetBlobandARPVerInfo(blobVersion, arpVersion);
-            report.Result("GetBlobandARPVerInfo", result,
-                          result == 0 ? Json{{"blob_version", blobVersion}, {"arp_version", arpVersion}} : Json::object());
+            QueryResult(report, "GetBlobandARPVerInfo", result, {{"blob_version", blobVersion}, {"arp_version", arpVersion}});
             break;
         }
         case Command::kRwReason:
-            RunRwReason(module, report, invocation, invocation.json);
+            RunRwReason(module, report, invocation);
             break;
         case Command::kWatch:
             RunWatch(module, report, invocation);
@@ -270,38 +373,110 @@ void RunOperations(ELWAWLAN* module, Report& report, const Invocation& invocatio
     }
 }
 
+// Uninitialize may wait for the module's threads (up to 10 s each when the library does not
+// answer); a terminal sees how long it has taken so far, and every run the time it took.
+void Uninitialize(ELWAWLAN* module, Report& report) {
+    SetPhase("Uninitialize");
+    const auto start = Clock::now();
+    std::atomic<bool> finished{false};
+    long result = 0;
+    std::thread call([&] {
+        result = module->Uninitialize();
+        finished = true;
+    });
+    while (!finished) {
+        if (Since(start) >= 0.5)
+            report.Progress("Uninitialize: waiting for the module to stop its threads... " + Seconds(Since(start)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    call.join();
+    report.EndProgress();
+    const double took = Since(start);
+    report.Result("Uninitialize", result, Json::object(), {{"seconds", Rounded(took)}},
+                  took >= 0.5 ? "(after " + Seconds(took) + ")" : std::string());
+}
+
+int RunAgainstModule(const Invocation& invocation, Report& report) {
+    SetPhase("the load of ZorvNetDetect.dll");
+    ModuleLibrary library = LoadModuleLibrary();
+    report.Value(std::string("load ") + kModuleFileName, library.loaded, {{"path", library.path}, {"error", library.error}},
+                 library.loaded ? library.path : "FAILED: " + library.error);
+    if (!library.loaded) return kExitNoModule;
+
+    SetPhase("GetInstance");
+    ELWAWLAN* module = library.getInstance();
+    report.Value("GetInstance", module != nullptr, Json::object(), module != nullptr ? "instance" : "FAILED: no instance");
+    if (module == nullptr) return kExitNoModule;
+
+    int status = kExitOk;
+    SetPhase("Initialize");
+    const bool withCallback = invocation.powerTest != PowerTest::kNone;
+    long initialized = report.Result("Initialize", library.initialize(module, withCallback ? &PowerTestAnswer : nullptr),
+                                     Json::object(), {{"callback", withCallback ? "PowerTestCallback" : "none"}});
+    if (initialized == ND_E_NO_ADAPTER) ReportVendorSearch(report);
+    else if (initialized != 0 && invocation.command == Command::kStatus) ReportBackend(report);
+    if (initialized == 0) {
+        InitOutcome outcome = WaitForInitialization(module, report, invocation.waitSeconds);
+        if (outcome == InitOutcome::kNotDone) {
+            status = kExitInitTimeout;
+        } else if (outcome == InitOutcome::kDone) {
+            ReportFailedInitialization(module, report);
+            if (!StopIfInterrupted(report, "the command's operations are skipped")) {
+                if (invocation.command == Command::kWatch) {
+                    module->SetBindEventCallback(&BindEvent);
+                    report.Value("SetBindEventCallback", true, {{"callback", "set"}}, "set");
+                }
+                RunOperations(module, report, invocation);
+            }
+        }
+        Uninitialize(module, report);
+    }
+    SetPhase("FreeInstance");
+    library.freeInstance();
+    report.Value("FreeInstance", true, Json::object(), "done");
+    if (Interruption() != nullptr) {
+        if (!report.Failed()) StopIfInterrupted(report, "the run was ended with Uninitialize and FreeInstance");
+        report.SetInterrupted(Interruption());
+        return kExitInterrupted;
+    }
+    if (status == kExitOk && report.Failed()) status = kExitFailed;
+    return status;
+}
+
 }  // namespace
 
 int Run(const Invocation& invocation) {
-    Report report(invocation.json);
+    std::vector<std::FILE*> json;
+    if (invocation.json) {
+        std::FILE* out = TakeStandardOutput();
+        if (out == nullptr) {
+            std::fputs("ndctl: cannot keep standard output for the JSON object\n", stderr);
+            return kExitFailed;
+        }
+        json.push_back(out);
+    }
+    std::FILE* jsonFile = nullptr;
+    if (!invocation.jsonOut.empty()) {
+        jsonFile = std::fopen(invocation.jsonOut.c_str(), "wb");
+        if (jsonFile == nullptr) {
+            std::fprintf(stderr, "ndctl: cannot write the JSON file %s\n", invocation.jsonOut.c_str());
+            return kExitUsage;
+        }
+        json.push_back(jsonFile);
+    }
+    InstallInterruptHandler();
+    Report report(invocation.lines, json);
     g_report = &report;
     g_powerTest = invocation.powerTest;
     report.Begin(CommandName(invocation.command), PowerTestName(invocation.powerTest));
-
-    ELWAWLAN* module = ELWAWLAN::GetInstance();
-    report.Value("GetInstance", module != nullptr, module != nullptr ? "instance" : "no instance");
-    if (module == nullptr) return report.Finish(kExitNoModule);
-
-    int status = kExitOk;
-    long initialized = report.Result(
-        "Initialize", module->Initialize(invocation.powerTest == PowerTest::kNone ? nullptr : &PowerTestAnswer));
-    if (initialized == 0) {
-        if (!WaitForInitialization(module, report, invocation.waitSeconds)) {
-            status = kExitInitTimeout;
-        } else {
-            if (invocation.command == Command::kWatch) {
-                module->SetBindEventCallback(&BindEvent);
-                report.Value("SetBindEventCallback", "set", "set");
-            }
-            RunOperations(module, report, invocation);
-        }
-        report.Result("Uninitialize", module->Uninitialize());
-    }
-    ELWAWLAN::FreeInstance();
-    report.Value("FreeInstance", "done", "done");
-    if (status == kExitOk && report.Failed()) status = kExitFailed;
+    int status = RunAgainstModule(invocation, report);
     g_report = nullptr;
-    return report.Finish(status);
+    status = report.Finish(status);
+    if (jsonFile != nullptr && std::fclose(jsonFile) != 0) {
+        std::fprintf(stderr, "ndctl: cannot write the JSON file %s\n", invocation.jsonOut.c_str());
+        if (status == kExitOk) status = kExitFailed;
+    }
+    return status;
 }
 
 }  // namespace ndctl

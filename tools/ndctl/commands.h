@@ -1,8 +1,9 @@
 // commands.h - one ndctl run: the agent's calling order around the operations of one command.
 //
-// GetInstance, Initialize (with the chosen power-test callback, or none), a wait for
+// The load of ZorvNetDetect.dll, GetInstance, Initialize (with the chosen power-test callback, or none), a wait for
 // NetDetectInitializationDone within the time limit, SetBindEventCallback (watch only), the
-// command's operations, Uninitialize (when Initialize succeeded), FreeInstance.
+// command's operations, Uninitialize (when Initialize succeeded), FreeInstance. An interrupt
+// (console.h) skips what is left before Uninitialize; the report is printed in every case.
 #ifndef ZORV_TOOLS_NDCTL_COMMANDS_H
 #define ZORV_TOOLS_NDCTL_COMMANDS_H
 
@@ -10,7 +11,15 @@
 
 namespace ndctl {
 
-enum ExitStatus { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitNoModule = 3, kExitInitTimeout = 4 };
+// 130: ended by Ctrl-C, Ctrl-Break or the console's close (as shells report an interrupt).
+enum ExitStatus {
+    kExitOk = 0,
+    kExitFailed = 1,
+    kExitUsage = 2,
+    kExitNoModule = 3,
+    kExitInitTimeout = 4,
+    kExitInterrupted = 130
+};
 
 // Runs the invocation against the module and returns the exit status.
 int Run(const Invocation& invocation);

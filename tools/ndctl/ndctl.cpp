@@ -6,7 +6,8 @@
 // checked completely before the first call into the DLL (command_line.h).
 //
 // Exit status: 0 success; 1 an operation reported a failure; 2 bad command line; 3 the module
-// gave no instance; 4 the deferred initialization did not finish within the time limit.
+// could not be loaded or gave no instance; 4 the deferred initialization did not finish within
+// the time limit; 130 ended early by Ctrl-C or the console's close.
 #include <fcntl.h>
 #include <io.h>
 

@@ -2,12 +2,14 @@
 #include "report.h"
 
 #include <cstdio>
-#include <io.h>
 
+#include "console.h"
 #include "result_names.h"
 
 namespace ndctl {
 namespace {
+
+constexpr int kStepColumn = 28;
 
 std::string Hex(long code) {
     char buffer[16];
@@ -15,7 +17,7 @@ std::string Hex(long code) {
     return buffer;
 }
 
-bool StdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+std::string Shown(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
 
 }  // namespace
 
@@ -24,80 +26,148 @@ std::string DescribeCode(long code) {
     return DescribeResult(code, buffer, sizeof buffer);
 }
 
+Report::Report(bool lines, std::vector<std::FILE*> json)
+    : lines_(lines), json_(std::move(json)), terminal_(lines && IsTerminal(stdout)) {}
+
 void Report::Begin(const std::string& command, const std::string& powerTest) {
+    document_["tool"] = "ndctl";
+    document_["version"] = ZORV_VERSION_STRING;
     document_["command"] = command;
     document_["power_test"] = powerTest;
-    document_["steps"] = nlohmann::ordered_json::array();
-    document_["events"] = nlohmann::ordered_json::array();
-    if (!json_) std::printf("ndctl %s (power test: %s)\n", command.c_str(), powerTest.c_str());
+    document_["ok"] = false;
+    document_["exit_status"] = 0;
+    document_["failed_step"] = nullptr;
+    document_["interrupted"] = nullptr;
+    document_["seconds"] = 0.0;
+    document_["steps"] = Json::array();
+    document_["events"] = Json::array();
+    if (lines_) std::printf("ndctl %s (power test: %s)\n", command.c_str(), powerTest.c_str());
 }
 
-long Report::Result(const std::string& step, long code, const nlohmann::ordered_json& outputs) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    nlohmann::ordered_json entry = {{"step", step}, {"result", code}, {"hex", Hex(code)}};
-    const char* name = ResultName(code);
-    entry["name"] = name ? nlohmann::ordered_json(name) : nlohmann::ordered_json(nullptr);
-    std::string text = DescribeCode(code);
-    for (auto it = outputs.begin(); it != outputs.end(); ++it) {
-        entry[it.key()] = it.value();
-        text += "  " + it.key() + "=" + (it.value().is_string() ? it.value().get<std::string>() : it.value().dump());
+void Report::AddStep(Json step, const std::string& summary) {
+    if (!step["ok"].get<bool>() && failedStep_.empty()) {
+        failedStep_ = step["step"].get<std::string>();
+        failedText_ = summary.substr(0, summary.find('\n'));
     }
-    document_["steps"].push_back(entry);
-    if (code != 0) failed_ = true;
-    Line(step, text);
+    Line(step["step"].get<std::string>(), step["text"].get<std::string>());
+    document_["steps"].push_back(std::move(step));
+}
+
+long Report::Result(const std::string& step, long code, const Json& outputs, const Json& hidden,
+                    const std::string& note) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string text = DescribeCode(code);
+    Json all = Json::object();
+    for (auto it = outputs.begin(); it != outputs.end(); ++it) {
+        all[it.key()] = it.value();
+        text += "  " + it.key() + "=" + Shown(it.value());
+    }
+    for (auto it = hidden.begin(); it != hidden.end(); ++it) all[it.key()] = it.value();
+    if (!note.empty()) text += "  " + note;
+    const char* name = ResultName(code);
+    AddStep({{"step", step},
+             {"result", static_cast<unsigned long>(code) & 0xFFFFFFFFul},
+             {"name", name ? Json(name) : Json(nullptr)},
+             {"hex", Hex(code)},
+             {"ok", code == 0},
+             {"text", text},
+             {"outputs", all}},
+            DescribeCode(code));
     return code;
 }
 
-void Report::Value(const std::string& step, const nlohmann::ordered_json& value, const std::string& text) {
+void Report::Value(const std::string& step, bool ok, const Json& outputs, const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    nlohmann::ordered_json entry = {{"step", step}, {"value", value}, {"text", text}};
-    document_["steps"].push_back(entry);
-    Line(step, text);
+    AddStep({{"step", step},
+             {"result", nullptr},
+             {"name", nullptr},
+             {"hex", nullptr},
+             {"ok", ok},
+             {"text", text},
+             {"outputs", outputs}},
+            text);
 }
 
-void Report::Event(const nlohmann::ordered_json& event, const std::string& text) {
+void Report::Event(const std::string& event, const Json& details, const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    document_["events"].push_back(event);
-    if (!json_) {
-        if (progressShown_) std::printf("\n");
-        progressShown_ = false;
-        std::printf("  * %s\n", text.c_str());
-        std::fflush(stdout);
-    }
+    document_["events"].push_back({{"event", event}, {"text", text}, {"details", details}});
+    if (!lines_) return;
+    if (progressShown_) std::printf("\n");
+    progressShown_ = false;
+    std::printf("  * %s\n", text.c_str());
+    std::fflush(stdout);
 }
 
 void Report::Progress(const std::string& text) {
-    if (json_ || !StdoutIsTerminal()) return;
+    if (!terminal_) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    std::printf("\r  %s", text.c_str());
+    std::printf("\r  %-70s", text.c_str());
     std::fflush(stdout);
     progressShown_ = true;
 }
 
 void Report::EndProgress() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (progressShown_) std::printf("\r%60s\r", "");
+    if (progressShown_) std::printf("\r%72s\r", "");
     progressShown_ = false;
 }
 
+void Report::SetInterrupted(const char* how) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (how != nullptr && interrupted_.empty()) interrupted_ = how;
+}
+
+bool Report::Failed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !failedStep_.empty();
+}
+
+double Report::Seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+// Continuation lines of a text (after a line break) line up under its first line.
 void Report::Line(const std::string& step, const std::string& text) {
-    if (json_) return;
-    if (progressShown_) std::printf("\r%60s\r", "");
+    if (!lines_) return;
+    if (progressShown_) std::printf("\r%72s\r", "");
     progressShown_ = false;
-    std::printf("  %-28s %s\n", step.c_str(), text.c_str());
+    std::size_t start = 0;
+    bool first = true;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::printf("  %-*s %s\n", kStepColumn, first ? step.c_str() : "", text.substr(start, end - start).c_str());
+        first = false;
+        start = end + 1;
+    }
     std::fflush(stdout);
 }
 
 int Report::Finish(int exitStatus) {
     std::lock_guard<std::mutex> lock(mutex_);
-    document_["ok"] = exitStatus == 0;
+    const double seconds = Seconds();
+    const bool ok = exitStatus == 0;
+    document_["ok"] = ok;
     document_["exit_status"] = exitStatus;
-    if (json_) {
-        std::printf("%s\n", document_.dump(2).c_str());
-    } else {
-        std::printf("%s (exit status %d)\n", exitStatus == 0 ? "ok" : "FAILED", exitStatus);
+    document_["failed_step"] = ok ? Json(nullptr) : Json(failedStep_);
+    document_["interrupted"] = interrupted_.empty() ? Json(nullptr) : Json(interrupted_);
+    document_["seconds"] = static_cast<double>(static_cast<long long>(seconds * 1000 + 0.5)) / 1000;
+    if (lines_) {
+        if (ok) {
+            std::printf("ok (exit status 0, %.1f s)\n", seconds);
+        } else if (!interrupted_.empty()) {
+            std::printf("INTERRUPTED by %s (exit status %d, %.1f s)\n", interrupted_.c_str(), exitStatus, seconds);
+        } else {
+            std::printf("FAILED at %s: %s (exit status %d, %.1f s)\n", failedStep_.c_str(), failedText_.c_str(),
+                        exitStatus, seconds);
+        }
+        std::fflush(stdout);
     }
-    std::fflush(stdout);
+    const std::string text = document_.dump(2) + "\n";
+    for (std::FILE* stream : json_) {
+        std::fputs(text.c_str(), stream);
+        std::fflush(stream);
+    }
     return exitStatus;
 }
 

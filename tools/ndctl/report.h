@@ -1,49 +1,67 @@
-// report.h - what ndctl shows: one readable line per step as it happens, or, with --json, one
-// JSON object at the end:
-//   {"command": "...", "power_test": "...", "steps": [...], "events": [...], "ok": bool,
-//    "exit_status": N}
-// A step is {"step": NAME, "result": CODE, "name": "ND_E_..." or null, "hex": "0x8004....", and
-// the call's outputs by name} for a call with a result code, or {"step": NAME, "value": ...,
-// "text": ...} for a call that answers a value.
-// Events (bind events, power-test calls) may arrive on other threads; the report is locked.
+// report.h - what ndctl shows: one readable line per step as it happens on standard output,
+// and, with --json or --json-out, one JSON object at the end (its schema is in README.md):
+//   {"tool", "version", "command", "power_test", "ok", "exit_status", "failed_step",
+//    "interrupted", "seconds", "steps": [...], "events": [...]}
+// Every step has the same keys: {"step", "result", "name", "hex", "ok", "text", "outputs"}:
+// "result" is the unsigned 32-bit result code of a call that gives one (else null), "name"
+// and "hex" its name and hexadecimal text, and "outputs" an object whose keys and their types
+// are fixed for each step. Every event has {"event", "text", "details"}.
+// Events (bind events, power-test calls) arrive on other threads; the report is locked.
 #ifndef ZORV_TOOLS_NDCTL_REPORT_H
 #define ZORV_TOOLS_NDCTL_REPORT_H
 
+#include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace ndctl {
 
+using Json = nlohmann::ordered_json;
+
 class Report {
 public:
-    explicit Report(bool json) : json_(json) {}
+    // lines: print the readable lines on standard output. json: where the JSON object goes
+    // (the real standard output, a file, both, or none).
+    Report(bool lines, std::vector<std::FILE*> json);
 
     void Begin(const std::string& command, const std::string& powerTest);
-    // A result code with the outputs the call gave (an object, shown as key=value); a nonzero
-    // code marks the run as failed.
-    long Result(const std::string& step, long code, const nlohmann::ordered_json& outputs = nlohmann::ordered_json::object());
-    // A plain value with the text shown for it.
-    void Value(const std::string& step, const nlohmann::ordered_json& value, const std::string& text);
-    void Fail() { failed_ = true; }
-    bool Failed() const { return failed_; }
+    // A call with a result code; a nonzero code fails the step. The outputs are shown as
+    // key=value after the code; `hidden` goes into the JSON only; `note` ends the line.
+    long Result(const std::string& step, long code, const Json& outputs = Json::object(),
+                const Json& hidden = Json::object(), const std::string& note = std::string());
+    // A step without a result code: its outputs and the text shown for it.
+    void Value(const std::string& step, bool ok, const Json& outputs, const std::string& text);
     // Something that happened outside a step: a bind event, a power-test call.
-    void Event(const nlohmann::ordered_json& event, const std::string& text);
-    // A progress line on a terminal (never in JSON, never in a pipe).
+    void Event(const std::string& event, const Json& details, const std::string& text);
+    // A progress line on a terminal (never in JSON, never in a pipe or file).
     void Progress(const std::string& text);
     void EndProgress();
-    // Prints the JSON object (with --json) and returns the exit status given.
+    // The interrupt that ended the run early, as console.h names it.
+    void SetInterrupted(const char* how);
+    double Seconds() const;
+    bool Failed();   // a step failed
+    // Prints the closing line and the JSON object, and returns the exit status given.
     int Finish(int exitStatus);
 
 private:
     void Line(const std::string& step, const std::string& text);
+    // summary: what the closing line says of the step when it is the first that failed.
+    void AddStep(Json step, const std::string& summary);
 
-    bool json_;
-    bool failed_ = false;
+    bool lines_;
+    std::vector<std::FILE*> json_;
+    bool terminal_;
     bool progressShown_ = false;
+    std::string failedStep_;
+    std::string failedText_;
+    std::string interrupted_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::mutex mutex_;
-    nlohmann::ordered_json document_ = nlohmann::ordered_json::object();
+    Json document_ = Json::object();
 };
 
 // Readable text of a result code: "ND_E_NO_ADAPTER (0x80040300)", or "0x0000001F".

@@ -19,6 +19,7 @@ const NamedCode kCodes[] = {
     {8, "ERROR_NOT_ENOUGH_MEMORY"},
     {87, "ERROR_INVALID_PARAMETER"},
     {1247, "ERROR_ALREADY_INITIALIZED"},
+    {1610, "ERROR_BAD_CONFIGURATION"},   // this repository's simulators: a scenario they cannot use
     ND_NAMED(ND_E_OUT_OF_MEMORY),
     ND_NAMED(ND_E_NO_ADAPTER),
     ND_NAMED(ND_E_DRIVER_CALL_FAILED),

@@ -7,43 +7,105 @@
 namespace ndctl {
 namespace {
 
+constexpr const char* kMakerKey = "SOFTWARE\\Halvex\\Wireless";
+constexpr const char* kBroadcomPath = "C:\\Program Files\\Broadcom\\Broadcom 802.11 Network Adapter\\bcmwlapiu.dll";
+
+bool FileThere(const std::string& path) {
+    DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 struct Known {
     VendorLibrary which;
     const char* fileName;
     const char* controlPrefix;   // the simulator's control-export prefix
     long bindCode;               // the library's own event codes
     long unbindCode;
+    const char* name;            // as status shows it
+    const char* kind;            // as the JSON names it
 };
 
 // The maker's library reports 0x103 bind and 0x104 unbind; Broadcom's 0 and 1.
 const Known kKnown[] = {
-    {VendorLibrary::kMaker, "TarskApi.dll", "TarskSim", 259, 260},
-    {VendorLibrary::kBroadcom, "bcmwlapiu.dll", "BrcmSim", 0, 1},
+    {VendorLibrary::kMaker, "TarskApi.dll", "TarskSim", 259, 260, "maker's wireless library", "maker"},
+    {VendorLibrary::kBroadcom, "bcmwlapiu.dll", "BrcmSim", 0, 1, "Broadcom library", "broadcom"},
 };
 
 }  // namespace
 
-LoadedLibrary FindLoadedVendorLibrary() {
-    LoadedLibrary loaded;
+// Fills in what the module's copy of a known library says of itself.
+void Describe(const Known& known, HMODULE module, LoadedLibrary* library) {
+    char path[MAX_PATH] = {};
+    DWORD length = GetModuleFileNameA(module, path, sizeof path);
+    library->which = known.which;
+    library->path = length > 0 && length < sizeof path ? path : known.fileName;
+    using ReadErrorFn = unsigned (*)(char*, unsigned);
+    std::string name = std::string(known.controlPrefix) + "ReadLastError";
+    auto readError = reinterpret_cast<ReadErrorFn>(reinterpret_cast<void*>(GetProcAddress(module, name.c_str())));
+    if (readError == nullptr) return;
+    library->simulator = true;
+    char text[1024] = {};
+    readError(text, sizeof text);
+    library->scenarioError = text;
+}
+
+LoadedLibrary FindVendorLibrary() {
+    LoadedLibrary library;
     for (const Known& known : kKnown) {
         HMODULE module = GetModuleHandleA(known.fileName);
         if (module == nullptr) continue;
-        char path[MAX_PATH] = {};
-        DWORD length = GetModuleFileNameA(module, path, sizeof path);
-        loaded.which = known.which;
-        loaded.path = length > 0 && length < sizeof path ? path : known.fileName;
-        return loaded;
+        library.loaded = true;
+        Describe(known, module, &library);
+        return library;
     }
-    return loaded;
+    // The module's choice: the maker's library when the file it names is there, else Broadcom's.
+    VendorSearch search = SearchVendorLibraries();
+    const Known* known = search.makerFound ? &kKnown[0] : search.broadcomFound ? &kKnown[1] : nullptr;
+    if (known == nullptr) return library;
+    HMODULE module = LoadLibraryA(search.makerFound ? search.makerPath.c_str() : search.broadcomPath.c_str());
+    if (module == nullptr) return library;
+    Describe(*known, module, &library);
+    FreeLibrary(module);
+    return library;
 }
 
 const char* VendorLibraryName(VendorLibrary which) {
-    switch (which) {
-        case VendorLibrary::kMaker: return "maker's wireless library";
-        case VendorLibrary::kBroadcom: return "Broadcom library";
-        case VendorLibrary::kNone: break;
-    }
+    for (const Known& known : kKnown)
+        if (known.which == which) return known.name;
     return "none loaded";
+}
+
+const char* VendorLibraryKind(VendorLibrary which) {
+    for (const Known& known : kKnown)
+        if (known.which == which) return known.kind;
+    return "none";
+}
+
+VendorSearch SearchVendorLibraries() {
+    VendorSearch search;
+    search.makerKey = std::string("HKLM\\") + kMakerKey;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMakerKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        char value[1024] = {};
+        DWORD size = sizeof value - 1;
+        if (RegGetValueA(key, nullptr, "InstallDir", RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS) {
+            search.installDirFound = true;
+            search.installDir = value;
+        }
+        RegCloseKey(key);
+    }
+    if (search.installDirFound) {
+        search.makerPath = search.installDir + "bin\\TarskApi.dll";
+        search.makerFound = FileThere(search.makerPath);
+        search.installDirBackslash = !search.installDir.empty() && search.installDir.back() == '\\';
+        if (!search.installDirBackslash) {
+            search.intendedPath = search.installDir + "\\bin\\TarskApi.dll";
+            search.intendedFound = FileThere(search.intendedPath);
+        }
+    }
+    search.broadcomPath = kBroadcomPath;
+    search.broadcomFound = FileThere(search.broadcomPath);
+    return search;
 }
 
 int FireSimulatedEvent(SimulatedEvent event) {

@@ -5,8 +5,10 @@
 //
 // ndctl never calls a vendor library's own entry points: the module does that. It only asks
 // the system which of the two libraries is loaded, by their file names, and looks up the
-// simulator's "<prefix>FireEvent" control export (sim/common/README.md). This file is ndctl's
-// one contact with the Windows API.
+// simulators' control exports "<prefix>FireEvent" and "<prefix>ReadLastError"
+// (sim/common/README.md). When the module found neither library, it retraces the module's
+// search (the maker's registry value and the file it names, Broadcom's fixed path) to say
+// what was not there.
 #ifndef ZORV_TOOLS_NDCTL_VENDOR_LIBRARY_H
 #define ZORV_TOOLS_NDCTL_VENDOR_LIBRARY_H
 
@@ -20,11 +22,34 @@ enum class VendorLibrary { kNone, kMaker, kBroadcom };
 
 struct LoadedLibrary {
     VendorLibrary which = VendorLibrary::kNone;
-    std::string path;      // full path of the loaded file; empty when none is loaded
+    std::string path;           // full path of the file; empty when there is none
+    bool loaded = false;        // in the process now (else the file the module would load)
+    bool simulator = false;     // one of this repository's simulators (it has their control exports)
+    std::string scenarioError;  // a simulator's answer: why it cannot use its scenario; empty: it can
 };
 
-LoadedLibrary FindLoadedVendorLibrary();
+// The vendor library loaded in this process; when none is (the module unloads the maker's
+// library when its deferred initialization gives up), the file the module chooses, loaded
+// here for a moment to ask whether it is a simulator and what its scenario error is.
+LoadedLibrary FindVendorLibrary();
 const char* VendorLibraryName(VendorLibrary which);
+const char* VendorLibraryKind(VendorLibrary which);   // "maker", "broadcom", "none"
+
+// What the module looks for when it chooses its backend, and what is there.
+struct VendorSearch {
+    std::string makerKey;        // "HKLM\SOFTWARE\Halvex\Wireless"
+    bool installDirFound = false;
+    std::string installDir;      // the value "InstallDir" as it stands
+    std::string makerPath;       // InstallDir + "bin\TarskApi.dll", as the module builds it
+    bool makerFound = false;
+    bool installDirBackslash = true;   // InstallDir ends in a backslash
+    std::string intendedPath;    // InstallDir + "\bin\TarskApi.dll" when the backslash is missing
+    bool intendedFound = false;
+    std::string broadcomPath;
+    bool broadcomFound = false;
+};
+
+VendorSearch SearchVendorLibraries();
 
 // Fires the event into the loaded simulator, on the simulator's own event thread, and waits
 // for its delivery. 0 delivered; 1 the module registered no event callback; -1 no simulator

@@ -8,37 +8,37 @@ namespace zorv::sim {
 EventThread::~EventThread() {
     // At process exit the system has already ended the other threads; their objects can only
     // be let go. When the DLL is unloaded normally, Drain() has run (ClearCallback does it).
-    std::lock_guard<std::mutex> lock(threadsMutex_);
+    std::lock_guard<Mutex> lock(threadsMutex_);
     for (std::thread& thread : threads_)
         if (thread.joinable()) thread.detach();
     threads_.clear();
 }
 
 void EventThread::SetCallback(Callback callback) {
-    std::lock_guard<std::mutex> lock(callbackMutex_);
+    std::lock_guard<Mutex> lock(callbackMutex_);
     callback_ = std::move(callback);
 }
 
 void EventThread::ClearCallback() {
     {
-        std::lock_guard<std::mutex> delivery(deliveryMutex_);   // waits for a running callback
-        std::lock_guard<std::mutex> lock(callbackMutex_);
+        std::lock_guard<Mutex> delivery(deliveryMutex_);   // waits for a running callback
+        std::lock_guard<Mutex> lock(callbackMutex_);
         callback_ = nullptr;
     }
     Drain();
 }
 
 bool EventThread::HasCallback() const {
-    std::lock_guard<std::mutex> lock(callbackMutex_);
+    std::lock_guard<Mutex> lock(callbackMutex_);
     return static_cast<bool>(callback_);
 }
 
 void EventThread::Deliver(long eventCode) {
     lastThread_.store(system::CurrentThreadId());
-    std::lock_guard<std::mutex> delivery(deliveryMutex_);
+    std::lock_guard<Mutex> delivery(deliveryMutex_);
     Callback callback;
     {
-        std::lock_guard<std::mutex> lock(callbackMutex_);
+        std::lock_guard<Mutex> lock(callbackMutex_);
         callback = callback_;
     }
     if (callback) callback(eventCode);
@@ -51,7 +51,7 @@ bool EventThread::Fire(long eventCode, bool wait) {
     if (wait) {
         thread.join();
     } else {
-        std::lock_guard<std::mutex> lock(threadsMutex_);
+        std::lock_guard<Mutex> lock(threadsMutex_);
         threads_.push_back(std::move(thread));
     }
     return true;
@@ -60,7 +60,7 @@ bool EventThread::Fire(long eventCode, bool wait) {
 void EventThread::Drain() {
     std::vector<std::thread> threads;
     {
-        std::lock_guard<std::mutex> lock(threadsMutex_);
+        std::lock_guard<Mutex> lock(threadsMutex_);
         threads.swap(threads_);
     }
     for (std::thread& thread : threads)

@@ -22,24 +22,24 @@ void FaultTable::Load(const Json& faults) {
     std::map<std::string, FaultRule> rules;
     if (faults.is_object())
         for (auto it = faults.begin(); it != faults.end(); ++it) rules[it.key()] = ParseRule(it.value());
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     rules_ = std::move(rules);
 }
 
 void FaultTable::Set(const std::string& entryPoint, const FaultRule& rule) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     rules_[entryPoint] = rule;
 }
 
 void FaultTable::Clear(const std::string& entryPoint) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     rules_.erase(entryPoint);
 }
 
 FaultOutcome FaultTable::OnCall(const std::string& entryPoint) {
     FaultOutcome outcome;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         unsigned number = ++counts_[entryPoint];
         outcome.callNumber = number;
         auto it = rules_.find(entryPoint);
@@ -58,13 +58,13 @@ FaultOutcome FaultTable::OnCall(const std::string& entryPoint) {
 }
 
 unsigned FaultTable::CallCount(const std::string& entryPoint) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     auto it = counts_.find(entryPoint);
     return it == counts_.end() ? 0 : it->second;
 }
 
 void FaultTable::ResetCounts() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     counts_.clear();
 }
 

@@ -23,7 +23,7 @@ uint64_t CallJournal::Record(const std::string& call, Json arguments) {
     entry["call"] = call;
     entry["thread"] = system::CurrentThreadId();
     entry["args"] = std::move(arguments);
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     uint64_t sequence = nextSequence_++;
     entry["seq"] = sequence;
     entries_.push_back(std::move(entry));
@@ -31,17 +31,17 @@ uint64_t CallJournal::Record(const std::string& call, Json arguments) {
 }
 
 void CallJournal::Clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     entries_.clear();
 }
 
 std::vector<Json> CallJournal::Entries() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     return entries_;
 }
 
 std::vector<Json> CallJournal::Entries(const std::string& call) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     std::vector<Json> selected;
     for (const Json& entry : entries_)
         if (entry["call"] == call) selected.push_back(entry);
@@ -49,7 +49,7 @@ std::vector<Json> CallJournal::Entries(const std::string& call) const {
 }
 
 std::size_t CallJournal::Count(const std::string& call) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     std::size_t count = 0;
     for (const Json& entry : entries_)
         if (entry["call"] == call) ++count;
@@ -57,12 +57,12 @@ std::size_t CallJournal::Count(const std::string& call) const {
 }
 
 std::string CallJournal::ToJson() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     return Json(entries_).dump();
 }
 
 std::string CallJournal::ToText() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     std::string text;
     for (const Json& entry : entries_) {
         text += std::to_string(entry["seq"].get<uint64_t>()) + " " + entry["call"].get<std::string>() + " " +

@@ -1,9 +1,11 @@
 // scenario.cpp - loading a simulator's scenario from a JSON file or text.
 #include "sim_common/scenario.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "sim_common/scenario_schema.h"
 #include "sim_common/system.h"
 
 namespace zorv::sim {
@@ -12,9 +14,34 @@ std::string ReadEnvironment(const char* name) { return system::ReadEnvironment(n
 
 ScenarioStore::ScenarioStore(const char* environmentVariable) : variable_(environmentVariable) {}
 
+void ScenarioStore::SetSchema(const std::string& library, Json schema) {
+    std::lock_guard<Mutex> lock(mutex_);
+    library_ = library;
+    schema_ = std::move(schema);
+}
+
+namespace {
+
+// The document of a JSON text (comments allowed), or the parser's reason for refusing it.
+bool ParseDocument(const std::string& text, Json* document, std::string* error) {
+    try {
+        *document = Json::parse(text, nullptr, true, true);
+    } catch (const nlohmann::json::parse_error& failure) {
+        *error = failure.what();
+        return false;
+    }
+    if (!document->is_object()) {
+        *error = "the document is not a JSON object";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void ScenarioStore::EnsureLoaded() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         if (loaded_) return;
     }
     Reload();
@@ -22,7 +49,7 @@ void ScenarioStore::EnsureLoaded() {
 
 Json ScenarioStore::Snapshot() {
     EnsureLoaded();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     return document_;
 }
 
@@ -34,26 +61,40 @@ bool ScenarioStore::Reload() {
 
 bool ScenarioStore::LoadFile(const std::string& path) {
     std::ifstream file(system::HostPath(path), std::ios::binary);
-    if (!file) return Fail("cannot open scenario file " + path);
+    if (!file) return Fail("cannot open the scenario file " + path + " (named by " + variable_ + ")");
     std::ostringstream text;
     text << file.rdbuf();
-    Json document = Json::parse(text.str(), nullptr, false, true);
-    if (document.is_discarded() || !document.is_object())
-        return Fail("scenario file " + path + " is not a JSON object");
-    return Install(std::move(document), path);
+    Json document;
+    std::string error;
+    if (!ParseDocument(text.str(), &document, &error)) return Fail("scenario file " + path + ": " + error);
+    return Accept(std::move(document), "scenario file " + path);
 }
 
 bool ScenarioStore::LoadText(const std::string& text) {
-    Json document = Json::parse(text, nullptr, false, true);
-    if (document.is_discarded() || !document.is_object()) return Fail("scenario text is not a JSON object");
-    return Install(std::move(document), "(text)");
+    Json document;
+    std::string error;
+    if (!ParseDocument(text, &document, &error)) return Fail("scenario text: " + error);
+    return Accept(std::move(document), "scenario text");
+}
+
+bool ScenarioStore::Accept(Json document, const std::string& origin) {
+    Json schema;
+    {
+        std::lock_guard<Mutex> lock(mutex_);
+        schema = schema_;
+    }
+    if (!schema.is_null()) {
+        std::string misfit = CheckScenario(document, schema);
+        if (!misfit.empty()) return Fail(origin + ": " + misfit);
+    }
+    return Install(std::move(document), origin);
 }
 
 bool ScenarioStore::Install(Json document, const std::string& origin) {
-    std::lock_guard<std::mutex> serial(loadMutex_);
+    std::lock_guard<Mutex> serial(loadMutex_);
     LoadListener listener;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Mutex> lock(mutex_);
         document_ = document;
         loaded_ = true;
         lastError_.clear();
@@ -65,26 +106,41 @@ bool ScenarioStore::Install(Json document, const std::string& origin) {
 }
 
 bool ScenarioStore::Fail(const std::string& error) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lastError_ = error;
-    // A failed first load still counts as loaded (the empty scenario), so that every entry
-    // point does not retry the file.
-    loaded_ = true;
+    std::string library;
+    {
+        std::lock_guard<Mutex> lock(mutex_);
+        lastError_ = error;
+        // A refused first load still counts as loaded, so that every entry point does not try
+        // the file again and tell the user again.
+        loaded_ = true;
+        library = library_;
+    }
+    // Where the user sees it: the console of the program that loaded the simulator, and the
+    // debugger output for a program without one.
+    std::string message = library + " (simulator): cannot use its scenario: " + error + "\n";
+    std::fputs(message.c_str(), stderr);
+    std::fflush(stderr);
+    system::DebugOutput(message.c_str());
     return false;
 }
 
+std::string ScenarioStore::Error() {
+    EnsureLoaded();
+    return LastError();
+}
+
 std::string ScenarioStore::LastError() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     return lastError_;
 }
 
 uint64_t ScenarioStore::Generation() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     return generation_;
 }
 
 void ScenarioStore::SetLoadListener(LoadListener listener) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     listener_ = std::move(listener);
 }
 

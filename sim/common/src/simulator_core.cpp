@@ -15,6 +15,11 @@ SimulatorCore::SimulatorCore(const char* scenarioVariable, const char* counterNa
     });
 }
 
+void SimulatorCore::SetScenarioRules(const std::string& library, Json schema, long failureCode) {
+    scenario_.SetSchema(library, std::move(schema));
+    failureCode_ = failureCode;
+}
+
 void SimulatorCore::SetLoadHook(std::function<void(const Json&)> hook) { loadHook_ = std::move(hook); }
 void SimulatorCore::SetResetHook(std::function<void()> hook) { resetHook_ = std::move(hook); }
 
@@ -27,10 +32,19 @@ void SimulatorCore::Reset() {
 }
 
 FaultOutcome SimulatorCore::Enter(const std::string& entryPoint, Json arguments) {
-    scenario_.Snapshot();   // the first call of the process loads the scenario (and its faults)
+    // The first call of the process loads the scenario (and its faults).
+    const bool refused = !scenario_.Error().empty();
     FaultOutcome outcome = faults_.OnCall(entryPoint);
     arguments["n"] = outcome.callNumber;
     journal_.Record(entryPoint, std::move(arguments));
+    if (refused) {
+        FaultOutcome failure;
+        failure.fails = true;
+        failure.result = failureCode_;
+        failure.callNumber = outcome.callNumber;
+        failure.scenarioRefused = true;
+        return failure;
+    }
     if (outcome.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(outcome.delayMs));
     return outcome;
 }

@@ -46,6 +46,8 @@ const char* CallerApartment() {
     }
 }
 
+void DebugOutput(const char*) {}
+
 std::string HostPath(const std::string& path) {
     char mapped[4096];
     return zorv::platform::host::MapPath(path.c_str(), mapped, sizeof mapped) ? std::string(mapped) : path;

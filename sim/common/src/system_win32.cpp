@@ -30,6 +30,8 @@ const char* CallerApartment() {
     }
 }
 
+void DebugOutput(const char* text) { ::OutputDebugStringA(text); }
+
 std::string HostPath(const std::string& path) { return path; }
 
 }  // namespace zorv::sim::system

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "sim_common/slim_lock.h"
+
 namespace zorv::sim {
 
 class EventThread {
@@ -41,9 +43,9 @@ public:
 private:
     void Deliver(long eventCode);
 
-    mutable std::mutex callbackMutex_;   // guards callback_
-    std::mutex deliveryMutex_;           // held while a callback runs
-    std::mutex threadsMutex_;            // guards threads_
+    mutable Mutex callbackMutex_;   // guards callback_
+    Mutex deliveryMutex_;           // held while a callback runs
+    Mutex threadsMutex_;            // guards threads_
     Callback callback_;
     std::vector<std::thread> threads_;
     std::atomic<uint32_t> lastThread_{0};

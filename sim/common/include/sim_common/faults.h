@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim_common/slim_lock.h"
+
 namespace zorv::sim {
 
 using Json = nlohmann::json;
@@ -38,6 +40,7 @@ struct FaultOutcome {
     bool nullOut = false;
     unsigned delayMs = 0;         // to sleep before answering
     unsigned callNumber = 0;      // this call's number for the entry point, from 1
+    bool scenarioRefused = false; // fails because the scenario could not be used
 };
 
 class FaultTable {
@@ -56,7 +59,7 @@ public:
     static FaultRule ParseRule(const Json& rule);
 
 private:
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     std::map<std::string, FaultRule> rules_;
     std::map<std::string, unsigned> counts_;
 };

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim_common/slim_lock.h"
+
 namespace zorv::sim {
 
 using Json = nlohmann::json;
@@ -38,7 +40,7 @@ public:
     std::string ToText() const;
 
 private:
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     std::vector<Json> entries_;
     uint64_t nextSequence_ = 1;
 };

@@ -2,7 +2,12 @@
 //
 // The file's path comes from an environment variable that each simulator names; the store
 // reads it lazily on first use, again on Reload(), or from a path or text a test hands over.
-// Every successful load replaces the whole document and tells the load listener. Thread-safe.
+// Every successful load replaces the whole document and tells the load listener. With a
+// schema (scenario_schema.h) a document that names a field the simulator does not know, or
+// gives one a value of the wrong type, is refused like a missing file or broken JSON.
+// A refused load leaves the store unusable (Error() says why) until a load succeeds: the
+// simulator must not quietly play a default machine in place of the one the user described.
+// Each refusal is told on standard error and the debugger output. Thread-safe.
 // Used by the simulators in sim/ (not by the module).
 #ifndef ZORV_SIM_COMMON_SCENARIO_H
 #define ZORV_SIM_COMMON_SCENARIO_H
@@ -13,6 +18,8 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "sim_common/slim_lock.h"
 
 namespace zorv::sim {
 
@@ -25,14 +32,22 @@ public:
     // environmentVariable: the name of the variable that holds the scenario file's path.
     explicit ScenarioStore(const char* environmentVariable);
 
-    // A copy of the current document; loads from the environment on first use. An empty
-    // object when no scenario could be read (LastError() says why).
+    // library: the simulated file's name, for the messages ("TarskApi.dll"); schema: the
+    // fields the simulator knows. Set before the first load.
+    void SetSchema(const std::string& library, Json schema);
+
+    // A copy of the current document; loads from the environment on first use. After a
+    // refused load: the last document that loaded (or the empty object); Error() says why.
     Json Snapshot();
     // Reads the environment variable again and loads that file; with the variable unset the
-    // scenario becomes the empty object (true). False on a missing or malformed file.
+    // scenario becomes the empty object (true). False on a missing or refused file.
     bool Reload();
     bool LoadFile(const std::string& path);
     bool LoadText(const std::string& text);
+    // Why the scenario cannot be used; empty when it can. Loads from the environment on first
+    // use, so that the answer is about the scenario the entry points would see.
+    std::string Error();
+    // The same without loading: the error of the last load, if any.
     std::string LastError();
     // How many successful loads happened (a simulator may cache what it derived from one).
     uint64_t Generation();
@@ -43,10 +58,13 @@ private:
     void EnsureLoaded();
     bool Install(Json document, const std::string& origin);
     bool Fail(const std::string& error);
+    bool Accept(Json document, const std::string& origin);
 
     std::string variable_;
-    std::mutex loadMutex_;     // serialises loads and the listener
-    std::mutex mutex_;         // guards the fields below
+    std::string library_ = "the simulator";
+    Json schema_;              // null: any object is accepted
+    Mutex loadMutex_;          // serialises loads and the listener
+    Mutex mutex_;              // guards the fields below
     bool loaded_ = false;
     Json document_ = Json::object();
     std::string lastError_;

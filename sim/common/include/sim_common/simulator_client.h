@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/platform.h"
+#include "sim_common/scenario_schema.h"
 
 namespace zorv::sim {
 
@@ -82,6 +83,7 @@ public:
         auto fn = Export<int (*)(const char*)>("LoadScenarioFile");
         return fn ? fn(path) : -2;
     }
+    // Why the simulator cannot use its scenario; empty when it can.
     std::string LastError() const { return ReadText("ReadLastError"); }
     Json Journal() const {
         Json journal = Json::parse(ReadText("ReadJournal"), nullptr, false);

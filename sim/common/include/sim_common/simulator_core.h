@@ -6,6 +6,8 @@
 // state of a fresh load: the journal and the call counts are cleared, the scenario is read
 // again from the environment (or becomes empty), and the reset hook runs; the event callback
 // the module registered stays registered (it is the module's state, not the test's).
+// While the scenario cannot be used (a missing or broken file, a field the simulator does not
+// know or of the wrong type), every entry point fails with the simulator's failure code.
 //
 // ZORV_SIM_DEFINE_CONTROL_EXPORTS(Prefix, core) defines the standard control exports, which
 // only tests look up (the module never does):
@@ -15,7 +17,9 @@
 //   int      <Prefix>LoadScenarioText(const char* json)       0 loaded, -1 failed
 //   unsigned <Prefix>ReadJournal(char* buffer, unsigned size) JSON array of the journal; the
 //                                                             size needed with the NUL
-//   unsigned <Prefix>ReadLastError(char* buffer, unsigned size)   the last scenario error
+//   unsigned <Prefix>ReadLastError(char* buffer, unsigned size)   why the scenario cannot be
+//                                                             used (empty: it can); loads it
+//                                                             first when nothing did yet
 //   int      <Prefix>FireEvent(long code, int wait)           0 delivered (joined when wait is
 //                                                             nonzero), 1 no callback registered
 //   unsigned <Prefix>CallCount(const char* entryPoint)        calls since the last reset
@@ -33,6 +37,7 @@
 #include "sim_common/faults.h"
 #include "sim_common/journal.h"
 #include "sim_common/scenario.h"
+#include "sim_common/scenario_schema.h"
 
 namespace zorv::sim {
 
@@ -48,6 +53,10 @@ public:
     EventThread& Events() { return events_; }
     const std::string& CounterName() const { return counterName_; }
 
+    // library: the simulated file's name for the messages; schema: the scenario fields the
+    // simulator knows (scenario_schema.h); failureCode: what every entry point answers while
+    // the scenario cannot be used. Called once, before the first entry point.
+    void SetScenarioRules(const std::string& library, Json schema, long failureCode);
     // Runs after each successful scenario load, after the faults were taken over.
     void SetLoadHook(std::function<void(const Json& scenario)> hook);
     // Runs at the end of Reset().
@@ -56,7 +65,9 @@ public:
 
     // The common prologue of every entry point: counts the call, journals it with its
     // arguments (and its call number as "n"), sleeps the fault rule's delay, and returns what
-    // the rule says (outcome.fails: return outcome.result instead of doing the work).
+    // the rule says (outcome.fails: return outcome.result instead of doing the work). A call
+    // while the scenario cannot be used is journaled too and fails with the failure code
+    // (outcome.scenarioRefused), without the rule's delay.
     FaultOutcome Enter(const std::string& entryPoint, Json arguments = Json::object());
 
 private:
@@ -65,6 +76,7 @@ private:
     FaultTable faults_;
     EventThread events_;
     std::string counterName_;
+    long failureCode_ = kScenarioFailureCode;
     std::function<void(const Json&)> loadHook_;
     std::function<void()> resetHook_;
 };
@@ -93,7 +105,7 @@ unsigned CopyTextOut(const std::string& text, char* buffer, unsigned size);
         return ::zorv::sim::CopyTextOut((core).Journal().ToJson(), buffer, size);              \
     }                                                                                          \
     ZORV_SIM_EXPORT unsigned Prefix##ReadLastError(char* buffer, unsigned size) {              \
-        return ::zorv::sim::CopyTextOut((core).Scenario().LastError(), buffer, size);          \
+        return ::zorv::sim::CopyTextOut((core).Scenario().Error(), buffer, size);              \
     }                                                                                          \
     ZORV_SIM_EXPORT int Prefix##FireEvent(long code, int wait) {                               \
         return (core).Events().Fire(code, wait != 0) ? 0 : 1;                                  \

@@ -17,6 +17,8 @@ void WriteEnvironment(const char* name, const char* value);
 uint32_t CurrentThreadId();
 // The COM apartment of the calling thread: "mta", "sta", "main_sta", "neutral", "other" or "none".
 const char* CallerApartment();
+// Writes the text to the debugger output (the host build has none: nothing happens).
+void DebugOutput(const char* text);
 // The path under which the system opens `path` (the host build places Windows paths).
 std::string HostPath(const std::string& path);
 

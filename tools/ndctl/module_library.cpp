@@ -1,0 +1,60 @@
+// module_library.cpp - loading ZorvNetDetect.dll and finding its exports.
+#include "module_library.h"
+
+#include <windows.h>
+
+namespace ndctl {
+namespace {
+
+// The GCC names of the three exports (the DLL exports the Microsoft names as well).
+constexpr const char* kGetInstance = "_ZN9netDetect8ELWAWLAN11GetInstanceEv";
+constexpr const char* kFreeInstance = "_ZN9netDetect8ELWAWLAN12FreeInstanceEv";
+constexpr const char* kInitialize = "_ZN9netDetect8ELWAWLAN10InitializeEPFljPjE";
+
+std::string ExeFolder() {
+    char path[MAX_PATH] = {};
+    DWORD length = ::GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string text(path, length < sizeof path ? length : 0);
+    std::size_t slash = text.find_last_of("\\/");
+    return slash == std::string::npos ? text : text.substr(0, slash + 1);
+}
+
+template <typename Fn>
+bool Resolve(HMODULE module, const char* name, Fn* out) {
+    *out = reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+    return *out != nullptr;
+}
+
+}  // namespace
+
+ModuleLibrary LoadModuleLibrary() {
+    ModuleLibrary library;
+    HMODULE module = ::LoadLibraryA(kModuleFileName);
+    if (module == nullptr) {
+        DWORD error = ::GetLastError();
+        if (error == ERROR_MOD_NOT_FOUND) {
+            library.error = std::string("cannot find ") + kModuleFileName + ": put it beside ndctl.exe (" +
+                            ExeFolder() + ") or in a folder on PATH";
+        } else if (error == ERROR_BAD_EXE_FORMAT) {
+            library.error = std::string(kModuleFileName) + " is not a 64-bit Windows DLL";
+        } else {
+            library.error = std::string("cannot load ") + kModuleFileName + " (Windows error " + std::to_string(error) + ")";
+        }
+        return library;
+    }
+    char path[MAX_PATH] = {};
+    DWORD length = ::GetModuleFileNameA(module, path, sizeof path);
+    library.path = length > 0 && length < sizeof path ? path : kModuleFileName;
+    const char* missing = !Resolve(module, kGetInstance, &library.getInstance)     ? "GetInstance"
+                          : !Resolve(module, kFreeInstance, &library.freeInstance) ? "FreeInstance"
+                          : !Resolve(module, kInitialize, &library.initialize)     ? "Initialize"
+                                                                                   : nullptr;
+    if (missing != nullptr) {
+        library.error = library.path + " does not export ELWAWLAN::" + missing + ": not this module, or another version";
+        return library;
+    }
+    library.loaded = true;
+    return library;
+}
+
+}  // namespace ndctl

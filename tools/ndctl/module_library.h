@@ -1,0 +1,34 @@
+// module_library.h - ZorvNetDetect.dll, loaded when a run needs it.
+//
+// ndctl does not import the DLL: a missing or foreign DLL would stop the process before main
+// with the system's own message, and --help would not work without it. The run loads it
+// with the usual search order (ndctl's own folder first, then the system's folders and PATH)
+// and looks up the three exports it calls by name: GetInstance, FreeInstance and Initialize
+// (the virtual operations are reached through the instance). The DLL stays loaded for the rest
+// of the process.
+#ifndef ZORV_TOOLS_NDCTL_MODULE_LIBRARY_H
+#define ZORV_TOOLS_NDCTL_MODULE_LIBRARY_H
+
+#include <string>
+
+#include "netdetect/ELWAWLAN.h"
+
+namespace ndctl {
+
+inline constexpr const char* kModuleFileName = "ZorvNetDetect.dll";
+
+struct ModuleLibrary {
+    bool loaded = false;
+    std::string path;      // where it was found
+    std::string error;     // why it could not be used, naming the file
+    netDetect::ELWAWLAN* (*getInstance)() = nullptr;
+    void (*freeInstance)() = nullptr;
+    // ELWAWLAN::Initialize: a member function, called with the instance as its first argument.
+    long (*initialize)(netDetect::ELWAWLAN* self, netDetect::PowerTestCallback callback) = nullptr;
+};
+
+ModuleLibrary LoadModuleLibrary();
+
+}  // namespace ndctl
+
+#endif
