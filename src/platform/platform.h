@@ -27,6 +27,7 @@ enum class Fault : unsigned {
     RegistryOpen,
     RegistryCreate,
     RegistryRead,
+    RegistryEnumerate,  // the names of a key's values cannot be enumerated
     RegisterEventSource,
     OpenPipe,
     PipeBusy,           // a pipe's first open finds every instance busy (ERROR_PIPE_BUSY)
@@ -197,6 +198,12 @@ constexpr long kErrorFileNotFound = 2;
 // RegGetValueA on an open key with no sub-key. data may be null to ask for the size.
 long RegistryGetValue(RegistryKeyHandle key, const char* valueName, uint32_t restriction,
                       void* data, uint32_t* size);
+// Hands the name of every value of an open key to visit, and returns 0 when each one was seen
+// while the key stayed as it was (the same number of values and last write time before and
+// after). Names longer than 255 characters are passed over. Any other status: the names are
+// not known.
+using RegistryValueNameVisitor = void (*)(void* context, const char* name);
+long RegistryEnumerateValueNames(RegistryKeyHandle key, RegistryValueNameVisitor visit, void* context);
 
 // ---------------------------------------------------------------------------------------------
 // Diagnostics sinks.

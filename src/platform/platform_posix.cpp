@@ -323,6 +323,11 @@ long RegistryGetValue(RegistryKeyHandle key, const char* valueName, uint32_t res
     return registry::GetValue(key, valueName, restriction, data, size);
 }
 
+long RegistryEnumerateValueNames(RegistryKeyHandle key, RegistryValueNameVisitor visit, void* context) {
+    if (ShouldFail(Fault::RegistryEnumerate)) return kErrorAccessDenied;
+    return registry::EnumerateValueNames(key, visit, context);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Diagnostics sinks: kept in memory (sinks_posix.h), standard output for real.
 

@@ -245,6 +245,42 @@ long RegistryGetValue(RegistryKeyHandle key, const char* valueName, uint32_t res
     return status;
 }
 
+namespace {
+struct KeyState {
+    DWORD values = 0;
+    FILETIME lastWrite{};
+    bool operator==(const KeyState& other) const {
+        return values == other.values && lastWrite.dwLowDateTime == other.lastWrite.dwLowDateTime &&
+               lastWrite.dwHighDateTime == other.lastWrite.dwHighDateTime;
+    }
+};
+LONG QueryKeyState(HKEY key, KeyState* state) {
+    return ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &state->values, nullptr,
+                              nullptr, nullptr, &state->lastWrite);
+}
+}  // namespace
+
+long RegistryEnumerateValueNames(RegistryKeyHandle key, RegistryValueNameVisitor visit, void* context) {
+    if (ShouldFail(Fault::RegistryEnumerate)) return ERROR_ACCESS_DENIED;
+    HKEY handle = static_cast<HKEY>(key);
+    KeyState before;
+    if (LONG status = QueryKeyState(handle, &before)) return status;
+    if (before.values == 0) return ERROR_SUCCESS;
+    char name[256];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = sizeof name;
+        LONG status = ::RegEnumValueA(handle, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS) break;
+        if (status == ERROR_MORE_DATA) continue;   // a name longer than the buffer
+        if (status != ERROR_SUCCESS) return status;
+        visit(context, name);
+    }
+    // A value added or deleted meanwhile may have shifted the others past the enumeration.
+    KeyState after;
+    if (LONG status = QueryKeyState(handle, &after)) return status;
+    return after == before ? ERROR_SUCCESS : ERROR_RETRY;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Diagnostics sinks.
 

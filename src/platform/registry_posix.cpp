@@ -17,6 +17,7 @@ constexpr uint32_t kRestrictAny = 0x0000FFFFu;
 constexpr uint32_t kNoExpand = 0x10000000u;   // RRF_NOEXPAND
 
 struct Value {
+    std::string name;   // as written
     uint32_t type = kNone;
     std::vector<unsigned char> bytes;
 };
@@ -153,6 +154,21 @@ long GetValue(RegistryKeyHandle key, const char* valueName, uint32_t restriction
     return 0;
 }
 
+long EnumerateValueNames(RegistryKeyHandle key, RegistryValueNameVisitor visit, void* context) {
+    if (key == nullptr || visit == nullptr) return kErrorInvalidParameter;
+    std::vector<std::string> names;
+    {
+        Store& store = TheStore();
+        std::lock_guard<std::mutex> lock(store.mutex);
+        auto found = store.keys.find(static_cast<OpenKey*>(key)->path);
+        if (found == store.keys.end()) return kErrorKeyDeleted;
+        for (const auto& entry : found->second)
+            if (entry.second.name.size() <= 255) names.push_back(entry.second.name);
+    }
+    for (const std::string& name : names) visit(context, name.c_str());
+    return 0;
+}
+
 bool SetValue(const char* subKey, const char* name, uint32_t type, const void* data, uint32_t bytes) {
     RegistryKeyHandle created = nullptr;
     if (Open(subKey, true, &created) != 0) return false;
@@ -162,6 +178,7 @@ bool SetValue(const char* subKey, const char* name, uint32_t type, const void* d
     auto found = store.keys.find(Normalize(subKey));
     if (found == store.keys.end()) return false;
     Value& value = found->second[Lower(name)];
+    value.name = name != nullptr ? name : "";
     value.type = type;
     const auto* first = static_cast<const unsigned char*>(data);
     value.bytes.assign(first, first + (data != nullptr ? bytes : 0));

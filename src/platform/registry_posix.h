@@ -35,6 +35,10 @@ void Close(RegistryKeyHandle key);
 long GetValue(RegistryKeyHandle key, const char* valueName, uint32_t restriction, void* data,
               uint32_t* size);
 
+// The names of an open key's values, as written (names longer than 255 characters are passed
+// over); visit runs outside the registry's lock. 0, or ERROR_KEY_DELETED.
+long EnumerateValueNames(RegistryKeyHandle key, RegistryValueNameVisitor visit, void* context);
+
 // Writing, for tests (creates missing keys).
 bool SetValue(const char* subKey, const char* name, uint32_t type, const void* data, uint32_t bytes);
 bool DeleteValue(const char* subKey, const char* name);

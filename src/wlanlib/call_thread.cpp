@@ -35,12 +35,17 @@ std::atomic<bool> g_stopInProgress{false};   // written under StopTarskThread's 
 std::atomic<uint32_t> g_waitLimitMs{kTarskCallTimeoutMs};
 std::atomic<uint32_t> g_signalDelayMs{0};
 std::atomic<int> g_liveChannels{0};
+std::atomic<uint32_t> g_withdrawDelayMs{0};
 uint32_t WaitLimitMs() { return g_waitLimitMs.load(); }
 // Widens, for tests, the gap between an answer and its signal.
 void PauseBeforeSignal() {
     if (uint32_t delay = g_signalDelayMs.load()) platform::Sleep(delay);
 }
 void CountChannel(int change) { g_liveChannels.fetch_add(change); }
+// Widens, for tests, the gap between a slot wait's time-out and its withdrawal.
+void PauseBeforeWithdraw() {
+    if (uint32_t delay = g_withdrawDelayMs.load()) platform::Sleep(delay);
+}
 // Widens, for tests, the gap between the exit event and the thread's end.
 std::atomic<uint32_t> g_exitDelayMs{0};
 void PauseAfterExitSignal() {
@@ -50,6 +55,7 @@ void PauseAfterExitSignal() {
 constexpr uint32_t WaitLimitMs() { return kTarskCallTimeoutMs; }
 inline void PauseBeforeSignal() {}
 inline void CountChannel(int) {}
+inline void PauseBeforeWithdraw() {}
 inline void PauseAfterExitSignal() {}
 #endif
 
@@ -74,6 +80,49 @@ private:
     platform::Handle handle_ = nullptr;
 };
 
+// The call semaphore: one place, with a counted fast path in front of the kernel semaphore,
+// so that a caller who finds the place free takes it, and gives it back, without a request to
+// the system. count_ is 1 while the place is free, 0 while it is held, and -n while it is held
+// with n callers waiting in the kernel semaphore (initial count 0, maximum 1), which hands the
+// place from its holder straight to one waiter, in the order in which the system wakes them;
+// a caller arriving meanwhile queues behind them. A waiter gets the place within its own time
+// limit or not at all.
+class CallSemaphore {
+public:
+    bool Create() { return semaphore_.Adopt(platform::CreateSemaphore(0, 1)); }
+
+    // True when the place is now the caller's; false when it did not come free in time.
+    bool Take(uint32_t milliseconds) {
+        if (count_.fetch_sub(1, std::memory_order_acq_rel) > 0) {
+            // Test builds: the fault point of the kernel wait that the free place saved.
+            if (!platform::ShouldFail(platform::Fault::WaitTimeout)) return true;
+            GiveBack();
+            return false;
+        }
+        if (platform::WaitOne(semaphore_.Get(), milliseconds) == platform::WaitResult::Object0) return true;
+        // Out of time, but still counted as waiting: withdraw, unless a give-back has chosen
+        // this caller in the meantime; then its hand-over is on its way through the kernel
+        // semaphore and must be taken, so that it cannot reach a later waiter as well, and is
+        // passed on at once: the caller's time was up.
+        PauseBeforeWithdraw();
+        long now = count_.load(std::memory_order_acquire);
+        while (now < 0) {
+            if (count_.compare_exchange_weak(now, now + 1, std::memory_order_acq_rel)) return false;
+        }
+        while (platform::WaitOne(semaphore_.Get(), platform::kInfinite) != platform::WaitResult::Object0) {
+        }
+        GiveBack();
+        return false;
+    }
+    void GiveBack() {
+        if (count_.fetch_add(1, std::memory_order_acq_rel) < 0) platform::ReleaseSemaphore(semaphore_.Get(), 1);
+    }
+
+private:
+    ChannelHandle semaphore_;
+    std::atomic<long> count_{1};
+};
+
 }  // namespace
 
 class TarskChannel {
@@ -88,7 +137,7 @@ public:
 
     // The semaphore, then the stop, request, result and exit events; false when one fails.
     bool CreateObjects() {
-        return semaphore_.Adopt(platform::CreateSemaphore(1, 1)) && stopEvent_.Adopt(platform::CreateAutoResetEvent()) &&
+        return semaphore_.Create() && stopEvent_.Adopt(platform::CreateAutoResetEvent()) &&
                requestEvent_.Adopt(platform::CreateAutoResetEvent()) &&
                resultEvent_.Adopt(platform::CreateAutoResetEvent()) && exitEvent_.Adopt(platform::CreateAutoResetEvent());
     }
@@ -113,13 +162,13 @@ public:
 
     // Waits at most 10000 ms for the call semaphore: 0, or ND_E_TIMEOUT with its line.
     long TakeCallSemaphore() {
-        if (platform::WaitOne(semaphore_.Get(), WaitLimitMs()) != platform::WaitResult::Object0) {
+        if (!semaphore_.Take(WaitLimitMs())) {
             TraceLog(6, kExecuteName, "BrisenIntf Interface Timeout obtaining Semaphore\n");
             return ND_E_TIMEOUT;
         }
         return 0;
     }
-    void GiveBackCallSemaphore() { platform::ReleaseSemaphore(semaphore_.Get(), 1); }
+    void GiveBackCallSemaphore() { semaphore_.GiveBack(); }
 
     long Perform(const TarskCallRequest* request, uint32_t callId);
 
@@ -151,7 +200,7 @@ private:
 
     // Declared in the order of creation, so that they close in the stop's order: thread, exit,
     // result, request, stop, semaphore.
-    ChannelHandle semaphore_;
+    CallSemaphore semaphore_;
     ChannelHandle stopEvent_;
     ChannelHandle requestEvent_;
     ChannelHandle resultEvent_;
@@ -161,6 +210,9 @@ private:
     std::atomic<bool> callPending_{false};
     std::atomic<ThreadState> state_{ThreadState::kStarting};
     std::atomic<TarskCallBlock*> currentRequest_{nullptr};
+    // Whether the result event may hold a signal that no wait consumed; read and written only
+    // by the holder of the call semaphore, whose hand-over orders it.
+    bool resultSignalMayBeLeft_ = false;
 };
 
 namespace {
@@ -213,6 +265,7 @@ bool TarskChannel::WaitForAnswer(TarskCallBlock& block) {
         uint64_t elapsed = platform::TickCount() - start;
         uint32_t remaining = elapsed >= limit ? 0 : limit - static_cast<uint32_t>(elapsed);
         platform::WaitResult wait = platform::WaitOne(resultEvent_.Get(), remaining);
+        resultSignalMayBeLeft_ = wait != platform::WaitResult::Object0;
         if (block.Answered()) return true;
         if (wait != platform::WaitResult::Object0 || remaining == 0) return false;
     }
@@ -233,8 +286,13 @@ long TarskChannel::Perform(const TarskCallRequest* request, uint32_t callId) {
         return ND_E_OUT_OF_MEMORY;
     }
     // The result event is cleared before the request is published, so that a cancellation of
-    // this very request cannot be wiped out.
-    platform::ResetEvent(resultEvent_.Get());
+    // this very request cannot be wiped out; only when the last caller's wait may have left a
+    // signal there (it ended without consuming one). The wait below ignores a signal of an
+    // earlier request in any case: the clear only spares it a needless wake.
+    if (resultSignalMayBeLeft_) {
+        platform::ResetEvent(resultEvent_.Get());
+        resultSignalMayBeLeft_ = false;
+    }
     if (TarskCallBlock* replaced = currentRequest_.exchange(block)) replaced->Release();
     callPending_.store(true);
     platform::SetEvent(requestEvent_.Get());
@@ -478,6 +536,7 @@ uint32_t testing::TarskCallCounter() {
 }
 void testing::SetTarskWaitLimitMs(uint32_t milliseconds) { g_waitLimitMs.store(milliseconds); }
 void testing::SetTarskAnswerSignalDelayMs(uint32_t milliseconds) { g_signalDelayMs.store(milliseconds); }
+void testing::SetTarskSlotWithdrawDelayMs(uint32_t milliseconds) { g_withdrawDelayMs.store(milliseconds); }
 void testing::SetTarskExitSignalDelayMs(uint32_t milliseconds) { g_exitDelayMs.store(milliseconds); }
 bool testing::TarskCallPending() {
     std::shared_ptr<TarskChannel> channel = CurrentChannel();

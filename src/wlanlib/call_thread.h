@@ -140,6 +140,9 @@ void SetTarskWaitLimitMs(uint32_t milliseconds);
 // Makes the call thread pause this long between answering a request and signalling the
 // answer (0: no pause), so that tests can put a caller's time-out inside that gap.
 void SetTarskAnswerSignalDelayMs(uint32_t milliseconds);
+// Makes a caller whose wait for the call slot timed out pause this long before it withdraws
+// (0: no pause), so that tests can put a hand-over of the slot inside that gap.
+void SetTarskSlotWithdrawDelayMs(uint32_t milliseconds);
 // Makes the call thread pause this long after signalling its exit event, before it returns
 // (0: no pause), so that tests can see whether a stop waits for the thread's end.
 void SetTarskExitSignalDelayMs(uint32_t milliseconds);

@@ -377,6 +377,7 @@ constexpr FaultKind kFaults[] = {
     {Fault::RegistryOpen, "RegistryOpen"},
     {Fault::RegistryCreate, "RegistryCreate"},
     {Fault::RegistryRead, "RegistryRead"},
+    {Fault::RegistryEnumerate, "RegistryEnumerate"},
     {Fault::LoadLibrary, "LoadLibrary"},
     {Fault::ComInitialize, "ComInitialize"},
     {Fault::WaitAny, "WaitAny"},

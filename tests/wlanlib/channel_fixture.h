@@ -32,6 +32,7 @@ protected:
         EXPECT_TRUE(netDetect::testing::ResetTarskChannel(60000));
         netDetect::testing::SetTarskWaitLimitMs(netDetect::kTarskCallTimeoutMs);
         netDetect::testing::SetTarskAnswerSignalDelayMs(0);
+        netDetect::testing::SetTarskSlotWithdrawDelayMs(0);
         EXPECT_EQ(netDetect::testing::LiveTarskChannels(), 0) << "a channel's handles were not closed";
         EXPECT_EQ(netDetect::testing::LiveTarskCallBlocks(), 0) << "a call block was not freed";
     }

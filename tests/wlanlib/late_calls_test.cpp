@@ -256,6 +256,38 @@ TEST_F(LateCallTest, ACallSlotNotFreeInTimeGivesTheTimeoutAndTheCallsOwnLine) {
     EXPECT_EQ(Sim().CallCount("GetRadioState"), 0u);
 }
 
+// A waiter whose time ran out just as the holder handed it the slot: the hand-over is taken
+// and passed on, so the waiter answers ND_E_TIMEOUT and the slot is one place afterwards (free
+// at once, and held by one caller, it keeps out the next).
+TEST_F(LateCallTest, ASlotHandedToAWaiterWhoseTimeRanOutIsPassedOnAndStaysOnePlace) {
+    netDetect::testing::SetTarskWaitLimitMs(100);
+    netDetect::testing::SetTarskSlotWithdrawDelayMs(400);
+    StartLoaded();
+    netDetect::TarskCallSlot slot;
+    ASSERT_EQ(netDetect::AcquireTarskCallSlot(slot), 0);
+    std::thread waiter([] {
+        netDetect::TarskCallSlot late;
+        EXPECT_EQ(netDetect::AcquireTarskCallSlot(late), ND_E_TIMEOUT);
+        EXPECT_FALSE(late.Held());
+    });
+    zp::Sleep(250);      // the waiter has timed out and not yet withdrawn
+    slot.GiveBack();     // ... and is handed the slot
+    waiter.join();
+    netDetect::testing::SetTarskSlotWithdrawDelayMs(0);
+
+    netDetect::TarskCallSlot first;
+    ASSERT_EQ(netDetect::AcquireTarskCallSlot(first), 0);
+    std::thread second([] {
+        netDetect::TarskCallSlot other;
+        EXPECT_EQ(netDetect::AcquireTarskCallSlot(other), ND_E_TIMEOUT);   // no place left over
+    });
+    second.join();
+    first.GiveBack();
+    uint32_t radio = 0;
+    EXPECT_EQ(bi::GetRadioState(1, &radio), 0);
+    EXPECT_EQ(radio, 1u);
+}
+
 // After a stop that saw its thread end, callers still inside a call keep the old channel's
 // objects open and end at once (one holding the slot publishes after the thread left, one waits
 // for the slot), while a new start does not wait for them.
