@@ -1,5 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test under Wine. Does all set-up on a fresh Debian machine.
+# Then the host build (Linux, clang): the portable tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer with each fuzz target for ZORV_FUZZ_SECONDS (default 15), and under
+# ThreadSanitizer; ZORV_HOST_REPEAT (default 1) runs the host tests that many times.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -47,10 +50,24 @@ run_tests mingw "$@"
 # The whole suite (no test selection given) also builds the module, the simulators and the
 # tests of its exception machinery with clang for the MinGW target and runs those tests: the
 # guarded calls must not rest on one compiler's code generation.
+selected=no
 for argument in "$@"; do
-  case $argument in -R|-E|-L|-LE|--tests-regex|--exclude-regex|--label-regex|--label-exclude) exit 0 ;; esac
+  case $argument in -R|-E|-L|-LE|--tests-regex|--exclude-regex|--label-regex|--label-exclude) selected=yes ;; esac
 done
-echo "== the module and its guarded-call tests built by clang:"
-cmake --preset mingw-clang >/dev/null
-cmake --build --preset mingw-clang --target ZorvNetDetect sim_tarsk sim_brcm ms_agent platform_test close_handle_test
-run_tests mingw-clang -R '^(platform_test|close_handle_test|msabi_.*)$' "$@"
+if [ $selected = no ]; then
+  echo "== the module and its guarded-call tests built by clang:"
+  cmake --preset mingw-clang >/dev/null
+  cmake --build --preset mingw-clang --target ZorvNetDetect sim_tarsk sim_brcm ms_agent platform_test close_handle_test
+  run_tests mingw-clang -R '^(platform_test|close_handle_test|msabi_.*)$' "$@"
+fi
+
+# The host build, with the same test selection: no Wine, so no rerun; every sanitizer report
+# fails its test.
+status=0
+for preset in host host-tsan; do
+  echo "== host build: $preset"
+  cmake --preset "$preset" -DZORV_FUZZ_SECONDS="${ZORV_FUZZ_SECONDS:-15}" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset" --repeat until-fail:"${ZORV_HOST_REPEAT:-1}" "$@" || status=1
+done
+exit $status

@@ -8,19 +8,30 @@
 // BrcmSimFireEvent, reach the registered callback on a thread of the simulator's own.
 //
 // Records are read and written by byte offset, independently of the module's own record
-// declarations, so that a wrong layout in the module shows up in the tests.
+// declarations, so that a wrong layout in the module shows up in the tests. The entry points
+// still take pointers to the records' (incomplete) types, so that each has exactly the function
+// type through which the module calls it.
 // Built once whole and once without each entry point (ZORV_SIM_OMIT_<name>).
-#include <windows.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/static_runtime.h"
 #include "sim_common/microsoft_throw.h"
 #include "sim_common/simulator_core.h"
+
+namespace netDetect {
+struct BrcmAdapterList;
+struct BrcmAdapterFeatures;
+struct BrcmNetDetectParams;
+struct BrcmWakeData;
+struct BrcmCallbackRegistration;
+struct BrcmEventData;
+}  // namespace netDetect
 
 namespace {
 
@@ -60,10 +71,30 @@ constexpr uint32_t kFeaturesReadBytes = 16; // what the simulator reads and writ
 constexpr long kUnknownHandle = 87;         // our answer for a handle the scenario does not know
 constexpr long kNotRegistered = 1168;       // our answer to a deregistration with nothing registered
 
-using EventCallbackFn = void (*)(const void* eventData, void* context);
+using EventCallbackFn = void (*)(const netDetect::BrcmEventData* eventData, void* context);
 
 std::atomic<int> g_initialized{0};          // D3OPSInitialize calls not yet matched by Uninitialize
 std::atomic<EventCallbackFn> g_callback{nullptr};
+
+// The raw bytes that D3OPSGetAdapterList writes in place of the scenario's adapters, when a test
+// hands them over (BrcmSimSetRawAdapterList); copied as far as the caller's buffer reaches.
+zs::Mutex g_rawListMutex;
+std::optional<std::vector<unsigned char>> g_rawList;
+
+[[maybe_unused]] std::optional<std::vector<unsigned char>> RawList() {
+    std::lock_guard<zs::Mutex> lock(g_rawListMutex);
+    return g_rawList;
+}
+
+// A reset forgets the raw list, as it forgets the journal and the call counts.
+struct ResetWiring {
+    ResetWiring() {
+        g_core.SetResetHook([] {
+            std::lock_guard<zs::Mutex> lock(g_rawListMutex);
+            g_rawList.reset();
+        });
+    }
+} g_resetWiring;
 
 void PutU32(void* base, std::size_t offset, uint32_t value) {
     std::memcpy(static_cast<unsigned char*>(base) + offset, &value, 4);
@@ -149,25 +180,28 @@ zs::FaultOutcome Begin(const char* entryPoint, zs::Json arguments = zs::Json::ob
     PutU32(event, 0, 0x10000);
     PutU32(event, 12, static_cast<uint32_t>(code));
     g_core.Journal().Record("event", {{"code", code}, {"event", zs::HexBytes(event, sizeof event)}});
-    callback(event, context);
+    callback(reinterpret_cast<const netDetect::BrcmEventData*>(event), context);
 }
 
 }  // namespace
 
 ZORV_SIM_DEFINE_CONTROL_EXPORTS(BrcmSim, g_core)
 
+// The raw bytes of the next adapter lists (null: the scenario's adapters again); a reset clears them.
+ZORV_SIM_EXPORT int BrcmSimSetRawAdapterList(const void* bytes, unsigned size) {
+    std::lock_guard<zs::Mutex> lock(g_rawListMutex);
+    if (bytes == nullptr) {
+        g_rawList.reset();
+    } else {
+        g_rawList.emplace(static_cast<const unsigned char*>(bytes), static_cast<const unsigned char*>(bytes) + size);
+    }
+    return 0;
+}
+
 // 1 while D3OPSInitialize was called more often than D3OPSUninitialize.
 ZORV_SIM_EXPORT int BrcmSimInitialized() { return g_initialized.load() > 0 ? 1 : 0; }
 // 1 while an event callback is registered.
 ZORV_SIM_EXPORT int BrcmSimCallbackRegistered() { return g_core.Events().HasCallback() ? 1 : 0; }
-
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
-    if (reason == DLL_PROCESS_ATTACH) zs::RecordProcessAttach("ZORV_BRCM_SIM");
-    if (reason == DLL_PROCESS_DETACH) zs::RecordProcessDetach("ZORV_BRCM_SIM");
-    // Unloaded, not the end of the process: give back the static runtime's memory.
-    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) zorv::platform::ReleaseStaticRuntime();
-    return TRUE;
-}
 
 #ifndef ZORV_SIM_OMIT_D3OPSGetAPIVersion
 // Writes the scenario's "api_version" (default 0x10000) when given a place for it.
@@ -201,22 +235,27 @@ ZORV_SIM_EXPORT long D3OPSUninitialize() {
 #ifndef ZORV_SIM_OMIT_D3OPSGetAdapterList
 // Fills as many entries as the buffer size allows; offset 4 gets the scenario's "count"
 // (default: the number of adapters), which may exceed what was written.
-ZORV_SIM_EXPORT long D3OPSGetAdapterList(void* list, uint32_t* size) {
+ZORV_SIM_EXPORT long D3OPSGetAdapterList(netDetect::BrcmAdapterList* list, uint32_t* size) {
     uint32_t bytes = size != nullptr ? *size : 0;
     zs::FaultOutcome fault = Begin(
         "D3OPSGetAdapterList",
         {{"head", zs::HexBytes(list, list != nullptr ? kHeadBytes : 0)}, {"size", size != nullptr ? zs::Json(bytes) : zs::Json()}});
     if (fault.fails) return fault.result;
     zs::Json scenario = g_core.Scenario().Snapshot();
-    long answer = zs::Field<long>(scenario, "adapter_list_result", 0);
+    // A 32-bit code, also when the scenario writes it unsigned (0x80004005 as 2147500037).
+    long answer = static_cast<long>(static_cast<int32_t>(zs::Field<int64_t>(scenario, "adapter_list_result", 0)));
     if (fault.nullOut || list == nullptr || bytes < kHeadBytes) return answer;
     zs::Json adapters = Adapters(scenario);
     if (answer != 0) {
         PutU32(list, 4, 0);
         return answer;
     }
+    if (std::optional<std::vector<unsigned char>> raw = RawList()) {
+        std::memcpy(list, raw->data(), raw->size() < bytes ? raw->size() : bytes);
+        return 0;
+    }
     std::size_t room = (bytes - kHeadBytes) / kEntryBytes;
-    auto* base = static_cast<unsigned char*>(list);
+    auto* base = reinterpret_cast<unsigned char*>(list);
     for (std::size_t i = 0; i < adapters.size() && i < room; ++i)
         WriteEntry(base + kHeadBytes + i * kEntryBytes, adapters[i], i);
     PutU32(list, 4, zs::Field<uint32_t>(scenario, "count", static_cast<uint32_t>(adapters.size())));
@@ -226,7 +265,7 @@ ZORV_SIM_EXPORT long D3OPSGetAdapterList(void* list, uint32_t* size) {
 
 #ifndef ZORV_SIM_OMIT_D3OPSGetAdapterFeaturesEx
 // Offset 12 gets the adapter's "net_detect" (default 1).
-ZORV_SIM_EXPORT long D3OPSGetAdapterFeaturesEx(uint32_t handle, void* features) {
+ZORV_SIM_EXPORT long D3OPSGetAdapterFeaturesEx(uint32_t handle, netDetect::BrcmAdapterFeatures* features) {
     zs::FaultOutcome fault = Begin(
         "D3OPSGetAdapterFeaturesEx",
         {{"handle", handle}, {"features", zs::HexBytes(features, features != nullptr ? kFeaturesReadBytes : 0)}});
@@ -239,7 +278,7 @@ ZORV_SIM_EXPORT long D3OPSGetAdapterFeaturesEx(uint32_t handle, void* features) 
 #endif
 
 #ifndef ZORV_SIM_OMIT_D3OPSWifiSetNetDetectState
-ZORV_SIM_EXPORT long D3OPSWifiSetNetDetectState(uint32_t handle, uint32_t enable, void* params) {
+ZORV_SIM_EXPORT long D3OPSWifiSetNetDetectState(uint32_t handle, uint32_t enable, netDetect::BrcmNetDetectParams* params) {
     zs::FaultOutcome fault = Begin(
         "D3OPSWifiSetNetDetectState",
         {{"handle", handle}, {"enable", enable}, {"params", zs::HexBytes(params, params != nullptr ? 20 : 0)}});
@@ -250,7 +289,7 @@ ZORV_SIM_EXPORT long D3OPSWifiSetNetDetectState(uint32_t handle, uint32_t enable
 
 #ifndef ZORV_SIM_OMIT_D3OPSWifiQueryWakeData
 // Offset 4 gets the scenario's "wake_code" (default 0).
-ZORV_SIM_EXPORT long D3OPSWifiQueryWakeData(uint32_t handle, void* wakeData) {
+ZORV_SIM_EXPORT long D3OPSWifiQueryWakeData(uint32_t handle, netDetect::BrcmWakeData* wakeData) {
     zs::FaultOutcome fault = Begin(
         "D3OPSWifiQueryWakeData",
         {{"handle", handle}, {"wake_data", zs::HexBytes(wakeData, wakeData != nullptr ? 16 : 0)}});
@@ -267,15 +306,15 @@ ZORV_SIM_EXPORT long D3OPSWifiQueryWakeData(uint32_t handle, void* wakeData) {
 // earlier registration. The scenario's "event_on_register" (an event code) is delivered at
 // once, on the caller's thread, before the call returns, as a library may report an adapter
 // that is already bound.
-ZORV_SIM_EXPORT long D3OPSRegisterCallback(void* registration) {
+ZORV_SIM_EXPORT long D3OPSRegisterCallback(netDetect::BrcmCallbackRegistration* registration) {
     zs::FaultOutcome fault = Begin(
         "D3OPSRegisterCallback", {{"registration", zs::HexBytes(registration, registration != nullptr ? 24 : 0)}});
     if (fault.fails) return fault.result;
     if (registration == nullptr) return kUnknownHandle;
     EventCallbackFn callback;
     void* context;
-    std::memcpy(&callback, static_cast<unsigned char*>(registration) + 8, sizeof callback);
-    std::memcpy(&context, static_cast<unsigned char*>(registration) + 16, sizeof context);
+    std::memcpy(&callback, reinterpret_cast<unsigned char*>(registration) + 8, sizeof callback);
+    std::memcpy(&context, reinterpret_cast<unsigned char*>(registration) + 16, sizeof context);
     if (callback == nullptr) return kUnknownHandle;
     g_callback = callback;
     g_core.Events().SetCallback([callback, context](long code) { DeliverEvent(callback, context, code); });
@@ -288,13 +327,13 @@ ZORV_SIM_EXPORT long D3OPSRegisterCallback(void* registration) {
 
 #ifndef ZORV_SIM_OMIT_D3OPSDeregisterCallback
 // Removes the registration of this callback; waits for a delivery in progress.
-ZORV_SIM_EXPORT long D3OPSDeregisterCallback(void* callback) {
+ZORV_SIM_EXPORT long D3OPSDeregisterCallback(EventCallbackFn callback) {
     // The address in the byte form of the registration record's offset 8.
     zs::FaultOutcome fault =
         Begin("D3OPSDeregisterCallback", {{"callback", zs::HexBytes(&callback, sizeof callback)}});
     if (fault.fails) return fault.result;
     EventCallbackFn registered = g_callback.load();
-    if (registered == nullptr || reinterpret_cast<void*>(registered) != callback) return kNotRegistered;
+    if (registered == nullptr || registered != callback) return kNotRegistered;
     g_core.Events().ClearCallback();
     g_callback = nullptr;
     return 0;

@@ -4,14 +4,12 @@
 // ZORV_SIM_OMIT_<entry point> to leave one export out, or ZORV_SIM_OMIT_RemoteWake to leave
 // out the four Remote Wake entry points together, so that the loader's missing-entry paths
 // can be tested against a library that really lacks them.
-#include <windows.h>
-
-#include "platform/static_runtime.h"
+#include "platform/portability.h"
 #include "tarsk_sim.h"
 
 namespace ts = zorv::tarsksim;
 
-#define TARSK_EXPORT extern "C" __declspec(dllexport)
+#define TARSK_EXPORT ZORV_DLL_EXPORT
 
 #ifndef ZORV_SIM_OMIT_WifiSetNetDetectState
 TARSK_EXPORT long WifiSetNetDetectState(uint32_t adapter, uint32_t state, void* header,
@@ -97,11 +95,3 @@ TARSK_EXPORT long WifiSetRemoteWakeArpOffload(uint32_t adapter, void* header, vo
     return ts::WifiSetRemoteWakeArpOffload(adapter, header, info);
 }
 #endif
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
-    if (reason == DLL_PROCESS_ATTACH) ts::OnProcessAttach();
-    if (reason == DLL_PROCESS_DETACH) ts::OnProcessDetach();
-    // Unloaded, not the end of the process: give back the static runtime's memory.
-    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) zorv::platform::ReleaseStaticRuntime();
-    return TRUE;
-}

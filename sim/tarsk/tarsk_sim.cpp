@@ -9,11 +9,12 @@
 // already freed) and a DeregisterHalvexCallback of a function that is not registered. The two
 // support queries answer 0 for an unknown adapter. Lists and wake data are allocated with
 // malloc and tracked until they come back through FreeListMemory; Reset() starts a new count,
-// and a later free of memory handed out before it is accepted without being counted.
+// and a later free of memory handed out before it is accepted without being counted. A list or
+// wake data is allocated with exactly the bytes it claims (the entries of its Count, the packet
+// of its PacketLength), so that a read past them is a read past the allocation. Instead of the
+// scenario's model, a test may hand over the raw bytes of the next lists, wake data and TCP/IP
+// records (TarskSimSetRawRecord): they are then allocated, or copied, exactly as given.
 #include "tarsk_sim.h"
-
-#include <windows.h>
-#include <objbase.h>
 
 #include <chrono>
 #include <cstdio>
@@ -28,6 +29,7 @@
 
 #include "sim_common/microsoft_throw.h"
 #include "sim_common/simulator_core.h"
+#include "sim_common/system.h"
 #include "tarsk_model.h"
 
 namespace zorv::tarsksim {
@@ -135,6 +137,54 @@ private:
 };
 Allocations g_allocations;
 
+// ---- raw records a test hands over in place of the model's ----
+class RawRecords {
+public:
+    // kind "list", "wake" or "tcpip"; null bytes go back to the model. False for another kind.
+    bool Set(const char* kind, const void* bytes, std::size_t size) {
+        std::optional<std::vector<uint8_t>>* slot = Slot(kind);
+        if (slot == nullptr) return false;
+        std::lock_guard<Mutex> lock(mutex_);
+        if (bytes == nullptr) {
+            slot->reset();
+        } else {
+            const auto* first = static_cast<const uint8_t*>(bytes);
+            slot->emplace(first, first + size);
+        }
+        return true;
+    }
+    std::optional<std::vector<uint8_t>> Get(const char* kind) {
+        std::optional<std::vector<uint8_t>>* slot = Slot(kind);
+        std::lock_guard<Mutex> lock(mutex_);
+        return slot != nullptr ? *slot : std::nullopt;
+    }
+    void Clear() {
+        std::lock_guard<Mutex> lock(mutex_);
+        list_.reset();
+        wake_.reset();
+        tcpip_.reset();
+    }
+
+private:
+    std::optional<std::vector<uint8_t>>* Slot(const char* kind) {
+        if (kind == nullptr) return nullptr;
+        if (std::strcmp(kind, "list") == 0) return &list_;
+        if (std::strcmp(kind, "wake") == 0) return &wake_;
+        if (std::strcmp(kind, "tcpip") == 0) return &tcpip_;
+        return nullptr;
+    }
+    Mutex mutex_;
+    std::optional<std::vector<uint8_t>> list_, wake_, tcpip_;
+};
+RawRecords g_raw;
+
+// A record the library allocates with exactly these bytes.
+void* AllocateRaw(const std::vector<uint8_t>& bytes, Kind kind) {
+    void* memory = g_allocations.Allocate(bytes.empty() ? 1 : bytes.size(), kind);
+    if (memory != nullptr && !bytes.empty()) std::memcpy(memory, bytes.data(), bytes.size());
+    return memory;
+}
+
 // ---- calls held inside the library until a test lets them go ----
 class HoldGate {
 public:
@@ -172,18 +222,7 @@ private:
 HoldGate g_holds;
 
 // The COM apartment of the calling thread, as the journal names it.
-const char* ApartmentOfCaller() {
-    APTTYPE type;
-    APTTYPEQUALIFIER qualifier;
-    if (FAILED(::CoGetApartmentType(&type, &qualifier))) return "none";
-    switch (type) {
-        case APTTYPE_MTA: return "mta";
-        case APTTYPE_STA: return "sta";
-        case APTTYPE_MAINSTA: return "main_sta";
-        case APTTYPE_NA: return "neutral";
-        default: return "other";
-    }
-}
+const char* ApartmentOfCaller() { return zorv::sim::system::CallerApartment(); }
 
 // ---- the registered event callback ----
 Mutex g_callbackMutex;
@@ -209,6 +248,7 @@ struct Wiring {
                 g_adapterCalls.clear();
             }
             g_holds.ReleaseAll();
+            g_raw.Clear();
         });
     }
 } g_wiring;
@@ -353,14 +393,19 @@ long WifiGetAdapterList(void* header, void** list) {
     if (fault.fails) return fault.result;
     if (fault.nullOut) return 0;
     if (list == nullptr) return kInvalidParameter;
+    if (std::optional<std::vector<uint8_t>> raw = g_raw.Get("list")) {
+        void* result = AllocateRaw(*raw, Kind::List);
+        if (result == nullptr) return 8;
+        *list = result;
+        return 0;
+    }
     std::shared_ptr<const Model> model = CurrentModel();
     uint32_t count = model->listCount ? *model->listCount : static_cast<uint32_t>(model->adapters.size());
     if (model->emptyListWindow && InWindow(*model->emptyListWindow, fault.callNumber)) count = 0;
-    std::size_t entries = count > model->adapters.size() ? count : model->adapters.size();
-    void* result = g_allocations.Allocate(layout::kListEntries + entries * layout::kEntryBytes, Kind::List);
+    void* result = g_allocations.Allocate(layout::kListEntries + std::size_t{count} * layout::kEntryBytes, Kind::List);
     if (result == nullptr) return 8;
     Store<uint32_t>(result, layout::kListCount, count);
-    for (std::size_t i = 0; i < model->adapters.size(); ++i) {
+    for (std::size_t i = 0; i < model->adapters.size() && i < count; ++i) {
         std::size_t entry = layout::kListEntries + i * layout::kEntryBytes;
         Store<uint32_t>(result, entry + layout::kEntryAdapterId, model->adapters[i].id);
         Store<uint32_t>(result, entry + layout::kEntryAdapterType, model->adapters[i].type);
@@ -420,18 +465,20 @@ long WifiQueryWakeData(uint32_t adapterId, void* header, void** wakeData) {
     AddHeader(args, header);
     args["out_null"] = wakeData == nullptr;
     return Serve("WifiQueryWakeData", std::move(args), adapterId, wakeData, [&](const AdapterModel& adapter) {
+        if (std::optional<std::vector<uint8_t>> raw = g_raw.Get("wake")) {
+            if (void* data = AllocateRaw(*raw, Kind::WakeData)) *wakeData = data;
+            return;
+        }
         const WakeModel& wake = CurrentModel()->WakeOf(adapter);
         uint32_t length = wake.packetLength ? *wake.packetLength : static_cast<uint32_t>(wake.packet.size());
-        std::size_t room = length > wake.packet.size() ? length : wake.packet.size();
-        void* data = g_allocations.Allocate(layout::kWakePacket + room, Kind::WakeData);
+        void* data = g_allocations.Allocate(layout::kWakePacket + length, Kind::WakeData);
         if (data == nullptr) return;
         Store<uint32_t>(data, layout::kWakeCode, wake.code);
         Store<uint32_t>(data, layout::kWakeSize1, wake.size1);
         Store<uint32_t>(data, layout::kWakeSize2, wake.size2);
         Store<uint32_t>(data, layout::kWakePacketLength, length);
-        if (!wake.packet.empty()) {
-            std::memcpy(static_cast<unsigned char*>(data) + layout::kWakePacket, wake.packet.data(), wake.packet.size());
-        }
+        const std::size_t copied = length < wake.packet.size() ? length : wake.packet.size();
+        if (copied > 0) std::memcpy(static_cast<unsigned char*>(data) + layout::kWakePacket, wake.packet.data(), copied);
         *wakeData = data;
     });
 }
@@ -483,6 +530,10 @@ long DeregisterHalvexCallback(EventCallback callback) {
 long WifiGetTcpipConfigInfo(uint32_t adapterId, void* header, void* info) {
     Json args = RecordCallArgs(adapterId, header, info, layout::kTcpipBytes);
     return Serve("WifiGetTcpipConfigInfo", std::move(args), adapterId, info, [&](const AdapterModel& adapter) {
+        if (std::optional<std::vector<uint8_t>> raw = g_raw.Get("tcpip")) {
+            std::memcpy(info, raw->data(), raw->size() < layout::kTcpipBytes ? raw->size() : layout::kTcpipBytes);
+            return;
+        }
         Store<uint32_t>(info, layout::kIpInfoValue, adapter.ipInfo);
         CopyText(info, layout::kIpAddressText, layout::kIpAddressTextBytes, adapter.ip);
         CopyText(info, layout::kGatewayText, layout::kGatewayTextBytes, adapter.gateway);
@@ -557,8 +608,6 @@ long UninitializeTarskApi() {
     return fault.fails ? fault.result : 0;
 }
 
-void OnProcessAttach() { zorv::sim::RecordProcessAttach(g_core.CounterName().c_str()); }
-void OnProcessDetach() { zorv::sim::RecordProcessDetach(g_core.CounterName().c_str()); }
 
 }  // namespace zorv::tarsksim
 
@@ -572,6 +621,11 @@ ZORV_SIM_DEFINE_CONTROL_EXPORTS(TarskSim, g_core)
 // Lists and wake data handed out since the last reset and not yet given back; kind "list",
 // "wake" or null for both.
 ZORV_SIM_EXPORT unsigned TarskSimOutstanding(const char* kind) { return g_allocations.Outstanding(kind); }
+// The raw bytes of the next records of `kind` ("list", "wake" or "tcpip"), in place of the
+// scenario's model, until a reset or a call with null bytes: 0, or -1 for another kind.
+ZORV_SIM_EXPORT int TarskSimSetRawRecord(const char* kind, const void* bytes, unsigned size) {
+    return zorv::tarsksim::g_raw.Set(kind, bytes, size) ? 0 : -1;
+}
 // Lists and wake data handed out since the last reset.
 ZORV_SIM_EXPORT unsigned TarskSimHandedOut() { return g_allocations.HandedOut(); }
 // FreeListMemory calls on memory already given back, since the last reset.

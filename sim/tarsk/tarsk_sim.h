@@ -38,10 +38,6 @@ long GetRadioState(uint32_t adapter, uint32_t* state);
 long GetAdapterHWStatus(uint64_t* slot);
 long UninitializeTarskApi();
 
-// DllMain's work.
-void OnProcessAttach();
-void OnProcessDetach();
-
 }  // namespace zorv::tarsksim
 
 #endif

@@ -15,7 +15,7 @@ namespace netDetect {
 namespace {
 
 constexpr const char* kName = "netDetect::ELWAWLANBrisen::GetRemoteWakeReason";
-constexpr long kGenericFailure = static_cast<long>(0x80004005L);   // E_FAIL
+constexpr long kGenericFailure = zorv::ResultCode(0x80004005u);   // E_FAIL
 
 // A packet wake's packet for the agent, in memory it frees with its own free: 0, or
 // ND_E_POWER_TEST_FAILED for an empty packet, ND_E_BAD_DATA when no memory is left. The length

@@ -18,13 +18,11 @@
 
 #include "config/settings_table.h"
 #include "log/trace.h"
+#include "platform/portability.h"
 
 namespace netDetect {
 
-#if defined(__GNUC__)
-__constinit
-#endif
-ProductSettingsRecord ProductSettings;
+ZORV_CONSTINIT ProductSettingsRecord ProductSettings;
 
 namespace {
 

@@ -87,7 +87,7 @@ public:
 
     // Formats the message (at most 1023 characters, else dropped) and passes it to WriteLine;
     // dropped when the writer is not connected or the level is above the ceiling.
-    void Write(unsigned level, const char* format, ...) __attribute__((format(gnu_printf, 3, 4)));
+    void Write(unsigned level, const char* format, ...) ZORV_PRINTF_FORMAT(3, 4);
     // Stamps the message with time, thread and level and sends the line.
     void WriteLine(unsigned level, const char* message);
 

@@ -8,13 +8,14 @@
 
 #include <cstdint>
 
+#include "platform/portability.h"
 #include "platform/unique_any.h"
 
 namespace netDetect {
 
 // Levels in use: 1 notice, 3 error, 4 warning, 6 information.
 void TraceLog(unsigned int level, const char* function, const char* format, ...)
-    __attribute__((format(gnu_printf, 3, 4)));
+    ZORV_PRINTF_FORMAT(3, 4);
 
 // Writes one entry of source "ZORVAgent" to the event log. Only TraceLog calls it.
 void ReportTraceEvent(const char* line, unsigned int level);

@@ -60,12 +60,15 @@ bool RegistrySetString(const char* subKey, const char* name, const char* value);
 bool RegistrySetBinary(const char* subKey, const char* name, const void* data, uint32_t bytes);
 // data holds the whole multi-string, its terminating zeros included.
 bool RegistrySetMultiString(const char* subKey, const char* name, const char* data, uint32_t bytes);
+// Any type (REG_* number) and any bytes, as a writer outside the product could leave them.
+bool RegistrySetValue(const char* subKey, const char* name, uint32_t type, const void* data, uint32_t bytes);
 bool RegistryDeleteValue(const char* subKey, const char* name);
 bool RegistryDeleteTree(const char* subKey);   // the key and everything below it
 
 // Files and environment of the test process.
 bool CopyFileTo(const char* source, const char* destination);   // overwrites
 bool DeleteFileAt(const char* path);
+bool WriteFileAt(const char* path, const char* text);            // creates or replaces the file
 bool CreateDirectories(const char* path);                       // every missing level
 bool SetEnvironment(const char* name, const char* value);       // null value removes it
 // Directory of the running executable, with a trailing backslash.
@@ -75,6 +78,10 @@ bool SetCurrentDirectoryTo(const char* path);                   // SetCurrentDir
 bool IsModuleLoaded(const char* path);
 // Identifier of this process (to keep files of test processes running side by side apart).
 uint32_t CurrentProcessId();
+
+// Makes an exception that nothing handles end the process with a failing status (Wine's
+// debugger would otherwise end it with status 0). Called by the tests' main.
+void FailOnUnhandledExceptions();
 
 // Milliseconds of the performance counter, the clock that the system's sleeps and waits run
 // by. Tests that check how long the module waited measure with it: under Wine TickCount()

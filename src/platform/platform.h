@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/portability.h"
 #include "platform/result_codes.h"
 #include "platform/unique_any.h"
 
@@ -104,7 +105,7 @@ public:
     void unlock();
 
 private:
-    alignas(8) unsigned char storage_[40];   // CRITICAL_SECTION on x86-64
+    alignas(8) unsigned char storage_[40];   // CRITICAL_SECTION on x86-64 (a pthread mutex on Linux)
 };
 // Scope owners of a critical section: released when the scope ends, also by an exception.
 using LockGuard = std::lock_guard<CriticalSection>;
@@ -185,7 +186,7 @@ using UniqueEventSource = UniqueAny<EventSource, DeregisterEventSource>;
 void OutputDebugString(const char* text);
 void WriteStandardOutput(const char* text);                    // text as is, then flushed
 // printf to standard output in one call (no length limit of its own), then flushed.
-void PrintStandardOutput(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+void PrintStandardOutput(const char* format, ...) ZORV_PRINTF_FORMAT(1, 2);
 
 // The account under which the process serving a pipe runs, seen from this process.
 enum class PipeServerAccount {
@@ -232,7 +233,7 @@ LocalTime GetLocalTime();
 // ---------------------------------------------------------------------------------------------
 // COM and sockets.
 long CoInitializeMultithreaded();                        // CoInitializeEx(COINIT_MULTITHREADED)
-constexpr long kComOutOfMemory = static_cast<long>(0x8007000Eu);   // E_OUTOFMEMORY (the fault's status)
+constexpr long kComOutOfMemory = ResultCode(0x8007000Eu);   // E_OUTOFMEMORY (the fault's status)
 void CoUninitialize();
 // inet_pton for AF_INET: 1 converted (4 bytes in network order at out), 0 not an address,
 // -1 failure.

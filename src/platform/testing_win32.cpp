@@ -88,6 +88,10 @@ bool RegistrySetMultiString(const char* subKey, const char* name, const char* da
     return SetValue(subKey, ValueWrite{name, REG_MULTI_SZ, data, bytes});
 }
 
+bool RegistrySetValue(const char* subKey, const char* name, uint32_t type, const void* data, uint32_t bytes) {
+    return SetValue(subKey, ValueWrite{name, type, data, bytes});
+}
+
 bool RegistryDeleteValue(const char* subKey, const char* name) {
     HKEY key = nullptr;
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
@@ -108,6 +112,13 @@ bool CopyFileTo(const char* source, const char* destination) {
 
 bool DeleteFileAt(const char* path) {
     return ::DeleteFileA(path) != FALSE || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+bool WriteFileAt(const char* path, const char* text) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return false;
+    const bool ok = std::fputs(text, file) >= 0;
+    return std::fclose(file) == 0 && ok;
 }
 
 bool CreateDirectories(const char* path) {
@@ -137,6 +148,18 @@ const char* ExecutableDirectory() {
     }
     return directory;
 }
+
+namespace {
+LONG WINAPI FailOnUnhandledException(EXCEPTION_POINTERS* info) {
+    std::fprintf(stderr, "unhandled exception 0x%08lx: the test process ends\n",
+                 static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode));
+    std::fflush(stderr);
+    ::TerminateProcess(::GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+}  // namespace
+
+void FailOnUnhandledExceptions() { ::SetUnhandledExceptionFilter(FailOnUnhandledException); }
 
 uint64_t MonotonicMilliseconds() {
     LARGE_INTEGER frequency, now;

@@ -25,7 +25,7 @@ constexpr const char* kLibraryRelativePath = "bin\\TarskApi.dll";
 using platform::kErrorCantRead;
 using platform::kErrorFileNotFound;
 using platform::kErrorNotEnoughMemory;
-constexpr long kFirstMissingEntryCode = static_cast<long>(0x80040777u);
+constexpr long kFirstMissingEntryCode = zorv::ResultCode(0x80040777u);
 
 // Written by the call thread only (and once by the backend's constructor).
 TarskEntryTable g_entries{};

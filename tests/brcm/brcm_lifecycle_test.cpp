@@ -13,6 +13,7 @@
 #include "brcm/brcm_backend.h"
 #include "brcm_fixture.h"
 #include "platform/fault_injection.h"
+#include "platform/portability.h"
 
 using namespace brcmtest;
 namespace zp = zorv::platform;
@@ -157,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         InitFailure{"LibraryInitializeFails", nullptr, R"({"faults": {"D3OPSInitialize": {"result": 31}}})", false,
                     31, "Net Detect BRCM:  Error During Initialize = 1f \n"},
         InitFailure{"AdapterListUnreadable", nullptr, R"({"adapter_list_result": 2147500037})", false,
-                    static_cast<long>(0x80004005), "Net Detect BRCM:  Error Locating Adapters = 80004005 \n", true},
+                    zorv::ResultCode(0x80004005u), "Net Detect BRCM:  Error Locating Adapters = 80004005 \n", true},
         InitFailure{"LocateThrowsAnyType", nullptr, R"({"throw": {"D3OPSGetAdapterFeaturesEx": 5}})", false,
                     ND_E_EXCEPTION, "Net Detect BRCM:  Error Locating Adapters = 80040305 \n", true},
         InitFailure{"LibraryInitializeThrowsText", nullptr, R"({"throw": {"D3OPSInitialize": "boom"}})", false,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "brcm/brcm_records.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
 #include "sim_common/simulator_client.h"
@@ -53,13 +54,20 @@ struct EventSeen {
     int calls = 0;
 };
 
-void RecordEvent(const void* event, void* context) {
+// The entry points are called through the module's own function types (the simulator's exports
+// have exactly those types); the records stay byte buffers, read and written by offset.
+using netDetect::BrcmEventData;
+template <typename Record>
+Record* As(unsigned char* bytes) { return reinterpret_cast<Record*>(bytes); }
+
+void RecordEvent(const BrcmEventData* event, void* context) {
     auto* seen = static_cast<EventSeen*>(context);
-    seen->code = U32(static_cast<const unsigned char*>(event), 12);
+    seen->code = U32(reinterpret_cast<const unsigned char*>(event), 12);
     seen->context = context;
     seen->thread = zorv::platform::CurrentThreadId();
     ++seen->calls;
 }
+void OtherCallback(const BrcmEventData*, void*) {}
 
 }  // namespace
 
@@ -68,7 +76,7 @@ TEST_F(BrcmSimTest, AdapterListStaysInsideTheBufferItIsGivenAndReportsTheScenari
         {"handle": 17, "mac": "00:10:18:aa:bb:cc", "name": "wlan0", "description": "first", "type": 2},
         {"handle": 18, "mac": [1, 2, 3, 4, 5, 6], "name": "wlan1", "description": "second", "type": 5, "reserved": 9},
         {"handle": 19}]})"), 0) << sim_.LastError();
-    auto getList = Entry<long (*)(void*, uint32_t*)>("D3OPSGetAdapterList");
+    auto getList = Entry<netDetect::D3OPSGetAdapterListFn>("D3OPSGetAdapterList");
     ASSERT_NE(getList, nullptr);
 
     std::vector<unsigned char> buffer(304 + 16, 0xEE);   // guard bytes behind the 304
@@ -76,7 +84,7 @@ TEST_F(BrcmSimTest, AdapterListStaysInsideTheBufferItIsGivenAndReportsTheScenari
     uint32_t head[2] = {0x10000, 1};
     std::memcpy(buffer.data(), head, 8);
     uint32_t size = 304;
-    EXPECT_EQ(getList(buffer.data(), &size), 0);
+    EXPECT_EQ(getList(As<netDetect::BrcmAdapterList>(buffer.data()), &size), 0);
 
     EXPECT_EQ(U32(buffer.data(), 4), 3u);                 // the count says three, two fit
     const unsigned char* second = buffer.data() + 8 + 148;
@@ -98,23 +106,23 @@ TEST_F(BrcmSimTest, AdapterListStaysInsideTheBufferItIsGivenAndReportsTheScenari
 
     // Answer 1: no adapters, count 0.
     ASSERT_EQ(sim_.LoadScenarioText(R"({"adapter_list_result": 1})"), 0);
-    EXPECT_EQ(getList(buffer.data(), &size), 1);
+    EXPECT_EQ(getList(As<netDetect::BrcmAdapterList>(buffer.data()), &size), 1);
     EXPECT_EQ(U32(buffer.data(), 4), 0u);
 }
 
 TEST_F(BrcmSimTest, FeaturesWakeCodeAndFaultsFollowTheScenario) {
     ASSERT_EQ(sim_.LoadScenarioText(R"({"adapters": [{"handle": 5, "net_detect": 0}, {"handle": 6}],
         "wake_code": 3, "faults": {"D3OPSInitialize": {"result": 31, "calls": 1}}})"), 0);
-    auto features = Entry<long (*)(uint32_t, void*)>("D3OPSGetAdapterFeaturesEx");
-    auto wake = Entry<long (*)(uint32_t, void*)>("D3OPSWifiQueryWakeData");
+    auto features = Entry<netDetect::D3OPSGetAdapterFeaturesExFn>("D3OPSGetAdapterFeaturesEx");
+    auto wake = Entry<netDetect::D3OPSWifiQueryWakeDataFn>("D3OPSWifiQueryWakeData");
     auto init = Entry<long (*)()>("D3OPSInitialize");
     unsigned char record[32] = {};
-    EXPECT_EQ(features(5, record), 0);
+    EXPECT_EQ(features(5, As<netDetect::BrcmAdapterFeatures>(record)), 0);
     EXPECT_EQ(U32(record, 12), 0u);
-    EXPECT_EQ(features(6, record), 0);
+    EXPECT_EQ(features(6, As<netDetect::BrcmAdapterFeatures>(record)), 0);
     EXPECT_EQ(U32(record, 12), 1u);
-    EXPECT_EQ(features(7, record), 87);
-    EXPECT_EQ(wake(6, record), 0);
+    EXPECT_EQ(features(7, As<netDetect::BrcmAdapterFeatures>(record)), 87);
+    EXPECT_EQ(wake(6, As<netDetect::BrcmWakeData>(record)), 0);
     EXPECT_EQ(U32(record, 4), 3u);
     EXPECT_EQ(init(), 31);
     EXPECT_EQ(init(), 0);
@@ -122,19 +130,19 @@ TEST_F(BrcmSimTest, FeaturesWakeCodeAndFaultsFollowTheScenario) {
 }
 
 TEST_F(BrcmSimTest, EventsReachTheRegisteredCallbackOnTheSimulatorsOwnThreadUntilDeregistered) {
-    auto reg = Entry<long (*)(void*)>("D3OPSRegisterCallback");
-    auto dereg = Entry<long (*)(void*)>("D3OPSDeregisterCallback");
+    auto reg = Entry<netDetect::D3OPSRegisterCallbackFn>("D3OPSRegisterCallback");
+    auto dereg = Entry<netDetect::D3OPSDeregisterCallbackFn>("D3OPSDeregisterCallback");
     EventSeen seen;
     unsigned char registration[24] = {};
     uint32_t version = 0x10000;
-    void (*callback)(const void*, void*) = RecordEvent;
+    netDetect::BrcmEventCallback callback = RecordEvent;
     void* context = &seen;
     std::memcpy(registration, &version, 4);
     std::memcpy(registration + 8, &callback, 8);
     std::memcpy(registration + 16, &context, 8);
 
     EXPECT_EQ(sim_.FireEvent(0), 1);   // nothing registered yet
-    ASSERT_EQ(reg(registration), 0);
+    ASSERT_EQ(reg(As<netDetect::BrcmCallbackRegistration>(registration)), 0);
     EXPECT_EQ(sim_.FireEvent(1), 0);
     EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(seen.code, 1u);
@@ -142,8 +150,8 @@ TEST_F(BrcmSimTest, EventsReachTheRegisteredCallbackOnTheSimulatorsOwnThreadUnti
     EXPECT_NE(seen.thread, zorv::platform::CurrentThreadId());
     EXPECT_EQ(seen.thread, sim_.EventThreadId());
 
-    EXPECT_EQ(dereg(&seen), 1168);   // not the registered callback
-    EXPECT_EQ(dereg(reinterpret_cast<void*>(callback)), 0);
+    EXPECT_EQ(dereg(OtherCallback), 1168);   // not the registered callback
+    EXPECT_EQ(dereg(callback), 0);
     EXPECT_EQ(sim_.FireEvent(0), 1);
     EXPECT_EQ(seen.calls, 1);
     auto calls = sim_.Journal("D3OPSDeregisterCallback");

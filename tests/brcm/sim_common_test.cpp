@@ -8,6 +8,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "platform/portability.h"
 #include "sim_common/simulator_client.h"
 #include "sim_common/simulator_core.h"
 
@@ -29,19 +30,14 @@ TEST(SimFaultTable, RuleAppliesToItsWindowOfCallsOnly) {
     zs::FaultOutcome second = (faults.OnCall("Open"), faults.OnCall("Open"));
     EXPECT_TRUE(second.fails);
     EXPECT_TRUE(second.nullOut);
-    EXPECT_EQ(second.result, static_cast<long>(0x800403FF));   // unsigned codes become 32-bit signed
+    EXPECT_EQ(second.result, zorv::ResultCode(0x800403FFu));   // unsigned codes become 32-bit signed
     EXPECT_EQ(second.callNumber, 2u);
 }
 
 TEST(SimCore, ScenarioFromEnvironmentBringsItsFaultsAndResetRereadsIt) {
     char path[512];
     std::snprintf(path, sizeof path, "%ssim_common_test_scenario.json", zt::ExecutableDirectory());
-    {
-        FILE* file = std::fopen(path, "wb");
-        ASSERT_NE(file, nullptr);
-        std::fputs(R"({"answer": 42, "faults": {"Open": {"result": 7, "delay_ms": 20}}})", file);
-        std::fclose(file);
-    }
+    ASSERT_TRUE(zt::WriteFileAt(path, R"({"answer": 42, "faults": {"Open": {"result": 7, "delay_ms": 20}}})"));
     ASSERT_TRUE(zt::SetEnvironment("ZORV_SIM_COMMON_TEST_SCENARIO", path));
     zs::SimulatorCore core("ZORV_SIM_COMMON_TEST_SCENARIO", "ZORV_SIM_COMMON_TEST");
     int loads = 0;

@@ -5,7 +5,6 @@
 // failing status: left to Wine, its debugger would end it with status 0, and a crashed test
 // would count as passed.
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <atomic>
 #include <cstdio>
@@ -13,14 +12,6 @@
 #include "platform/fault_injection.h"
 
 namespace {
-
-LONG WINAPI FailOnUnhandledException(EXCEPTION_POINTERS* info) {
-    std::fprintf(stderr, "unhandled exception 0x%08lx: the test process ends\n",
-                 static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode));
-    std::fflush(stderr);
-    ::TerminateProcess(::GetCurrentProcess(), 3);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
 
 class ResetPlatformAfterEachTest : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override { zorv::platform::testing::ResetAll(); }
@@ -42,7 +33,7 @@ class ValidateHeapsAfterEachTest : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::SetUnhandledExceptionFilter(FailOnUnhandledException);
+    zorv::platform::testing::FailOnUnhandledExceptions();
     ::testing::InitGoogleTest(&argc, argv);
     if (!zorv::platform::testing::IsolateRegistry()) {
         std::fprintf(stderr, "cannot isolate the registry of the test process\n");

@@ -11,6 +11,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "platform/portability.h"
 #include "support/tarsk_sim_install.h"
 #include "wlanlib/tarsk_entry_points.h"
 
@@ -295,7 +296,7 @@ TEST_F(TarskSimTest, JournalShowsTheRecordsTheCallerHandedOver) {
     block[0] = 2;
     block[5] = 0x5A;
     header = MakeHeader(kRemoteWakeHeaderVersion, kRemoteWakeConfigRecordSize);
-    ASSERT_EQ(tarsk_.Fill("WifiSetRemoteWakeConfiguration", 1, &header, block.data()), 0);
+    ASSERT_EQ(tarsk_.Fill("WifiSetRemoteWakeConfiguration", 1, &header, static_cast<void*>(block.data())), 0);
 
     WifiArpOffloadInfo arp{};
     arp.Enable = 1;
@@ -334,8 +335,8 @@ TEST_F(TarskSimTest, FaultRulesAnswerForTheirWindowOfCalls) {
         "WifiQueryWakeData": {"null_out": true, "result": 31}
     }})");
     uint32_t value = 0;
-    EXPECT_EQ(tarsk_.State("GetRadioState", 1, &value), static_cast<long>(0x8004030E));
-    EXPECT_EQ(tarsk_.State("GetRadioState", 1, &value), static_cast<long>(0x8004030E));
+    EXPECT_EQ(tarsk_.State("GetRadioState", 1, &value), zorv::ResultCode(0x8004030Eu));
+    EXPECT_EQ(tarsk_.State("GetRadioState", 1, &value), zorv::ResultCode(0x8004030Eu));
     EXPECT_EQ(tarsk_.State("GetRadioState", 1, &value), 0);
     EXPECT_EQ(value, 1u);
 
@@ -448,7 +449,7 @@ void OtherCallback(const WifiEventData*, void*) {}
 
 TEST_F(TarskSimTest, BindAndUnbindEventsReachTheRegisteredCallbackOnTheSimulatorsThread) {
     auto reg = tarsk_.Get<long (*)(WifiCallbackRegistration*)>("RegisterHalvexCallback");
-    auto dereg = tarsk_.Get<long (*)(void*)>("DeregisterHalvexCallback");
+    auto dereg = tarsk_.Get<long (*)(TarskEventCallback)>("DeregisterHalvexCallback");
     EXPECT_EQ(install_.Sim().FireEvent(kTarskBindEvent), 1);   // nobody registered yet
     int backend = 0;
     {
@@ -467,9 +468,9 @@ TEST_F(TarskSimTest, BindAndUnbindEventsReachTheRegisteredCallbackOnTheSimulator
     EXPECT_EQ(g_deliveries.load(), 2);
     EXPECT_EQ(install_.Sim().Journal("event").size(), 2u);
 
-    EXPECT_EQ(dereg(reinterpret_cast<void*>(&OtherCallback)), kInvalidParameter);
+    EXPECT_EQ(dereg(&OtherCallback), kInvalidParameter);
     EXPECT_TRUE(install_.CallbackRegistered());
-    EXPECT_EQ(dereg(reinterpret_cast<void*>(&RecordEvent)), 0);
+    EXPECT_EQ(dereg(&RecordEvent), 0);
     EXPECT_FALSE(install_.CallbackRegistered());
     EXPECT_EQ(install_.Sim().FireEvent(kTarskBindEvent), 1);
     EXPECT_EQ(g_deliveries.load(), 2);
@@ -498,4 +499,44 @@ TEST(TarskSimVariantTest, EachVariantLacksExactlyTheEntryPointsItNames) {
         }
         EXPECT_NE(install.Sim().Export<int (*)()>("Reset"), nullptr);
     }
+}
+
+// Raw records stand in for the model: a list and wake data are allocated with exactly the bytes
+// given (in the host build's AddressSanitizer run a read past them fails), a TCP/IP record is
+// copied as given, texts without terminators and all; a reset goes back to the model.
+TEST_F(TarskSimTest, RawRecordsAreHandedOutAsGivenUntilAReset) {
+    auto setRaw = install_.Sim().Export<int (*)(const char*, const void*, unsigned)>("SetRawRecord");
+    ASSERT_NE(setRaw, nullptr);
+    std::vector<uint8_t> list(offsetof(WifiAdapterList, Entries) + sizeof(WifiAdapterEntry), 0xAB);
+    const uint32_t count = 1, id = 9;
+    std::memcpy(list.data(), &count, 4);
+    std::memcpy(list.data() + 4, &id, 4);
+    std::vector<uint8_t> wake(offsetof(WifiWakeData, Packet) + 3, 0);
+    const uint32_t packetLength = 3;
+    std::memcpy(wake.data() + 12, &packetLength, 4);
+    std::vector<uint8_t> tcpip(sizeof(WifiTcpipConfigInfo), '1');
+    ASSERT_EQ(setRaw("list", list.data(), static_cast<unsigned>(list.size())), 0);
+    ASSERT_EQ(setRaw("wake", wake.data(), static_cast<unsigned>(wake.size())), 0);
+    ASSERT_EQ(setRaw("tcpip", tcpip.data(), static_cast<unsigned>(tcpip.size())), 0);
+    EXPECT_EQ(setRaw("other", list.data(), 4), -1);
+
+    WifiRecordHeader header = MakeHeader(kRemoteWakeHeaderVersion, kAdapterListRecordSize);
+    WifiAdapterList* handed = nullptr;
+    ASSERT_EQ(tarsk_.GetAdapterList(&header, &handed), 0);
+    EXPECT_EQ(std::memcmp(handed, list.data(), list.size()), 0);
+    WifiWakeData* data = nullptr;
+    ASSERT_EQ(tarsk_.QueryWakeData(1, &header, &data), 0);   // an adapter of the model
+    EXPECT_EQ(std::memcmp(data, wake.data(), wake.size()), 0);
+    WifiTcpipConfigInfo info{};
+    ASSERT_EQ(tarsk_.Fill("WifiGetTcpipConfigInfo", 1, &header, &info), 0);
+    EXPECT_EQ(std::memcmp(&info, tcpip.data(), tcpip.size()), 0);
+    EXPECT_EQ(install_.Outstanding(), 2u);
+    EXPECT_EQ(tarsk_.Free(handed), 0);
+    EXPECT_EQ(tarsk_.Free(data), 0);
+
+    install_.Sim().Reset();
+    ASSERT_EQ(tarsk_.GetAdapterList(&header, &handed), 0);
+    EXPECT_EQ(handed->Count, 1u);
+    EXPECT_EQ(handed->Entries[0].AdapterId, 1u);   // the model's one adapter again
+    EXPECT_EQ(tarsk_.Free(handed), 0);
 }

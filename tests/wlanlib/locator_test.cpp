@@ -36,12 +36,7 @@ protected:
         zt::RegistryDeleteTree(kWirelessKey);
     }
     std::string LibraryPath() const { return directory_ + "bin\\TarskApi.dll"; }
-    void WriteLibraryFile(const char* text) {
-        std::FILE* file = std::fopen(LibraryPath().c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fputs(text, file);
-        std::fclose(file);
-    }
+    void WriteLibraryFile(const char* text) { ASSERT_TRUE(zt::WriteFileAt(LibraryPath().c_str(), text)); }
     void SetInstallDir(const std::string& value) {
         ASSERT_TRUE(zt::RegistrySetString(kWirelessKey, "InstallDir", value.c_str()));
     }

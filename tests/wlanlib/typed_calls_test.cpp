@@ -8,6 +8,7 @@
 
 #include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"
+#include "platform/portability.h"
 #include "support/trace_capture.h"
 #include "wlanlib/locator.h"
 #include "wlanlib/sim_channel_fixture.h"
@@ -65,7 +66,7 @@ TEST_F(TypedCallTest, EachMissingRequiredEntryPointGivesItsOwnCode) {
         const char* name = zorv::test::kTarskRequiredEntryPoints[place];   // the literal order
         SCOPED_TRACE(name);
         Install(zorv::test::TarskVariantWithout(name));
-        EXPECT_EQ(netDetect::StartTarskThread(), static_cast<long>(0x80040777u + place));
+        EXPECT_EQ(netDetect::StartTarskThread(), zorv::ResultCode(0x80040777u + place));
         EXPECT_EQ(netDetect::TarskLibraryModule(), nullptr);
         EXPECT_TRUE(TableEmpty());
         // The thread stays until stopped; its calls find no entry point.

@@ -1,7 +1,7 @@
 // event_thread.cpp - delivering simulated events on a thread of the simulator's own.
 #include "sim_common/event_thread.h"
 
-#include <windows.h>
+#include "sim_common/system.h"
 
 namespace zorv::sim {
 
@@ -34,7 +34,7 @@ bool EventThread::HasCallback() const {
 }
 
 void EventThread::Deliver(long eventCode) {
-    lastThread_.store(::GetCurrentThreadId());
+    lastThread_.store(system::CurrentThreadId());
     std::lock_guard<Mutex> delivery(deliveryMutex_);
     Callback callback;
     {

@@ -1,7 +1,7 @@
 // journal.cpp - the call journal of a simulator.
 #include "sim_common/journal.h"
 
-#include <windows.h>
+#include "sim_common/system.h"
 
 namespace zorv::sim {
 
@@ -21,7 +21,7 @@ std::string HexBytes(const void* data, std::size_t size) {
 uint64_t CallJournal::Record(const std::string& call, Json arguments) {
     Json entry = Json::object();
     entry["call"] = call;
-    entry["thread"] = static_cast<uint32_t>(::GetCurrentThreadId());
+    entry["thread"] = system::CurrentThreadId();
     entry["args"] = std::move(arguments);
     std::lock_guard<Mutex> lock(mutex_);
     uint64_t sequence = nextSequence_++;

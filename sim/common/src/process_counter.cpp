@@ -1,26 +1,24 @@
 // process_counter.cpp - attach and detach counts kept in the process environment.
 #include "sim_common/process_counter.h"
 
-#include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "sim_common/system.h"
 
 namespace zorv::sim {
 namespace {
 
 unsigned ReadCounter(const std::string& variable) {
-    char buffer[32];
-    DWORD length = ::GetEnvironmentVariableA(variable.c_str(), buffer, sizeof buffer);
-    if (length == 0 || length >= sizeof buffer) return 0;
-    return static_cast<unsigned>(std::strtoul(buffer, nullptr, 10));
+    const std::string value = system::ReadEnvironment(variable.c_str());
+    return value.empty() ? 0 : static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
 }
 
 void Increment(const std::string& variable) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%u", ReadCounter(variable) + 1);
-    ::SetEnvironmentVariableA(variable.c_str(), buffer);
+    system::WriteEnvironment(variable.c_str(), buffer);
 }
 
 }  // namespace

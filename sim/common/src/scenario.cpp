@@ -1,22 +1,16 @@
 // scenario.cpp - loading a simulator's scenario from a JSON file or text.
 #include "sim_common/scenario.h"
 
-#include <windows.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "sim_common/scenario_schema.h"
+#include "sim_common/system.h"
 
 namespace zorv::sim {
 
-std::string ReadEnvironment(const char* name) {
-    char buffer[4096];
-    DWORD length = ::GetEnvironmentVariableA(name, buffer, sizeof buffer);
-    if (length == 0 || length >= sizeof buffer) return std::string();
-    return std::string(buffer, length);
-}
+std::string ReadEnvironment(const char* name) { return system::ReadEnvironment(name); }
 
 ScenarioStore::ScenarioStore(const char* environmentVariable) : variable_(environmentVariable) {}
 
@@ -66,7 +60,7 @@ bool ScenarioStore::Reload() {
 }
 
 bool ScenarioStore::LoadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(system::HostPath(path), std::ios::binary);
     if (!file) return Fail("cannot open the scenario file " + path + " (named by " + variable_ + ")");
     std::ostringstream text;
     text << file.rdbuf();
@@ -126,7 +120,7 @@ bool ScenarioStore::Fail(const std::string& error) {
     std::string message = library + " (simulator): cannot use its scenario: " + error + "\n";
     std::fputs(message.c_str(), stderr);
     std::fflush(stderr);
-    ::OutputDebugStringA(message.c_str());
+    system::DebugOutput(message.c_str());
     return false;
 }
 

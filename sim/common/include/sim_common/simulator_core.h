@@ -32,6 +32,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/portability.h"
 #include "sim_common/event_thread.h"
 #include "sim_common/faults.h"
 #include "sim_common/journal.h"
@@ -86,7 +87,7 @@ unsigned CopyTextOut(const std::string& text, char* buffer, unsigned size);
 
 }  // namespace zorv::sim
 
-#define ZORV_SIM_EXPORT extern "C" __declspec(dllexport)
+#define ZORV_SIM_EXPORT ZORV_DLL_EXPORT
 
 #define ZORV_SIM_DEFINE_CONTROL_EXPORTS(Prefix, core)                                          \
     ZORV_SIM_EXPORT int Prefix##Reset() {                                                      \

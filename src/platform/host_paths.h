@@ -1,0 +1,26 @@
+// host_paths.h - how the host build (Linux) places the Windows paths that the module and the
+// simulators use. Private to src/platform/ and sim/common (which compile host_paths_posix.cpp).
+//
+// Every backslash becomes a slash. A drive path "C:\dir\file" lives under the host root, as
+// "<root>/C/dir/file" (except Z:, which is the host's own "/", as Wine has it), and the named pipe "\\.\pipe\NAME" is the Unix socket "<root>/pipe/NAME".
+// The root is the environment variable ZORV_HOST_ROOT, else "host-root" beside the running
+// executable (so each build directory has its own "C:" and pipes). Other paths (relative or already absolute) keep their place. File names
+// stay as they are: the simulators are built as shared objects named TarskApi.dll and
+// bcmwlapiu.dll, so the module's paths need no renaming.
+#ifndef ZORV_PLATFORM_HOST_PATHS_H
+#define ZORV_PLATFORM_HOST_PATHS_H
+
+#include <cstddef>
+
+namespace zorv::platform::host {
+
+// Writes the host path of `path` to out (size bytes). False, and out empty, when it does not fit.
+bool MapPath(const char* path, char* out, std::size_t size);
+// The Unix socket path of a named pipe "\\.\pipe\NAME"; false for any other name or when too long.
+bool MapPipeName(const char* pipeName, char* out, std::size_t size);
+// The host root, without a trailing slash.
+const char* Root();
+
+}  // namespace zorv::platform::host
+
+#endif

@@ -1,0 +1,111 @@
+// pipe_client_posix.cpp - the log pipe's client end in the host build: a Unix socket of message
+// kind (SOCK_SEQPACKET, one write one message, as a message-mode pipe), a write bounded by poll,
+// and the server's account from the socket's peer credentials.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/host_paths.h"
+#include "platform/kernel_objects_posix.h"
+#include "platform/platform.h"
+
+namespace zorv::platform {
+namespace {
+
+constexpr uint32_t kErrorPipeBusy = 231;
+constexpr uint32_t kErrorNotEnoughMemory = 8;
+
+// The connected socket, or -1 with the Win32 error set (ERROR_PIPE_BUSY while the server's
+// queue of pending clients is full).
+int Connect(const sockaddr_un& address) {
+    const int descriptor = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (descriptor < 0) {
+        SetLastError(kErrorNotEnoughMemory);
+        return -1;
+    }
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return descriptor;
+    SetLastError(errno == EAGAIN ? kErrorPipeBusy : kErrorFileNotFound);
+    ::close(descriptor);
+    return -1;
+}
+
+int Descriptor(Handle pipe) {
+    std::shared_ptr<kernel::Object> object = kernel::Find(pipe);
+    return object && object->kind == kernel::Kind::Pipe ? object->descriptor : -1;
+}
+
+}  // namespace
+
+bool PipeClient::Open(const char* pipeName, uint32_t busyWaitMs) {
+    Close();
+    if (ShouldFail(Fault::OpenPipe)) {
+        SetLastError(kErrorFileNotFound);
+        return false;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (!host::MapPipeName(pipeName, address.sun_path, sizeof address.sun_path)) {
+        SetLastError(kErrorFileNotFound);
+        return false;
+    }
+    int descriptor = -1;
+    if (ShouldFail(Fault::PipeBusy)) {
+        SetLastError(kErrorPipeBusy);
+    } else {
+        descriptor = Connect(address);
+    }
+    // Busy: the server may take the next client a moment later (WaitNamedPipe, then once more).
+    const uint64_t deadline = TickCount() + busyWaitMs;
+    while (descriptor < 0 && GetLastError() == kErrorPipeBusy && TickCount() < deadline) {
+        Sleep(5);
+        descriptor = Connect(address);
+    }
+    if (descriptor < 0) return false;
+    auto object = std::make_shared<kernel::Object>(kernel::Kind::Pipe);
+    object->descriptor = descriptor;
+    pipe_ = kernel::Insert(std::move(object));
+    return pipe_ != nullptr;
+}
+
+void PipeClient::Close() {
+    if (pipe_ != nullptr) kernel::Close(pipe_);
+    pipe_ = nullptr;
+    writeDone_ = nullptr;
+}
+
+PipeServerAccount PipeClient::IdentifyServer(uint32_t* processId) const {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    const int descriptor = Descriptor(pipe_);
+    const bool known = descriptor >= 0 && ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0;
+    if (processId) *processId = known ? static_cast<uint32_t>(peer.pid) : 0;
+    if (!known) return PipeServerAccount::Unknown;
+    if (ShouldFail(Fault::ForeignPipeServer)) return PipeServerAccount::Other;
+    if (peer.uid == ::geteuid()) return PipeServerAccount::SameUser;
+    return peer.uid == 0 ? PipeServerAccount::LocalSystem : PipeServerAccount::Other;
+}
+
+PipeWrite PipeClient::Write(const void* data, uint32_t bytes, uint32_t milliseconds, uint32_t* written) {
+    if (written) *written = 0;
+    const int descriptor = Descriptor(pipe_);
+    if (descriptor < 0) return PipeWrite::Failed;
+    const uint64_t deadline = TickCount() + milliseconds;
+    for (;;) {
+        const ssize_t sent = ::send(descriptor, data, bytes, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent >= 0) {
+            if (written) *written = static_cast<uint32_t>(sent);
+            return static_cast<uint32_t>(sent) == bytes ? PipeWrite::Complete : PipeWrite::Failed;
+        }
+        if (errno != EAGAIN && errno != EINTR) return PipeWrite::Failed;   // the server went away
+        const uint64_t now = TickCount();
+        if (now >= deadline) return PipeWrite::TimedOut;   // the message was never queued
+        pollfd wait{descriptor, POLLOUT, 0};
+        ::poll(&wait, 1, static_cast<int>(deadline - now));
+    }
+}
+
+}  // namespace zorv::platform

@@ -1,0 +1,336 @@
+// testing_posix.cpp - the system side of fault_injection.h's test machinery in the host build:
+// the in-memory registry's writers, files under the mapped paths, the environment, resource
+// counts, and the log pipe's server on a Unix socket. Test builds only.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sanitizer/allocator_interface.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/fault_injection.h"
+#include "platform/host_paths.h"
+#include "platform/kernel_objects_posix.h"
+#include "platform/registry_posix.h"
+
+namespace zorv::platform::testing {
+namespace {
+
+constexpr std::size_t kPathBytes = 4096;
+
+std::string Mapped(const char* path) {
+    char mapped[kPathBytes];
+    return host::MapPath(path, mapped, sizeof mapped) ? std::string(mapped) : std::string();
+}
+
+}  // namespace
+
+// The registry is this process's own already; isolation only starts it empty.
+bool IsolateRegistry() {
+    registry::Clear();
+    return true;
+}
+void EndRegistryIsolation() { registry::Clear(); }
+
+bool RegistrySetDword(const char* subKey, const char* name, uint32_t value) {
+    return registry::SetValue(subKey, name, registry::kDword, &value, sizeof value);
+}
+bool RegistrySetString(const char* subKey, const char* name, const char* value) {
+    return registry::SetValue(subKey, name, registry::kString, value, static_cast<uint32_t>(std::strlen(value) + 1));
+}
+bool RegistrySetBinary(const char* subKey, const char* name, const void* data, uint32_t bytes) {
+    return registry::SetValue(subKey, name, registry::kBinary, data, bytes);
+}
+bool RegistrySetMultiString(const char* subKey, const char* name, const char* data, uint32_t bytes) {
+    return registry::SetValue(subKey, name, registry::kMultiString, data, bytes);
+}
+bool RegistrySetValue(const char* subKey, const char* name, uint32_t type, const void* data, uint32_t bytes) {
+    return registry::SetValue(subKey, name, type, data, bytes);
+}
+bool RegistryDeleteValue(const char* subKey, const char* name) { return registry::DeleteValue(subKey, name); }
+bool RegistryDeleteTree(const char* subKey) { return registry::DeleteTree(subKey); }
+
+// Copied beside the destination and renamed over it, so that a library still loaded from the
+// destination keeps its own (unlinked) file and is never overwritten in place.
+bool CopyFileTo(const char* source, const char* destination) {
+    const std::string from = Mapped(source);
+    const std::string to = Mapped(destination);
+    if (from.empty() || to.empty()) return false;
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const std::string temporary = to + ".copy-" + std::to_string(::getpid());
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+    bool ok = out >= 0;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got == 0) break;
+        ok = got > 0 && ::write(out, buffer, static_cast<std::size_t>(got)) == got;
+    }
+    ::close(in);
+    if (out >= 0) ok = ::close(out) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), to.c_str()) == 0;
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
+
+bool DeleteFileAt(const char* path) {
+    const std::string mapped = Mapped(path);
+    return !mapped.empty() && (::unlink(mapped.c_str()) == 0 || errno == ENOENT);
+}
+
+bool WriteFileAt(const char* path, const char* text) {
+    const std::string mapped = Mapped(path);
+    std::FILE* file = mapped.empty() ? nullptr : std::fopen(mapped.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool ok = std::fputs(text, file) >= 0;
+    return std::fclose(file) == 0 && ok;
+}
+
+bool CreateDirectories(const char* path) {
+    std::string mapped = Mapped(path);
+    if (mapped.empty()) return false;
+    for (std::size_t at = mapped.find('/', 1); at != std::string::npos; at = mapped.find('/', at + 1))
+        ::mkdir(mapped.substr(0, at).c_str(), 0755);
+    struct stat status;
+    return ::mkdir(mapped.c_str(), 0755) == 0 || (::stat(mapped.c_str(), &status) == 0 && S_ISDIR(status.st_mode));
+}
+
+bool SetEnvironment(const char* name, const char* value) {
+    return value != nullptr ? ::setenv(name, value, 1) == 0 : ::unsetenv(name) == 0;
+}
+
+// In the form Wine gives it: the host's "/" is drive Z:, with backslashes ("Z:\\work\\...\\bin\\"),
+// so that paths built from it are absolute Windows paths, as the module requires of InstallDir.
+const char* ExecutableDirectory() {
+    static char directory[kPathBytes];
+    if (directory[0] == '\0') {
+        char executable[kPathBytes - 2];
+        ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
+        if (length < 0) length = 0;
+        while (length > 0 && executable[length - 1] != '/') --length;
+        executable[length] = '\0';
+        std::snprintf(directory, sizeof directory, "Z:%s", executable);
+        for (char* p = directory; *p != '\0'; ++p)
+            if (*p == '/') *p = '\\';
+    }
+    return directory;
+}
+
+bool IsModuleLoaded(const char* path) {
+    const std::string mapped = Mapped(path);
+    void* module = mapped.empty() ? nullptr : ::dlopen(mapped.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (module == nullptr) return false;
+    ::dlclose(module);   // the reference RTLD_NOLOAD took
+    return true;
+}
+
+uint32_t CurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
+
+// The handles of the platform layer's table (the module's and the tests' own objects).
+uint32_t ProcessHandleCount() { return kernel::OpenHandles(); }
+
+uint32_t ProcessThreadCount() {
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) return 0;
+    uint32_t count = 0;
+    while (dirent* entry = ::readdir(tasks))
+        if (entry->d_name[0] != '.') ++count;
+    ::closedir(tasks);
+    return count;
+}
+
+// The copy's pages follow one page that records the length of the whole mapping.
+ReadOnlyCopy::ReadOnlyCopy(const void* data, std::size_t bytes) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t length = page + (bytes + page - 1) / page * page;
+    void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return;
+    std::memcpy(base, &length, sizeof length);
+    char* copy = static_cast<char*>(base) + page;
+    std::memcpy(copy, data, bytes);
+    if (::mprotect(base, length, PROT_READ) != 0) {
+        ::munmap(base, length);
+        return;
+    }
+    memory_ = copy;
+}
+
+ReadOnlyCopy::~ReadOnlyCopy() {
+    if (memory_ == nullptr) return;
+    char* base = static_cast<char*>(memory_) - ::sysconf(_SC_PAGESIZE);
+    std::size_t length = 0;
+    std::memcpy(&length, base, sizeof length);
+    ::munmap(base, length);
+}
+
+// The heap is AddressSanitizer's here, which checks every access itself and reports leaks at the
+// end; its count of the bytes in use stands in for the busy blocks of Windows' heaps.
+uint64_t HeapBytesInUse() { return __sanitizer_get_current_allocated_bytes(); }
+bool HeapsValid() { return true; }
+
+uint64_t MonotonicMilliseconds() { return TickCount(); }   // CLOCK_MONOTONIC already
+
+bool SetCurrentDirectoryTo(const char* path) {
+    const std::string mapped = Mapped(path);
+    return !mapped.empty() && ::chdir(mapped.c_str()) == 0;
+}
+
+// A crash ends a process here with its signal, a failing status already.
+void FailOnUnhandledExceptions() {}
+
+// ---------------------------------------------------------------------------------------------
+// PipeServer: a listening Unix socket of message kind; one thread accepts, one thread per
+// client reads. A pipe's "instances" are how many clients may be connected at once; a client
+// beyond them is refused, as a busy pipe is. A paused server accepts but reads nothing until
+// StartReading, so that writers fill the socket's buffer and then wait.
+
+struct PipeServer::State {
+    std::string path;
+    int listener = -1;
+    int stop[2] = {-1, -1};   // written once to end every thread
+    unsigned instances = 0;
+    bool listening = false;
+    std::thread acceptor;
+    mutable std::mutex mutex;
+    mutable std::condition_variable arrived;
+    std::vector<std::string> messages;
+    std::vector<std::thread> readers;
+    unsigned connected = 0;
+    bool reading = true;   // guarded by mutex
+    std::condition_variable readingChanged;
+
+    // Waits until the server reads (or stops: false).
+    bool WaitUntilReading() {
+        std::unique_lock<std::mutex> lock(mutex);
+        readingChanged.wait(lock, [&] { return reading || stopping; });
+        return !stopping;
+    }
+    bool stopping = false;   // guarded by mutex
+
+    // Waits until fd is readable; false when the server stops first.
+    bool Readable(int fd) const {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {stop[0], POLLIN, 0}};
+        for (;;) {
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            return (fds[1].revents & POLLIN) == 0;
+        }
+    }
+
+    void Accept() {
+        while (Readable(listener)) {
+            const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            std::lock_guard<std::mutex> lock(mutex);
+            if (connected >= instances) {
+                ::close(client);
+                continue;
+            }
+            ++connected;
+            readers.emplace_back([this, client] { Read(client); });
+        }
+    }
+
+    void Read(int client) {
+        std::vector<char> buffer(65536);
+        while (WaitUntilReading() && Readable(client)) {
+            const ssize_t got = ::recv(client, buffer.data(), buffer.size(), 0);
+            if (got <= 0) break;   // the client went away
+            std::lock_guard<std::mutex> lock(mutex);
+            messages.emplace_back(buffer.data(), static_cast<std::size_t>(got));
+            arrived.notify_all();
+        }
+        ::close(client);
+        std::lock_guard<std::mutex> lock(mutex);
+        --connected;
+    }
+};
+
+PipeServer::PipeServer(const char* pipeName, unsigned instances)
+    : PipeServer(pipeName, PipeServerOptions{instances, 65536, false}) {}
+
+PipeServer::PipeServer(const char* pipeName, const PipeServerOptions& options) : state_(new State) {
+    State& state = *state_;
+    state.instances = options.instances;
+    state.reading = !options.paused;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (!host::MapPipeName(pipeName, address.sun_path, sizeof address.sun_path)) return;
+    state.path = address.sun_path;
+    CreateDirectories((std::string(host::Root()) + "/pipe").c_str());
+    ::unlink(state.path.c_str());   // a socket left by an earlier run
+    if (::pipe2(state.stop, O_CLOEXEC) != 0) return;
+    state.listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (state.listener < 0) return;
+    if (::bind(state.listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(state.listener, 64) != 0) {
+        return;
+    }
+    state.listening = true;
+    state.acceptor = std::thread([&state] { state.Accept(); });
+}
+
+PipeServer::~PipeServer() {
+    State& state = *state_;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.stopping = true;
+    }
+    state.readingChanged.notify_all();
+    if (state.stop[1] >= 0) {
+        const char one = 1;
+        (void)::write(state.stop[1], &one, 1);
+    }
+    if (state.acceptor.joinable()) state.acceptor.join();
+    // No reader starts after the acceptor has ended.
+    for (std::thread& reader : state.readers) reader.join();
+    if (state.listener >= 0) ::close(state.listener);
+    if (state.listening) ::unlink(state.path.c_str());
+    for (int fd : state.stop)
+        if (fd >= 0) ::close(fd);
+}
+
+bool PipeServer::Listening() const { return state_->listening; }
+
+void PipeServer::StartReading() {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->reading = true;
+    }
+    state_->readingChanged.notify_all();
+}
+
+std::vector<std::string> PipeServer::Messages() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->messages;
+}
+
+bool PipeServer::WaitForMessages(const char* text, std::size_t count, uint32_t milliseconds) const {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    return state_->arrived.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
+        std::size_t found = 0;
+        for (const std::string& message : state_->messages)
+            if (message.find(text) != std::string::npos) ++found;
+        return found >= count;
+    });
+}
+
+}  // namespace zorv::platform::testing
