@@ -8,12 +8,13 @@
 #include "tarsk_sim.h"
 
 namespace ts = zorv::tarsksim;
+using namespace netDetect;   // the record types, by name only (tarsk_layout.h)
 
 #define TARSK_EXPORT ZORV_DLL_EXPORT
 
 #ifndef ZORV_SIM_OMIT_WifiSetNetDetectState
-TARSK_EXPORT long WifiSetNetDetectState(uint32_t adapter, uint32_t state, void* header,
-                                        void* params) {
+TARSK_EXPORT long WifiSetNetDetectState(uint32_t adapter, uint32_t state, WifiRecordHeader* header,
+                                        WifiNetDetectParams* params) {
     return ts::WifiSetNetDetectState(adapter, state, header, params);
 }
 #endif
@@ -23,13 +24,13 @@ TARSK_EXPORT long GetAdapterFeaturesEx(uint32_t adapter, void* features) {
 }
 #endif
 #ifndef ZORV_SIM_OMIT_GetAdapterFeatures
-TARSK_EXPORT long GetAdapterFeatures(uint32_t adapter, void* features) {
+TARSK_EXPORT long GetAdapterFeatures(uint32_t adapter, WifiAdapterFeatures* features) {
     return ts::GetAdapterFeatures(adapter, features);
 }
 #endif
 #ifndef ZORV_SIM_OMIT_WifiGetAdapterList
-TARSK_EXPORT long WifiGetAdapterList(void* header, void** list) {
-    return ts::WifiGetAdapterList(header, list);
+TARSK_EXPORT long WifiGetAdapterList(WifiRecordHeader* header, WifiAdapterList** list) {
+    return ts::WifiGetAdapterList(header, reinterpret_cast<void**>(list));
 }
 #endif
 #ifndef ZORV_SIM_OMIT_FreeListMemory
@@ -42,12 +43,12 @@ TARSK_EXPORT long UninitializeTarskApi() { return ts::UninitializeTarskApi(); }
 TARSK_EXPORT long WifiIsNetDetectSupported(uint32_t adapter) { return ts::WifiIsNetDetectSupported(adapter); }
 #endif
 #ifndef ZORV_SIM_OMIT_WifiQueryWakeData
-TARSK_EXPORT long WifiQueryWakeData(uint32_t adapter, void* header, void** wakeData) {
-    return ts::WifiQueryWakeData(adapter, header, wakeData);
+TARSK_EXPORT long WifiQueryWakeData(uint32_t adapter, WifiRecordHeader* header, WifiWakeData** wakeData) {
+    return ts::WifiQueryWakeData(adapter, header, reinterpret_cast<void**>(wakeData));
 }
 #endif
 #ifndef ZORV_SIM_OMIT_RegisterHalvexCallback
-TARSK_EXPORT long RegisterHalvexCallback(void* registration) {
+TARSK_EXPORT long RegisterHalvexCallback(WifiCallbackRegistration* registration) {
     return ts::RegisterHalvexCallback(registration);
 }
 #endif
@@ -55,12 +56,12 @@ TARSK_EXPORT long RegisterHalvexCallback(void* registration) {
 TARSK_EXPORT long DeregisterHalvexCallback(ts::EventCallback callback) { return ts::DeregisterHalvexCallback(callback); }
 #endif
 #ifndef ZORV_SIM_OMIT_WifiGetTcpipConfigInfo
-TARSK_EXPORT long WifiGetTcpipConfigInfo(uint32_t adapter, void* header, void* info) {
+TARSK_EXPORT long WifiGetTcpipConfigInfo(uint32_t adapter, WifiRecordHeader* header, WifiTcpipConfigInfo* info) {
     return ts::WifiGetTcpipConfigInfo(adapter, header, info);
 }
 #endif
 #ifndef ZORV_SIM_OMIT_WifiGetDeviceInfo
-TARSK_EXPORT long WifiGetDeviceInfo(uint32_t adapter, void* header, void* info) {
+TARSK_EXPORT long WifiGetDeviceInfo(uint32_t adapter, WifiRecordHeader* header, WifiDeviceInfo* info) {
     return ts::WifiGetDeviceInfo(adapter, header, info);
 }
 #endif
@@ -84,14 +85,14 @@ TARSK_EXPORT long GetRadioState(uint32_t adapter, uint32_t* state) { return ts::
 
 #ifndef ZORV_SIM_OMIT_RemoteWake
 TARSK_EXPORT long WifiIsRemoteWakeSupported(uint32_t adapter) { return ts::WifiIsRemoteWakeSupported(adapter); }
-TARSK_EXPORT long WifiGetRemoteWakeVersionInfo(uint32_t adapter, void* header,
-                                               void* info) {
+TARSK_EXPORT long WifiGetRemoteWakeVersionInfo(uint32_t adapter, WifiRecordHeader* header,
+                                               WifiRemoteWakeVersionInfo* info) {
     return ts::WifiGetRemoteWakeVersionInfo(adapter, header, info);
 }
-TARSK_EXPORT long WifiSetRemoteWakeConfiguration(uint32_t adapter, void* header, void* block) {
+TARSK_EXPORT long WifiSetRemoteWakeConfiguration(uint32_t adapter, WifiRecordHeader* header, void* block) {
     return ts::WifiSetRemoteWakeConfiguration(adapter, header, block);
 }
-TARSK_EXPORT long WifiSetRemoteWakeArpOffload(uint32_t adapter, void* header, void* info) {
+TARSK_EXPORT long WifiSetRemoteWakeArpOffload(uint32_t adapter, WifiRecordHeader* header, WifiArpOffloadInfo* info) {
     return ts::WifiSetRemoteWakeArpOffload(adapter, header, info);
 }
 #endif

@@ -8,6 +8,23 @@
 #include <cstdint>
 #include <cstring>
 
+// The library's record types by name only: the module's calls and its event callback are typed
+// with them, and the host build's sanitizer checks the function type of every call through a
+// pointer. Their layout is never used here.
+namespace netDetect {
+struct WifiRecordHeader;
+struct WifiAdapterList;
+struct WifiAdapterFeatures;
+struct WifiNetDetectParams;
+struct WifiWakeData;
+struct WifiTcpipConfigInfo;
+struct WifiDeviceInfo;
+struct WifiArpOffloadInfo;
+struct WifiRemoteWakeVersionInfo;
+struct WifiEventData;
+struct WifiCallbackRegistration;
+}  // namespace netDetect
+
 namespace zorv::tarsksim {
 
 namespace layout {
@@ -41,7 +58,7 @@ inline constexpr std::size_t kEventBytes = 12, kEventCode = 8;
 }  // namespace layout
 
 // The library's event callback: the event data and the registration's context.
-using EventCallback = void (*)(const void* event, void* context);
+using EventCallback = void (*)(const netDetect::WifiEventData* event, void* context);
 
 // A little-endian field of a record, read or written whatever its alignment.
 template <typename T>

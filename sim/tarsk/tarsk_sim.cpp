@@ -505,7 +505,7 @@ long RegisterHalvexCallback(void* registration) {
         g_core.Journal().Record("event", {{"code", code}});
         unsigned char event[layout::kEventBytes] = {};
         Store<uint32_t>(event, layout::kEventCode, static_cast<uint32_t>(code));
-        callback(event, context);
+        callback(reinterpret_cast<const netDetect::WifiEventData*>(event), context);
     });
     return 0;
 }

@@ -16,9 +16,6 @@
 namespace zorv::platform {
 namespace {
 
-constexpr uint32_t kErrorPipeBusy = 231;
-constexpr uint32_t kErrorNotEnoughMemory = 8;
-
 // The connected socket, or -1 with the Win32 error set (ERROR_PIPE_BUSY while the server's
 // queue of pending clients is full).
 int Connect(const sockaddr_un& address) {
@@ -67,20 +64,16 @@ bool PipeClient::Open(const char* pipeName, uint32_t busyWaitMs) {
     if (descriptor < 0) return false;
     auto object = std::make_shared<kernel::Object>(kernel::Kind::Pipe);
     object->descriptor = descriptor;
-    pipe_ = kernel::Insert(std::move(object));
-    return pipe_ != nullptr;
-}
-
-void PipeClient::Close() {
-    if (pipe_ != nullptr) kernel::Close(pipe_);
-    pipe_ = nullptr;
-    writeDone_ = nullptr;
+    Handle inserted = kernel::Insert(std::move(object));
+    if (inserted == nullptr) return false;
+    pipe_.Reset(inserted);
+    return true;
 }
 
 PipeServerAccount PipeClient::IdentifyServer(uint32_t* processId) const {
     ucred peer{};
     socklen_t length = sizeof peer;
-    const int descriptor = Descriptor(pipe_);
+    const int descriptor = Descriptor(pipe_.Get());
     const bool known = descriptor >= 0 && ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0;
     if (processId) *processId = known ? static_cast<uint32_t>(peer.pid) : 0;
     if (!known) return PipeServerAccount::Unknown;
@@ -91,7 +84,7 @@ PipeServerAccount PipeClient::IdentifyServer(uint32_t* processId) const {
 
 PipeWrite PipeClient::Write(const void* data, uint32_t bytes, uint32_t milliseconds, uint32_t* written) {
     if (written) *written = 0;
-    const int descriptor = Descriptor(pipe_);
+    const int descriptor = Descriptor(pipe_.Get());
     if (descriptor < 0) return PipeWrite::Failed;
     const uint64_t deadline = TickCount() + milliseconds;
     for (;;) {

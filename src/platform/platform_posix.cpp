@@ -32,9 +32,6 @@ namespace zorv::platform {
 static_assert(sizeof(pthread_mutex_t) <= 40, "CriticalSection storage must hold a pthread mutex");
 
 namespace {
-constexpr uint32_t kErrorNotEnoughMemory = 8;
-constexpr uint32_t kErrorModNotFound = 126;
-constexpr uint32_t kErrorAccessDenied = 5;
 constexpr std::size_t kPathBytes = 4096;
 
 thread_local uint32_t t_lastError = 0;
@@ -60,16 +57,6 @@ bool GetHandleInformation(Handle handle, uint32_t* flags) {
 
 uint32_t GetLastError() { return t_lastError; }
 void SetLastError(uint32_t code) { t_lastError = code; }
-
-UniqueHandle& UniqueHandle::operator=(UniqueHandle&& other) noexcept {
-    if (this != &other) Reset(other.Release());
-    return *this;
-}
-
-void UniqueHandle::Reset(Handle handle) {
-    if (handle_ != nullptr && handle_ != InvalidHandleValue()) kernel::Close(handle_);
-    handle_ = handle;
-}
 
 // No structured exceptions exist here. A test that asks for one sees it trapped before the call
 // runs, as the Win32 guard raises it before calling.
@@ -276,25 +263,13 @@ bool IsLeadByte(char) { return false; }   // the host's ANSI code page is a sing
 // ---------------------------------------------------------------------------------------------
 // Registry.
 
-RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
-    if (this != &other) {
-        Close();
-        key_ = other.key_;
-        other.key_ = nullptr;
-    }
-    return *this;
-}
-
-void RegistryKey::Close() {
-    if (key_ != nullptr) registry::Close(key_);
-    key_ = nullptr;
-}
+void RegistryCloseKey(RegistryKeyHandle key) { registry::Close(key); }
 
 namespace {
 long OpenRegistryKey(const char* subKey, bool create, RegistryKey* key) {
     RegistryKeyHandle handle = nullptr;
     const long status = registry::Open(subKey, create, &handle);
-    if (status == 0) key->Adopt(handle);
+    if (status == 0) key->Reset(handle);
     return status;
 }
 }  // namespace

@@ -11,8 +11,6 @@
 namespace zorv::platform::registry {
 namespace {
 
-constexpr long kErrorFileNotFound = 2;
-constexpr long kErrorMoreData = 234;
 constexpr uint32_t kRestrictAny = 0x0000FFFFu;
 constexpr uint32_t kNoExpand = 0x10000000u;   // RRF_NOEXPAND
 

@@ -16,11 +16,6 @@ namespace zorv::platform::registry {
 enum ValueType : uint32_t { kNone = 0, kString = 1, kExpandString = 2, kBinary = 3, kDword = 4,
                             kMultiString = 7, kQword = 11 };
 
-constexpr long kErrorKeyDeleted = 1018;        // ERROR_KEY_DELETED
-constexpr long kErrorUnsupportedType = 1630;   // ERROR_UNSUPPORTED_TYPE
-constexpr long kErrorDatatypeMismatch = 1629;  // ERROR_DATATYPE_MISMATCH
-constexpr long kErrorInvalidParameter = 87;
-
 // Open (create: with every missing level) a key below HKEY_LOCAL_MACHINE; 0 or a Win32 code.
 long Open(const char* subKey, bool create, RegistryKeyHandle* key);
 void Close(RegistryKeyHandle key);
