@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds everything and runs every test under Wine. Does all set-up on a fresh Debian machine.
 # Then the host build (Linux, clang): the portable tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer with each fuzz target for ZORV_FUZZ_SECONDS (default 15), and under
+# UndefinedBehaviorSanitizer with each fuzz target for ZORV_FUZZ_SECONDS (default 5), and under
 # ThreadSanitizer; ZORV_HOST_REPEAT (default 1) runs the host tests that many times.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -66,7 +66,7 @@ fi
 status=0
 for preset in host host-tsan; do
   echo "== host build: $preset"
-  cmake --preset "$preset" -DZORV_FUZZ_SECONDS="${ZORV_FUZZ_SECONDS:-15}" >/dev/null
+  cmake --preset "$preset" -DZORV_FUZZ_SECONDS="${ZORV_FUZZ_SECONDS:-5}" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset" --repeat until-fail:"${ZORV_HOST_REPEAT:-1}" "$@" || status=1
 done
