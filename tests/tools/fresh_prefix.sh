@@ -3,7 +3,7 @@
 # clone: scripts/wine-run on a prefix that does not exist yet makes it, prints only the
 # program's own output (captured by $(...), which returns only once nobody holds the pipe:
 # the prefix's server must not have inherited it), and leaves the server running for the next
-# command.
+# command, and brings a stopped prefix back up the same way.
 ndctl=$1; version=$2; scratch=$3
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export WINEPREFIX="$scratch/prefix"
@@ -20,4 +20,10 @@ grep -q "wine-run: making the Wine prefix" "$scratch/err" || { echo "wine-run di
 if wineserver -p </dev/null >/dev/null 2>&1; then echo "the prefix's server did not keep running"; exit 1; fi
 output=$("$root/scripts/wine-run" "$ndctl" --version 2> "$scratch/err")
 [ "$output" = "ndctl $version" ] && [ ! -s "$scratch/err" ] || { echo "second run: $output"; cat "$scratch/err"; exit 1; }
-echo "wine-run made the prefix and ran ndctl: $output"
+# The prefix stopped (as after wine-prefix.sh stop): wine-run starts its server and services
+# again without handing them the pipe it reads the program's standard error from.
+sh "$root/scripts/wine-prefix.sh" stop "$WINEPREFIX"
+output=$(timeout 60 "$root/scripts/wine-run" "$ndctl" --version 2> "$scratch/err")
+status=$?
+[ "$status" -eq 0 ] && [ "$output" = "ndctl $version" ] || { echo "run on the stopped prefix: exit status $status and: $output"; cat "$scratch/err"; exit 1; }
+echo "wine-run made the prefix and ran ndctl, also after a stop: $output"
