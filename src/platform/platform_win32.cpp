@@ -282,24 +282,6 @@ void OutputDebugString(const char* text) {
     hooks::DebugOutput(text);
 }
 
-void WriteStandardOutput(const char* text) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-    hooks::StandardOutput(text);
-}
-
-void PrintStandardOutput(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list observed;
-    va_copy(observed, args);
-    std::vfprintf(stdout, format, args);
-    std::fflush(stdout);
-    hooks::StandardOutputFormatted(format, observed);
-    va_end(observed);
-    va_end(args);
-}
-
 namespace {
 HANDLE OpenPipeClientEnd(const char* pipeName) {
     return ::CreateFileA(pipeName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
