@@ -197,7 +197,9 @@ TEST_F(Lifecycle, BackendInitializeWhilePendingOrInitializedAndUninitializeWhile
     ResetJournal();
     netDetect::ELWAWLANBrisen backend;
     ASSERT_EQ(backend.Initialize(nullptr), 0);
-    ASSERT_TRUE(WaitFor([&] { return Count("RegisterHalvexCallback") > 0; }));
+    // The state turns 2 once the registration has returned, not when the library journals it.
+    ASSERT_TRUE(WaitFor([&] { return backend.NetDetectInitializationDone() == 1; }));
+    EXPECT_EQ(Count("RegisterHalvexCallback"), 1u);
     EXPECT_EQ(backend.Initialize(nullptr), 1247);
     EXPECT_TRUE(trace_.Contains("Net Detect:  Feature already initialized \n", Fn("Initialize").c_str(), 6));
     EXPECT_EQ(backend.Uninitialize(), 0);

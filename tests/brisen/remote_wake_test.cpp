@@ -273,7 +273,8 @@ TEST_F(RemoteWake, WithoutTheRemoteWakeEntryPointsThereIsNoRemoteWakeAdapter) {
     auto variant = std::make_unique<zorv::test::TarskSimInstall>("without_RemoteWake");
     ASSERT_TRUE(variant->Ok()) << variant->Error();
     ASSERT_EQ(Initialize(), 0);
-    ASSERT_TRUE(WaitFor([&] { return variant->Sim().CallCount("RegisterHalvexCallback") > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return facade_->NetDetectInitializationDone() == 1; }));
+    EXPECT_EQ(variant->Sim().CallCount("RegisterHalvexCallback"), 1u);
     EXPECT_EQ(facade_->IsRemoteWakeSupported(), 0);
     EXPECT_EQ(facade_->IsRWWoWLANSupported(), 0);
     EXPECT_EQ(facade_->NetDetectSupported(), 1);
