@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config/settings.h"
+#include "config/settings_reader.h"
 #include "config/settings_table.h"
 #include "fuzz_support.h"
 

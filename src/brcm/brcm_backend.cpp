@@ -2,10 +2,9 @@
 // CheckInitState and NetDetectInitializationDone, under the backend's initialization lock.
 #include "brcm/brcm_backend.h"
 
-#include "config/settings.h"
+#include "config/settings_reader.h"
 #include "log/trace.h"
-#include "netdetect/exception_guard.h"
-#include "netdetect/facade.h"
+#include "backend/exception_guard.h"
 
 namespace netDetect {
 

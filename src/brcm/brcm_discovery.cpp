@@ -5,8 +5,8 @@
 
 #include "brcm/brcm_backend.h"
 #include "log/trace.h"
-#include "netdetect/exception_guard.h"
-#include "netdetect/facade.h"
+#include "backend/exception_guard.h"
+#include "backend/bind_event_callback.h"
 
 namespace netDetect {
 

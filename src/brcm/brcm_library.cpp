@@ -3,8 +3,8 @@
 #include "brcm/brcm_library.h"
 
 #include "netdetect/ELWAWLAN.h"
-#include "netdetect/exception_guard.h"
-#include "netdetect/facade.h"
+#include "backend/exception_guard.h"
+#include "platform/result_codes.h"
 
 namespace netDetect {
 
@@ -20,7 +20,7 @@ constexpr const char* kEntryNames[BrcmLibrary::kEntryCount] = {
 
 long BrcmLibrary::Bind() {
     module_.Reset(zorv::platform::LoadLibrary(kBrcmLibraryPath));
-    if (!module_) return kErrorFileNotFound;
+    if (!module_) return zorv::platform::kErrorFileNotFound;
     for (unsigned k = 0; k < kEntryCount; ++k) {
         entries_[k] = zorv::platform::GetProcAddress(module_.Get(), kEntryNames[k]);
         if (entries_[k] == nullptr) {

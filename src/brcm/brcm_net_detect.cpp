@@ -4,11 +4,11 @@
 // backend does not support.
 #include "brcm/brcm_backend.h"
 #include "log/trace.h"
-#include "netdetect/exception_guard.h"
-#include "netdetect/facade.h"
-#include "netdetect/power_test.h"
-#include "netdetect/scan_interval.h"
-#include "netdetect/wake_by_net_detect.h"
+#include "backend/exception_guard.h"
+#include "platform/result_codes.h"
+#include "backend/power_test.h"
+#include "backend/scan_interval.h"
+#include "backend/wake_by_net_detect.h"
 
 namespace netDetect {
 
@@ -53,7 +53,7 @@ long ELWAWLANBRCM::ConfigNetDetectFeature(unsigned int waitPeriod, unsigned int 
         }
         if (!IsValidScanInterval(scanInterval)) {   // the wait period is passed on as it is
             TraceLog(6, kConfigName, "Net Detect BRCM:  Invalid Scan Time \n");
-            return kErrorInvalidParameter;
+            return zorv::platform::kErrorInvalidParameter;
         }
 
         BrcmNetDetectParams params = {kBrcmRecordVersion, scanInterval, waitPeriod, 0, 1};

@@ -9,10 +9,10 @@
 
 #include "brisen/brisen_backend.h"
 #include "brisen/library_access.h"
-#include "config/settings.h"
+#include "config/settings_reader.h"
 #include "log/trace.h"
-#include "netdetect/exception_guard.h"
-#include "netdetect/init_state.h"
+#include "backend/exception_guard.h"
+#include "backend/init_state.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace netDetect {

@@ -1,11 +1,8 @@
 // settings.h - the product settings read from the registry.
 //
-// ProductSettings is the one process-wide settings record; RegInit fills it from the primary
-// key "Software\Halvex\Zorv\Always Updated" (created when missing) and the OEM key
-// "Software\Halvex\Zorv\OEM". Each number is taken from the primary key, else the OEM key,
-// else its built-in default; a value of the wrong type or size, or a text longer than its
-// field, counts as absent in that key. The settings table and the order of the checks live in
-// settings_table.h; the whitelist reader in whitelist.cpp.
+// ProductSettings is the one process-wide settings record: plain data that the trace log reads
+// and that RegInit (settings_reader.h) fills from the registry. It includes nothing of the
+// module's, so every layer may read it.
 //
 // Inside the module only LoggingEnabled and LoggingLevel drive behaviour: TraceLog reads them
 // on every call from any thread, so they are atomics (relaxed loads and stores). RegInit sets
@@ -26,7 +23,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/platform.h"
 
 namespace netDetect {
 
@@ -121,20 +117,6 @@ struct ProductSettingsRecord {
 };
 
 extern ProductSettingsRecord ProductSettings;
-
-// Reads every setting afresh from the registry, then logs a summary at level 6. When the
-// primary key can be neither opened nor created, logs that and changes nothing.
-void RegInit();
-
-// The feature switch for a user value under `key`: 0 when the preference is 0; otherwise the
-// value as read; when it is absent, 1 for preference 1, 0 for preference 2 and `defaultValue`
-// for any other preference. A null key or name logs "Invalid parameter" and gives 0.
-uint32_t GetZorvFeatureEnabledState(zorv::platform::RegistryKeyHandle key, const char* valueName,
-                                    uint32_t preference, uint32_t defaultValue);
-
-// Reads the multi-string "WhiteList" (primary key, else OEM key) into ProductSettings.WhiteList;
-// returns the number of entries stored (at most kWhiteListSlots), 0 on any failure.
-int GetWhiteListApps();
 
 }  // namespace netDetect
 

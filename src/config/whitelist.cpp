@@ -7,7 +7,7 @@
 // are stored: later entries of the value are ignored, so the table is never overrun.
 #include <cstring>
 
-#include "config/settings.h"
+#include "config/settings_reader.h"
 #include "config/settings_table.h"
 #include "log/trace.h"
 

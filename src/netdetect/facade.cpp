@@ -22,12 +22,13 @@
 
 #include "brcm/brcm_backend.h"
 #include "brisen/brisen_backend.h"
-#include "config/settings.h"
+#include "config/settings_reader.h"
 #include "log/trace.h"
-#include "netdetect/exception_guard.h"
-#include "netdetect/facade.h"
-#include "netdetect/init_state.h"
+#include "backend/exception_guard.h"
+#include "backend/bind_event_callback.h"
+#include "backend/init_state.h"
 #include "platform/platform.h"
+#include "platform/result_codes.h"
 #include "wlanlib/locator.h"
 
 namespace netDetect {
@@ -179,7 +180,7 @@ public:
             // Only a copy of an initialized facade gets here; it keeps the shared backend.
             LockGuard guard(lock_);
             state_ = previousState;
-            return kErrorAlreadyInitialized;
+            return zorv::platform::kErrorAlreadyInitialized;
         }
         ELWAWLANBrisen* brisen = NewObject<ELWAWLANBrisen>();
         if (brisen == nullptr) return End(brisen, ND_E_OUT_OF_MEMORY);

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <new>
 
-#include "netdetect/exception_guard.h"
+#include "backend/exception_guard.h"
 #include "platform/platform.h"
 
 namespace netDetect {

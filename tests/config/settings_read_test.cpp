@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/product_keys.h"
-#include "config/settings.h"
+#include "config/settings_reader.h"
 #include "platform/fault_injection.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/settings.h"
+#include "config/settings_reader.h"
 #include "platform/fault_injection.h"
 #include "product_keys.h"
 #include "support/trace_capture.h"

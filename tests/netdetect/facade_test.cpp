@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "config/settings.h"
+#include "config/settings_reader.h"
 #include "netdetect/ELWAWLAN.h"
-#include "netdetect/exception_guard.h"
+#include "backend/exception_guard.h"
 #include "platform/fault_injection.h"
 #include "support/trace_capture.h"
 
