@@ -7,11 +7,10 @@
 // records it receives; bind (0) and unbind (1) events, commanded by a test through
 // BrcmSimFireEvent, reach the registered callback on a thread of the simulator's own.
 //
-// Records are read and written by byte offset, independently of the module's own record
-// declarations, so that a wrong layout in the module shows up in the tests. The entry points
-// still take pointers to the records' (incomplete) types, so that each has exactly the function
-// type through which the module calls it.
-// Built once whole and once without each entry point (ZORV_SIM_OMIT_<name>).
+// Records are read and written by byte offset (brcm_sim.h). The working parts are built once;
+// brcm_exports.cpp gives them the library's names, once whole and once without each entry point.
+#include "brcm_sim.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -23,15 +22,6 @@
 
 #include "sim_common/microsoft_throw.h"
 #include "sim_common/simulator_core.h"
-
-namespace netDetect {
-struct BrcmAdapterList;
-struct BrcmAdapterFeatures;
-struct BrcmNetDetectParams;
-struct BrcmWakeData;
-struct BrcmCallbackRegistration;
-struct BrcmEventData;
-}  // namespace netDetect
 
 namespace {
 
@@ -71,7 +61,7 @@ constexpr uint32_t kFeaturesReadBytes = 16; // what the simulator reads and writ
 constexpr long kUnknownHandle = 87;         // our answer for a handle the scenario does not know
 constexpr long kNotRegistered = 1168;       // our answer to a deregistration with nothing registered
 
-using EventCallbackFn = void (*)(const netDetect::BrcmEventData* eventData, void* context);
+using zorv::brcmsim::EventCallbackFn;
 
 std::atomic<int> g_initialized{0};          // D3OPSInitialize calls not yet matched by Uninitialize
 std::atomic<EventCallbackFn> g_callback{nullptr};
@@ -81,7 +71,7 @@ std::atomic<EventCallbackFn> g_callback{nullptr};
 zs::Mutex g_rawListMutex;
 std::optional<std::vector<unsigned char>> g_rawList;
 
-[[maybe_unused]] std::optional<std::vector<unsigned char>> RawList() {
+std::optional<std::vector<unsigned char>> RawList() {
     std::lock_guard<zs::Mutex> lock(g_rawListMutex);
     return g_rawList;
 }
@@ -141,7 +131,7 @@ zs::Json FindAdapter(const zs::Json& scenario, uint32_t handle) {
     return zs::Json();
 }
 
-[[maybe_unused]] void WriteEntry(unsigned char* entry, const zs::Json& adapter, std::size_t index) {
+void WriteEntry(unsigned char* entry, const zs::Json& adapter, std::size_t index) {
     PutU32(entry, 0, zs::Field<uint32_t>(adapter, "reserved", 0));
     PutU32(entry, 4, AdapterHandle(adapter, index));
     PutMac(entry, 8, adapter.is_object() && adapter.contains("mac") ? adapter["mac"] : zs::Json());
@@ -175,7 +165,7 @@ zs::FaultOutcome Begin(const char* entryPoint, zs::Json arguments = zs::Json::ob
 }
 
 // Builds the event record (event code at offset 12) and calls the module.
-[[maybe_unused]] void DeliverEvent(EventCallbackFn callback, void* context, long code) {
+void DeliverEvent(EventCallbackFn callback, void* context, long code) {
     unsigned char event[16] = {};
     PutU32(event, 0, 0x10000);
     PutU32(event, 12, static_cast<uint32_t>(code));
@@ -203,39 +193,34 @@ ZORV_SIM_EXPORT int BrcmSimInitialized() { return g_initialized.load() > 0 ? 1 :
 // 1 while an event callback is registered.
 ZORV_SIM_EXPORT int BrcmSimCallbackRegistered() { return g_core.Events().HasCallback() ? 1 : 0; }
 
-#ifndef ZORV_SIM_OMIT_D3OPSGetAPIVersion
+namespace zorv::brcmsim {
+
 // Writes the scenario's "api_version" (default 0x10000) when given a place for it.
-ZORV_SIM_EXPORT long D3OPSGetAPIVersion(uint32_t* version) {
+long GetAPIVersion(uint32_t* version) {
     zs::FaultOutcome fault = Begin("D3OPSGetAPIVersion");
     if (fault.fails) return fault.result;
     if (!fault.nullOut && version != nullptr)
         *version = zs::Field<uint32_t>(g_core.Scenario().Snapshot(), "api_version", 0x10000u);
     return 0;
 }
-#endif
 
-#ifndef ZORV_SIM_OMIT_D3OPSInitialize
-ZORV_SIM_EXPORT long D3OPSInitialize() {
+long Initialize() {
     zs::FaultOutcome fault = Begin("D3OPSInitialize");
     if (fault.fails) return fault.result;
     ++g_initialized;
     return 0;
 }
-#endif
 
-#ifndef ZORV_SIM_OMIT_D3OPSUninitialize
-ZORV_SIM_EXPORT long D3OPSUninitialize() {
+long Uninitialize() {
     zs::FaultOutcome fault = Begin("D3OPSUninitialize");
     if (fault.fails) return fault.result;
     if (g_initialized.load() > 0) --g_initialized;
     return 0;
 }
-#endif
 
-#ifndef ZORV_SIM_OMIT_D3OPSGetAdapterList
 // Fills as many entries as the buffer size allows; offset 4 gets the scenario's "count"
 // (default: the number of adapters), which may exceed what was written.
-ZORV_SIM_EXPORT long D3OPSGetAdapterList(netDetect::BrcmAdapterList* list, uint32_t* size) {
+long GetAdapterList(netDetect::BrcmAdapterList* list, uint32_t* size) {
     uint32_t bytes = size != nullptr ? *size : 0;
     zs::FaultOutcome fault = Begin(
         "D3OPSGetAdapterList",
@@ -261,11 +246,9 @@ ZORV_SIM_EXPORT long D3OPSGetAdapterList(netDetect::BrcmAdapterList* list, uint3
     PutU32(list, 4, zs::Field<uint32_t>(scenario, "count", static_cast<uint32_t>(adapters.size())));
     return 0;
 }
-#endif
 
-#ifndef ZORV_SIM_OMIT_D3OPSGetAdapterFeaturesEx
 // Offset 12 gets the adapter's "net_detect" (default 1).
-ZORV_SIM_EXPORT long D3OPSGetAdapterFeaturesEx(uint32_t handle, netDetect::BrcmAdapterFeatures* features) {
+long GetAdapterFeaturesEx(uint32_t handle, netDetect::BrcmAdapterFeatures* features) {
     zs::FaultOutcome fault = Begin(
         "D3OPSGetAdapterFeaturesEx",
         {{"handle", handle}, {"features", zs::HexBytes(features, features != nullptr ? kFeaturesReadBytes : 0)}});
@@ -275,21 +258,17 @@ ZORV_SIM_EXPORT long D3OPSGetAdapterFeaturesEx(uint32_t handle, netDetect::BrcmA
     if (!fault.nullOut && features != nullptr) PutU32(features, 12, zs::Field<uint32_t>(adapter, "net_detect", 1));
     return 0;
 }
-#endif
 
-#ifndef ZORV_SIM_OMIT_D3OPSWifiSetNetDetectState
-ZORV_SIM_EXPORT long D3OPSWifiSetNetDetectState(uint32_t handle, uint32_t enable, netDetect::BrcmNetDetectParams* params) {
+long WifiSetNetDetectState(uint32_t handle, uint32_t enable, netDetect::BrcmNetDetectParams* params) {
     zs::FaultOutcome fault = Begin(
         "D3OPSWifiSetNetDetectState",
         {{"handle", handle}, {"enable", enable}, {"params", zs::HexBytes(params, params != nullptr ? 20 : 0)}});
     if (fault.fails) return fault.result;
     return FindAdapter(g_core.Scenario().Snapshot(), handle).is_null() ? kUnknownHandle : 0;
 }
-#endif
 
-#ifndef ZORV_SIM_OMIT_D3OPSWifiQueryWakeData
 // Offset 4 gets the scenario's "wake_code" (default 0).
-ZORV_SIM_EXPORT long D3OPSWifiQueryWakeData(uint32_t handle, netDetect::BrcmWakeData* wakeData) {
+long WifiQueryWakeData(uint32_t handle, netDetect::BrcmWakeData* wakeData) {
     zs::FaultOutcome fault = Begin(
         "D3OPSWifiQueryWakeData",
         {{"handle", handle}, {"wake_data", zs::HexBytes(wakeData, wakeData != nullptr ? 16 : 0)}});
@@ -299,14 +278,12 @@ ZORV_SIM_EXPORT long D3OPSWifiQueryWakeData(uint32_t handle, netDetect::BrcmWake
     if (!fault.nullOut && wakeData != nullptr) PutU32(wakeData, 4, zs::Field<uint32_t>(scenario, "wake_code", 0));
     return 0;
 }
-#endif
 
-#ifndef ZORV_SIM_OMIT_D3OPSRegisterCallback
 // The registration record: offset 8 the callback, offset 16 its context. Replaces an
 // earlier registration. The scenario's "event_on_register" (an event code) is delivered at
 // once, on the caller's thread, before the call returns, as a library may report an adapter
 // that is already bound.
-ZORV_SIM_EXPORT long D3OPSRegisterCallback(netDetect::BrcmCallbackRegistration* registration) {
+long RegisterCallback(netDetect::BrcmCallbackRegistration* registration) {
     zs::FaultOutcome fault = Begin(
         "D3OPSRegisterCallback", {{"registration", zs::HexBytes(registration, registration != nullptr ? 24 : 0)}});
     if (fault.fails) return fault.result;
@@ -323,11 +300,9 @@ ZORV_SIM_EXPORT long D3OPSRegisterCallback(netDetect::BrcmCallbackRegistration* 
         DeliverEvent(callback, context, scenario["event_on_register"].get<long>());
     return 0;
 }
-#endif
 
-#ifndef ZORV_SIM_OMIT_D3OPSDeregisterCallback
 // Removes the registration of this callback; waits for a delivery in progress.
-ZORV_SIM_EXPORT long D3OPSDeregisterCallback(EventCallbackFn callback) {
+long DeregisterCallback(EventCallbackFn callback) {
     // The address in the byte form of the registration record's offset 8.
     zs::FaultOutcome fault =
         Begin("D3OPSDeregisterCallback", {{"callback", zs::HexBytes(&callback, sizeof callback)}});
@@ -338,4 +313,5 @@ ZORV_SIM_EXPORT long D3OPSDeregisterCallback(EventCallbackFn callback) {
     g_callback = nullptr;
     return 0;
 }
-#endif
+
+}  // namespace zorv::brcmsim

@@ -1,6 +1,8 @@
 // brisen_fixture.cpp - the shared fixture of the maker's-backend tests (see brisen_fixture.h).
 #include "brisen_fixture.h"
 
+#include <algorithm>
+
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
 #include "sim_common/microsoft_throw.h"
@@ -130,6 +132,30 @@ void BrisenTest::ExpectNetDetectState(const Json& call, uint32_t adapter, uint32
 
 std::vector<uint8_t> BrisenTest::Bytes(const Json& call, const char* key) {
     return zorv::sim::DecodeHex(call["args"].value(key, ""));
+}
+
+void BrisenTest::ExpectOnlyCall(const OnlyCall& expected) const {
+    SCOPED_TRACE(expected.entryPoint);
+    const std::vector<Json> calls = Calls(expected.entryPoint);
+    ASSERT_EQ(calls.size(), 1u);
+    const Json& args = calls[0]["args"];
+    if (expected.adapter >= 0) {
+        EXPECT_EQ(args["adapter"], expected.adapter);
+    }
+    EXPECT_EQ(args["header_version"], expected.headerVersion);
+    EXPECT_EQ(args["header_size"], expected.headerSize);
+    if (!expected.record.empty()) {
+        EXPECT_EQ(Bytes(calls[0], expected.recordKey), expected.record);
+    }
+}
+
+std::vector<std::string> BrisenTest::CallOrder(const std::vector<std::string>& entryPoints) const {
+    std::vector<std::string> order;
+    for (const Json& entry : Sim().Journal()) {
+        const std::string call = entry["call"];
+        if (std::find(entryPoints.begin(), entryPoints.end(), call) != entryPoints.end()) order.push_back(call);
+    }
+    return order;
 }
 
 }  // namespace brisen_test

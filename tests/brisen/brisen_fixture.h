@@ -80,6 +80,20 @@ protected:
                                      uint32_t enable);
     // The hex-coded record field `key` of a journal entry, as bytes.
     static std::vector<uint8_t> Bytes(const Json& call, const char* key);
+    // What a test expects of the one journaled call of an entry point: the adapter it named
+    // (-1: not asserted), the record header it was handed, and the bytes of its record field
+    // `recordKey` (empty: not asserted).
+    struct OnlyCall {
+        const char* entryPoint;
+        int adapter;
+        uint32_t headerVersion;
+        uint32_t headerSize;
+        std::vector<uint8_t> record = {};
+        const char* recordKey = "record";
+    };
+    void ExpectOnlyCall(const OnlyCall& expected) const;
+    // The entry points of the journal's calls in their order, only those named here.
+    std::vector<std::string> CallOrder(const std::vector<std::string>& entryPoints) const;
 
     ELWAWLAN* facade_ = nullptr;
     std::unique_ptr<zorv::test::TarskSimInstall> install_;

@@ -185,8 +185,9 @@ TEST_F(NetDetect, PowerTestOutcomes) {
         g_powerTest.enabled = c.enabled;
         EXPECT_EQ(facade_->ConfigNetDetectFeature(5, 10), c.expected);
         EXPECT_EQ(Count("WifiSetNetDetectState"), 1u);   // armed in the adapter in every case
-        if (c.line != nullptr)
+        if (c.line != nullptr) {
             EXPECT_TRUE(trace_.Contains(c.line, Fn("ConfigNetDetectFeature").c_str(), c.level)) << trace_.Dump();
+        }
 
         g_powerTest.result = 0;
         g_powerTest.enabled = 1;
@@ -355,13 +356,8 @@ TEST_F(NetDetect, ArmingFirstDeconfiguresAConfiguredRemoteWake) {
     ASSERT_EQ(facade_->ConfigRW(3, block), 0);
     ResetJournal();
     EXPECT_EQ(facade_->ConfigNetDetectFeature(5, 10), 0);
-    auto journal = Sim().Journal();
-    std::vector<std::string> order;
-    for (const Json& entry : journal) {
-        std::string call = entry["call"];
-        if (call == "WifiSetRemoteWakeConfiguration" || call == "WifiSetNetDetectState") order.push_back(call);
-    }
-    EXPECT_EQ(order, (std::vector<std::string>{"WifiSetRemoteWakeConfiguration", "WifiSetNetDetectState"}));
+    EXPECT_EQ(CallOrder({"WifiSetRemoteWakeConfiguration", "WifiSetNetDetectState"}),
+              (std::vector<std::string>{"WifiSetRemoteWakeConfiguration", "WifiSetNetDetectState"}));
     EXPECT_EQ(Calls("WifiSetRemoteWakeConfiguration").at(0)["args"]["config_type"], 2);
 
     // Remote Wake configured again, and its deconfiguration rejected: nothing is armed.
@@ -398,7 +394,9 @@ TEST_F(NetDetect, WakeCodesMapToWakeReasons) {
     Start(kOneAdapter);
     unsigned char block[2708] = {};
     for (bool remoteWake : {false, true}) {
-        if (remoteWake) ASSERT_EQ(facade_->ConfigRW(0, block), 0);
+        if (remoteWake) {
+            ASSERT_EQ(facade_->ConfigRW(0, block), 0);
+        }
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << "code " << c.code << " remote wake " << remoteWake);
             Scenario(R"({"adapters": [{"id": 1}], "wake": {"code": )" + std::to_string(c.code) + "}}");

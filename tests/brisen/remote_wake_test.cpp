@@ -153,12 +153,7 @@ TEST_F(RemoteWake, GetIPInfoWritesHostOrderAddresses) {
     EXPECT_EQ(std::vector<uint8_t>(address, address + 4), (std::vector<uint8_t>{1, 0, 0, 10}));
     EXPECT_EQ(std::vector<uint8_t>(gateway, gateway + 4), (std::vector<uint8_t>{1, 1, 168, 192}));
     EXPECT_EQ(value, 77);
-    auto calls = Calls("WifiGetTcpipConfigInfo");
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0]["args"]["adapter"], 2);
-    EXPECT_EQ(calls[0]["args"]["header_version"], 156);
-    EXPECT_EQ(calls[0]["args"]["header_size"], 296);
-    EXPECT_EQ(Bytes(calls[0], "record"), std::vector<uint8_t>(296, 0));   // zeroed before the call
+    ExpectOnlyCall({"WifiGetTcpipConfigInfo", 2, 156, 296, std::vector<uint8_t>(296, 0)});   // zeroed before the call
 
     // A null buffer: the library is asked, nothing is written, the third output stays 0.
     unsigned char untouched[4] = {9, 9, 9, 9};
@@ -225,10 +220,7 @@ TEST_F(RemoteWake, GetMACInfoCopiesTheLibrarysBytes) {
     unsigned char mac[6] = {};
     EXPECT_EQ(facade_->GetMACInfo(mac), 0);
     EXPECT_EQ(std::vector<uint8_t>(mac, mac + 6), (std::vector<uint8_t>{0xf0, 0x01, 0x02, 0xa3, 0xb4, 0xc5}));
-    auto calls = Calls("WifiGetDeviceInfo");
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0]["args"]["header_version"], 156);
-    EXPECT_EQ(calls[0]["args"]["header_size"], 24);
+    ExpectOnlyCall({"WifiGetDeviceInfo", -1, 156, 24});
     EXPECT_EQ(facade_->GetMACInfo(nullptr), 0);
 }
 
@@ -294,19 +286,15 @@ TEST_F(RemoteWake, ConfigRWHandsTheAgentsBlockOverUnchangedThenRunsThePowerTest)
     Start(TwoAdapters(""));
     Block block;
     EXPECT_EQ(facade_->ConfigRW(42, block.bytes), 0);
-    auto calls = Calls("WifiSetRemoteWakeConfiguration");
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0]["args"]["adapter"], 2);
-    EXPECT_EQ(calls[0]["args"]["header_version"], 156);
-    EXPECT_EQ(calls[0]["args"]["header_size"], 2708);
-    EXPECT_EQ(Bytes(calls[0], "block"), std::vector<uint8_t>(block.bytes, block.bytes + 2708));
+    ExpectOnlyCall({"WifiSetRemoteWakeConfiguration", 2, 156, 2708,
+                    std::vector<uint8_t>(block.bytes, block.bytes + 2708), "block"});
     EXPECT_EQ(g_powerTest.calls, 1);
     EXPECT_EQ(g_powerTest.lastArgument, 42u);
 
     // DeconfigRW: the module's own block, and the power test with 0.
     ResetJournal();
     EXPECT_EQ(facade_->DeconfigRW(), 0);
-    calls = Calls("WifiSetRemoteWakeConfiguration");
+    auto calls = Calls("WifiSetRemoteWakeConfiguration");
     ASSERT_EQ(calls.size(), 1u);
     std::vector<uint8_t> expected(2708, 0);
     expected[0] = 2;
@@ -351,12 +339,8 @@ TEST_F(RemoteWake, ConfiguringOrDeconfiguringClearsAnArmedNetDetectFirst) {
     ASSERT_EQ(facade_->ConfigNetDetectFeature(5, 10), 0);
     ResetJournal();
     EXPECT_EQ(facade_->DeconfigRW(), 0);
-    std::vector<std::string> order;
-    for (const Json& entry : Sim().Journal()) {
-        std::string call = entry["call"];
-        if (call == "WifiSetRemoteWakeConfiguration" || call == "WifiSetNetDetectState") order.push_back(call);
-    }
-    EXPECT_EQ(order, (std::vector<std::string>{"WifiSetNetDetectState", "WifiSetRemoteWakeConfiguration"}));
+    EXPECT_EQ(CallOrder({"WifiSetRemoteWakeConfiguration", "WifiSetNetDetectState"}),
+              (std::vector<std::string>{"WifiSetNetDetectState", "WifiSetRemoteWakeConfiguration"}));
     EXPECT_EQ(Calls("WifiSetNetDetectState").at(0)["args"]["enable_a"], 0);
     // Cleared: the next configuration does not clear again.
     ResetJournal();
@@ -421,13 +405,8 @@ TEST_F(RemoteWake, EnableArpOffloadSendsTheBytesAsGiven) {
     const unsigned char mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
     const unsigned char ip[4] = {192, 168, 7, 9};
     EXPECT_EQ(facade_->EnableArpOffload(mac, ip), 0);
-    auto calls = Calls("WifiSetRemoteWakeArpOffload");
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0]["args"]["adapter"], 2);
-    EXPECT_EQ(calls[0]["args"]["header_version"], 156);
-    EXPECT_EQ(calls[0]["args"]["header_size"], 16);
-    EXPECT_EQ(Bytes(calls[0], "record"),
-              (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 192, 168, 7, 9, 0x02, 0x11, 0x22, 0x33, 0x44, 0x55}));
+    ExpectOnlyCall({"WifiSetRemoteWakeArpOffload", 2, 156, 16,
+                    {1, 0, 0, 0, 0, 0, 192, 168, 7, 9, 0x02, 0x11, 0x22, 0x33, 0x44, 0x55}});
     EXPECT_TRUE(trace_.Contains("Successfully offloaded ARP", Fn("EnableArpOffload").c_str(), 6));
 
     EXPECT_EQ(facade_->EnableArpOffload(mac, nullptr), ND_E_INVALID_ARG);
@@ -446,11 +425,7 @@ TEST_F(RemoteWake, GetBlobandARPVerInfoGivesTheSecondFieldFirst) {
     EXPECT_EQ(facade_->GetBlobandARPVerInfo(blob, arp), 0);
     EXPECT_EQ(blob, 5u);
     EXPECT_EQ(arp, 3u);
-    auto calls = Calls("WifiGetRemoteWakeVersionInfo");
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0]["args"]["header_version"], 156);
-    EXPECT_EQ(calls[0]["args"]["header_size"], 8);
-    EXPECT_EQ(Bytes(calls[0], "record"), std::vector<uint8_t>(8, 0));
+    ExpectOnlyCall({"WifiGetRemoteWakeVersionInfo", -1, 156, 8, std::vector<uint8_t>(8, 0)});
     EXPECT_TRUE(trace_.Contains("Successfully obtained WLAN blob and ARP version information",
                                 Fn("GetBlobandARPVerInfo").c_str(), 6));
 
@@ -494,15 +469,8 @@ TEST_F(RemoteWake, APacketWakeHandsTheAgentExactlyThePacket) {
     EXPECT_EQ(std::vector<uint8_t>(packet, packet + 60), zorv::sim::DecodeHex(PacketHex(60)));
     zp::FreeAgentMemory(packet);   // the agent owns it, and frees it as the agent does
 
-    auto lists = Calls("WifiGetAdapterList");
-    ASSERT_EQ(lists.size(), 1u);
-    EXPECT_EQ(lists[0]["args"]["header_version"], 156);
-    EXPECT_EQ(lists[0]["args"]["header_size"], 25124);
-    auto queries = Calls("WifiQueryWakeData");
-    ASSERT_EQ(queries.size(), 1u);
-    EXPECT_EQ(queries[0]["args"]["adapter"], 2);
-    EXPECT_EQ(queries[0]["args"]["header_version"], 156);
-    EXPECT_EQ(queries[0]["args"]["header_size"], 8);
+    ExpectOnlyCall({"WifiGetAdapterList", -1, 156, 25124});
+    ExpectOnlyCall({"WifiQueryWakeData", 2, 156, 8});
     auto deconfig = Calls("WifiSetRemoteWakeConfiguration");
     ASSERT_EQ(deconfig.size(), 1u);
     EXPECT_EQ(deconfig[0]["args"]["config_type"], 2);

@@ -1,5 +1,6 @@
 // The call channel without a loaded library: starting and stopping the thread, its log lines,
 // the failures of creating its objects, COM, and the answers of the call path itself.
+#include <atomic>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -146,13 +147,19 @@ TEST_F(ChannelTest, ACallWhoseBlockCannotBeAllocatedIsNotPerformed) {
 }
 
 TEST_F(ChannelTest, AFailedWaitEndsTheThreadAndLaterCallsFindItGone) {
+    // The call thread is the only waiter for two objects. Its waits, counted from its start: the
+    // one that finds the start's load request, the one it returns to after serving it, and the
+    // one after the next request, which is made to fail, wherever the thread is when the
+    // request is made.
+    struct ThreadWaits {
+        std::atomic<unsigned> seen{0};
+        ~ThreadWaits() { zt::DisarmFault(zp::Fault::WaitAny); }   // the predicate's context ends here
+    } waits;
+    zt::ArmFaultWhen(zp::Fault::WaitAny, [](void* context) {
+        return static_cast<ThreadWaits*>(context)->seen.fetch_add(1) + 1 == 3;
+    }, &waits);
     ASSERT_EQ(netDetect::StartTarskThread(), 2);
     TraceCapture trace;
-    // The start's load request has been served; let the thread get back to its wait, so that the
-    // fault meets the wait after the next request, not the one before it.
-    const unsigned waits = zt::FaultPointHits(zp::Fault::WaitAny);
-    for (int i = 0; i < 500 && zt::FaultPointHits(zp::Fault::WaitAny) == waits; ++i) zp::Sleep(2);
-    zt::ArmFault(zp::Fault::WaitAny, 0);   // the thread's next wait, after this request
     uint32_t state = 0;
     EXPECT_EQ(bi::GetAdapterState(1, &state), ND_E_NO_ENTRY_POINT);
     for (int i = 0; i < 500 && netDetect::TarskThreadRunning(); ++i) zp::Sleep(10);
