@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -127,6 +129,27 @@ protected:
         auto calls = Calls(entryPoint);
         if (n >= calls.size()) return {};
         return zs::DecodeHex(calls[n]["args"][argument].get<std::string>());
+    }
+
+    // The first journaled D3OPSWifiSetNetDetectState: its handle and enable arguments and the
+    // five words of its parameter record (version, scan interval, wait period, two more).
+    void ExpectNetDetectState(unsigned handle, unsigned enable, const std::array<uint32_t, 5>& words) const {
+        const auto calls = Calls("D3OPSWifiSetNetDetectState");
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls[0]["args"]["handle"], handle);
+        EXPECT_EQ(calls[0]["args"]["enable"], enable);
+        const auto params = Record("D3OPSWifiSetNetDetectState", "params");
+        ASSERT_EQ(params.size(), 20u);
+        for (std::size_t i = 0; i < words.size(); ++i) EXPECT_EQ(zs::ReadU32(params, 4 * i), words[i]) << "word " << i;
+    }
+
+    // D3OPSDeregisterCallback was handed the function that the registration record carried
+    // (offset 8 of the 24 bytes).
+    void ExpectTheRegisteredCallbackDeregistered() const {
+        const auto registration = Record("D3OPSRegisterCallback", "registration");
+        ASSERT_EQ(registration.size(), 24u);
+        EXPECT_EQ(Record("D3OPSDeregisterCallback", "callback"),
+                  std::vector<uint8_t>(registration.begin() + 8, registration.begin() + 16));
     }
 
     zs::SimulatorClient sim_{zorv::test::kBroadcomSimulatorPrefix};

@@ -73,10 +73,8 @@ TEST_F(BrcmTest, InitializeBindsInitializesRegistersAndLocatesWithTheLibrarysRec
 
     // Uninitialize: the registered callback goes, the library is uninitialized and unloaded.
     EXPECT_EQ(facade_->Uninitialize(), 0);
-    auto deregistration = Calls("D3OPSDeregisterCallback");
-    ASSERT_EQ(deregistration.size(), 1u);
-    EXPECT_EQ(zs::DecodeHex(deregistration[0]["args"]["callback"]),
-              std::vector<uint8_t>(registration.begin() + 8, registration.begin() + 16));
+    ASSERT_EQ(Count("D3OPSDeregisterCallback"), 1u);
+    ExpectTheRegisteredCallbackDeregistered();
     EXPECT_EQ(Count("D3OPSUninitialize"), 1u);
     EXPECT_EQ(sim_.Export<int (*)()>("Initialized")(), 0);
     EXPECT_EQ(sim_.Export<int (*)()>("CallbackRegistered")(), 0);
@@ -114,13 +112,7 @@ TEST_P(BrcmInitFailure, EndsInStateThreeWithNothingLoadedAndMayBeRetried) {
     EXPECT_EQ(facade_->Uninitialize(), ND_E_NOT_INITIALIZED);   // the facade kept no backend
     EXPECT_EQ(Count("D3OPSUninitialize"), 0u);
     ASSERT_EQ(Count("D3OPSDeregisterCallback"), row.afterRegistration ? 1u : 0u);
-    if (row.afterRegistration) {
-        // The function that was registered (offset 8 of the registration record).
-        const auto registration = Record("D3OPSRegisterCallback", "registration");
-        ASSERT_EQ(registration.size(), 24u);
-        EXPECT_EQ(Record("D3OPSDeregisterCallback", "callback"),
-                  std::vector<uint8_t>(registration.begin() + 8, registration.begin() + 16));
-    }
+    if (row.afterRegistration) ExpectTheRegisteredCallbackDeregistered();
     EXPECT_EQ(sim_.Export<int (*)()>("CallbackRegistered")(), 0);
     EXPECT_EQ(sim_.FireEvent(0), 1);   // 1: no callback to deliver to
     EXPECT_TRUE(BindEvents::Seen().empty());

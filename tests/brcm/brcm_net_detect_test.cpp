@@ -37,17 +37,8 @@ protected:
 TEST_F(BrcmReady, ArmingHandsTheParametersOverThenRunsThePowerTest) {
     TraceCapture trace;
     EXPECT_EQ(facade_->ConfigNetDetectFeature(0, 1800), 0);   // wait period 0 passes as it is
-    auto calls = Calls("D3OPSWifiSetNetDetectState");
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0]["args"]["handle"], 4097);
-    EXPECT_EQ(calls[0]["args"]["enable"], 1);
-    auto params = Record("D3OPSWifiSetNetDetectState", "params");
-    ASSERT_EQ(params.size(), 20u);
-    EXPECT_EQ(zs::ReadU32(params, 0), 0x10000u);
-    EXPECT_EQ(zs::ReadU32(params, 4), 1800u);   // scan interval
-    EXPECT_EQ(zs::ReadU32(params, 8), 0u);      // wait period
-    EXPECT_EQ(zs::ReadU32(params, 12), 0u);
-    EXPECT_EQ(zs::ReadU32(params, 16), 1u);
+    ASSERT_EQ(Count("D3OPSWifiSetNetDetectState"), 1u);
+    ExpectNetDetectState(4097, 1, {0x10000, 1800, 0, 0, 1});   // scan interval 1800, wait period 0
     EXPECT_EQ(PowerTest::calls.load(), 1);
     EXPECT_EQ(PowerTest::lastArg, 1u);
     EXPECT_TRUE(trace.Contains("Net Detect BRCM:  Before Wait Period=0seconds, Scan Interval = 1800seconds\n", kConfig, 6));
@@ -138,16 +129,8 @@ TEST_F(BrcmReady, LibraryRefusingToArmIsADriverCallFailureWithoutPowerTest) {
 TEST_F(BrcmReady, ClearingSendsScanZeroWaitTenAndNeverRunsThePowerTest) {
     TraceCapture trace;
     EXPECT_EQ(facade_->ClearNetDetectConfig(), 0);
-    auto calls = Calls("D3OPSWifiSetNetDetectState");
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0]["args"]["handle"], 4097);
-    EXPECT_EQ(calls[0]["args"]["enable"], 0);
-    auto params = Record("D3OPSWifiSetNetDetectState", "params");
-    EXPECT_EQ(zs::ReadU32(params, 0), 0x10000u);
-    EXPECT_EQ(zs::ReadU32(params, 4), 0u);
-    EXPECT_EQ(zs::ReadU32(params, 8), 10u);
-    EXPECT_EQ(zs::ReadU32(params, 12), 0u);
-    EXPECT_EQ(zs::ReadU32(params, 16), 0u);
+    ASSERT_EQ(Count("D3OPSWifiSetNetDetectState"), 1u);
+    ExpectNetDetectState(4097, 0, {0x10000, 0, 10, 0, 0});
     EXPECT_EQ(PowerTest::calls.load(), 0);
     for (const auto& entry : trace.Entries()) EXPECT_NE(entry.function, kClear) << entry.message;
 
