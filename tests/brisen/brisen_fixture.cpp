@@ -71,6 +71,7 @@ void BrisenTest::SetUp() {
 }
 
 void BrisenTest::TearDown() {
+    zt::DisarmFault(zorv::platform::Fault::WaitAny);   // a predicate of FailCallThreadWaitAfterNext
     netDetect::testing::SetTarskWaitLimitMs(netDetect::kTarskCallTimeoutMs);
     if (facade_ != nullptr) {
         facade_->Uninitialize();
@@ -156,6 +157,19 @@ std::vector<std::string> BrisenTest::CallOrder(const std::vector<std::string>& e
         if (std::find(entryPoints.begin(), entryPoints.end(), call) != entryPoints.end()) order.push_back(call);
     }
     return order;
+}
+
+void BrisenTest::FailCallThreadWaitAfterNext(const char* entryPoint) {
+    waitFault_.callCount = Sim().Export<unsigned (*)(const char*)>("CallCount");
+    ASSERT_NE(waitFault_.callCount, nullptr);
+    waitFault_.entryPoint = entryPoint;
+    waitFault_.before = Count(entryPoint);
+    waitFault_.fired = false;
+    // Runs on the call thread, before each of its waits; it asks only the simulator.
+    zt::ArmFaultWhen(zorv::platform::Fault::WaitAny, [](void* context) {
+        auto* fault = static_cast<WaitFaultAfterCall*>(context);
+        return fault->callCount(fault->entryPoint) > fault->before && !fault->fired.exchange(true);
+    }, &waitFault_);
 }
 
 }  // namespace brisen_test

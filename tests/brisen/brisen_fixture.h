@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -94,9 +95,20 @@ protected:
     void ExpectOnlyCall(const OnlyCall& expected) const;
     // The entry points of the journal's calls in their order, only those named here.
     std::vector<std::string> CallOrder(const std::vector<std::string>& entryPoints) const;
+    // Makes the call thread's first wait after its next call of `entryPoint` fail, so that the
+    // thread ends on its own once that request is answered. The thread decides at each of its
+    // waits, by the simulator's count of that entry point's calls, so the request is served
+    // wherever the thread was when this was armed.
+    void FailCallThreadWaitAfterNext(const char* entryPoint);
 
     ELWAWLAN* facade_ = nullptr;
     std::unique_ptr<zorv::test::TarskSimInstall> install_;
+    struct WaitFaultAfterCall {
+        unsigned (*callCount)(const char*) = nullptr;   // the simulator's own export
+        const char* entryPoint = nullptr;
+        unsigned before = 0;
+        std::atomic<bool> fired{false};
+    } waitFault_;
     zorv::test::TraceCapture trace_;
     std::string scenario_ = "{}";
     uint32_t baselineThreads_ = 0;

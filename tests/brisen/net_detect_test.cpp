@@ -308,7 +308,7 @@ TEST_F(NetDetect, ArmingClearingAndTheWakeQueryThatTimeOut) {
 // every library request of these operations fails in the call layer without a call.
 TEST_F(NetDetect, WithTheCallThreadGoneArmingAndClearingFailAndDiscoveryFindsNothing) {
     Start(kOneAdapter);
-    zt::ArmFault(zp::Fault::WaitAny, 0);   // the call thread's next wait, after this request
+    FailCallThreadWaitAfterNext("WifiSetNetDetectState");
     EXPECT_EQ(facade_->ClearNetDetectConfig(), 0);
     ASSERT_TRUE(WaitFor([] { return !netDetect::TarskThreadRunning(); }, 5000));
     zt::DisarmAllFaults();

@@ -631,11 +631,7 @@ TEST_F(RemoteWake, WithTheCallThreadGoneEveryLibraryCallFailsAsNotInitialized) {
     Start(TwoAdapters(""));
     Block block;
     ASSERT_EQ(facade_->ConfigRW(0, block.bytes), 0);
-    // The call thread may still be on its way back to its wait after that request; let it get
-    // there, so that the fault meets the wait after the next request, not this one.
-    const unsigned waits = zt::FaultPointHits(zp::Fault::WaitAny);
-    WaitFor([&] { return zt::FaultPointHits(zp::Fault::WaitAny) > waits; }, 300);
-    zt::ArmFault(zp::Fault::WaitAny, 0);   // the call thread's wait after the next request
+    FailCallThreadWaitAfterNext("WifiGetDeviceInfo");
     unsigned char mac[6];
     ASSERT_EQ(facade_->GetMACInfo(mac), 0);
     // Ended, its library session closed and unloaded on the way out.
