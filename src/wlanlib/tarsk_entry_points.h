@@ -37,7 +37,8 @@
 // and the rest is plain code over the expansions.
 // Expanded by: this header (call IDs, signatures, names, resolve order), call_block.cpp (the
 // copy layout), call_thread.cpp (the dispatch) and typed_calls.cpp (the typed calls). The
-// simulator (sim/tarsk) keeps definitions of its own, by byte offset.
+// simulator (sim/tarsk) keeps definitions of its own, by byte offset, so that a fault in this
+// list is not copied into the library the tests run against.
 #ifndef ZORV_WLANLIB_TARSK_ENTRY_POINTS_H
 #define ZORV_WLANLIB_TARSK_ENTRY_POINTS_H
 
