@@ -32,5 +32,5 @@ set(ZORV_HOST_FIXTURE_OPTIONS -O0)
 # The stand-in for the COM runtime's apartment state, shared by the module and the simulators
 # as ole32.dll is on Windows (src/platform/host_com/host_com.h).
 add_library(zorv_host_com SHARED ${CMAKE_CURRENT_LIST_DIR}/../src/platform/host_com/host_com_posix.cpp)
-target_include_directories(zorv_host_com PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src)
+target_link_libraries(zorv_host_com PUBLIC zorv_portable)
 set(ZORV_SYSTEM_LIBRARIES zorv_host_com ${CMAKE_DL_LIBS} pthread)
