@@ -57,6 +57,7 @@
 
 #include "wlanlib/tarsk_entry_points.h"
 #include "wlanlib/tarsk_records.h"
+#include "wlanlib/tarsk_request.h"
 
 namespace netDetect {
 
@@ -89,7 +90,7 @@ private:
 // ExecuteTarskCall.
 long AcquireTarskCallSlot(TarskCallSlot& slot);
 
-// Performs one request (TarskCallRequest, tarsk_entry_points.h) on the channel of `slot` and
+// Performs one request (TarskCallRequest, tarsk_request.h) on the channel of `slot` and
 // gives the slot back. Given no request, the request is all zero. The result is the entry point's, or ND_E_TIMEOUT, ND_E_CALL_CANCELLED,
 // ND_E_NOT_INITIALIZED (published after the thread left its loop, or no slot held),
 // ND_E_NO_ENTRY_POINT, ND_E_BAD_DATA, ND_E_OUT_OF_MEMORY.

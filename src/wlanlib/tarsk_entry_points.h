@@ -1,11 +1,12 @@
 // tarsk_entry_points.h - the entry points of the maker's wireless library TarskApi.dll: the one
-// list of them, the call IDs, names, signatures and resolve order made from it, the request
-// that carries the arguments of any call, and the table of the loaded library's entry points.
+// list of them, the call IDs, names and resolve order made from it, and the table of the
+// loaded library's entry points.
 //
 // ZORV_TARSK_ENTRY_POINTS holds one row per entry point, in the order in which the loader
 // resolves them:
 //     X(Name, Id, Need, TypedCall, (Argument, ...))
-// - Name: the exported name. kCall<Name> is its call ID, tarsk::<Name> its signature.
+// - Name: the exported name. kCall<Name> is its call ID, tarsk::<Name> its signature
+//   (tarsk_request.h).
 // - Id: the call ID, which also indexes TarskEntryTable. IDs 0 to 20 are the 21 entry points,
 //   21 is the load of the library itself.
 // - Need: Required, or Optional (the library may lack it: the four Remote Wake entry points).
@@ -16,7 +17,8 @@
 //   TypedByHand, a typed function written out in typed_calls.cpp because the call layer fills
 //   its arguments itself; Untyped, reached through ExecuteTarskCall only.
 // - The arguments, in the entry point's order (at most four), each naming the
-//   TarskCallRequest field that carries it (the field's type is the parameter's type) and how
+//   TarskCallRequest field (tarsk_request.h) that carries it (the field's type is the
+//   parameter's type) and how
 //   the call layer treats what it points at:
 //     Value(F)           handed over as it is: a number, a callback, a pointer the call layer
 //                        does not follow (GetAdapterFeaturesEx's record has no known size)
@@ -35,8 +37,8 @@
 // table could give the copy layout but not those. ZORV_TARSK_EACH applies one of a few small
 // macros to every argument of a row (what each expands to is chosen by the argument's kind),
 // and the rest is plain code over the expansions.
-// Expanded by: this header (call IDs, signatures, names, resolve order), call_block.cpp (the
-// copy layout), call_thread.cpp (the dispatch) and typed_calls.cpp (the typed calls). The
+// Expanded by: this header (call IDs, names, resolve order), tarsk_request.h (the signatures),
+// call_block.cpp (the copy layout), call_thread.cpp (the dispatch) and typed_calls.cpp (the typed calls). The
 // simulator (sim/tarsk) keeps definitions of its own, by byte offset, so that a fault in this
 // list is not copied into the library the tests run against.
 #ifndef ZORV_WLANLIB_TARSK_ENTRY_POINTS_H
@@ -107,51 +109,6 @@ enum TarskCallId : uint32_t {
 };
 inline constexpr unsigned kTarskEntryPointCount = kCallLoadTarskApi;
 inline constexpr unsigned kTarskMaxArguments = 4;   // what ZORV_TARSK_EACH takes
-
-// One field per argument of any call; a caller fills only the fields of its call.
-struct TarskCallRequest {
-    uint32_t AdapterId;
-    uint32_t StateArg;
-    WifiRecordHeader* Header;
-    WifiNetDetectParams* NetDetectParams;
-    void* FeaturesEx;
-    WifiAdapterFeatures* Features;
-    WifiAdapterList** AdapterListOut;
-    void* FreeTarget;
-    WifiWakeData** WakeDataOut;
-    WifiCallbackRegistration* Registration;
-    TarskEventCallback CallbackFunction;
-    WifiDeviceInfo* DeviceInfo;
-    WifiTcpipConfigInfo* TcpipInfo;
-    WifiRemoteWakeVersionInfo* VersionInfo;
-    void* RemoteWakeConfig;
-    WifiArpOffloadInfo* ArpOffload;
-    uint32_t* AssociationOut;
-    uint64_t HwStatus;
-    uint32_t* StateOut;
-};
-static_assert(sizeof(TarskCallRequest) == 144, "the request block is 144 bytes");
-
-namespace tarsk {
-// The entry points' signatures, by name: the types of their arguments' request fields. Every
-// entry point returns a 32-bit result.
-#define ZORV_TARSK_TYPE_
-#define ZORV_TARSK_TYPE_Value(field) decltype(TarskCallRequest::field)
-#define ZORV_TARSK_TYPE_In(field, record) decltype(TarskCallRequest::field)
-#define ZORV_TARSK_TYPE_Out(field, record) decltype(TarskCallRequest::field)
-#define ZORV_TARSK_TYPE_Allocated(field) decltype(TarskCallRequest::field)
-#define ZORV_TARSK_TYPE_Own(field) decltype(TarskCallRequest::field)*
-#define ZORV_TARSK_SIGNATURE(Name, Id, Need, TypedCall, arguments) \
-    using Name = long (*)(ZORV_TARSK_EACH(ZORV_TARSK_TYPE, arguments));
-ZORV_TARSK_ENTRY_POINTS(ZORV_TARSK_SIGNATURE)
-#undef ZORV_TARSK_SIGNATURE
-#undef ZORV_TARSK_TYPE_
-#undef ZORV_TARSK_TYPE_Value
-#undef ZORV_TARSK_TYPE_In
-#undef ZORV_TARSK_TYPE_Out
-#undef ZORV_TARSK_TYPE_Allocated
-#undef ZORV_TARSK_TYPE_Own
-}  // namespace tarsk
 
 namespace tarsk_detail {
 enum Need : bool { Optional, Required };
