@@ -18,8 +18,7 @@
 //   its arguments itself; Untyped, reached through ExecuteTarskCall only.
 // - The arguments, in the entry point's order (at most four), each naming the
 //   TarskCallRequest field (tarsk_request.h) that carries it (the field's type is the
-//   parameter's type) and how
-//   the call layer treats what it points at:
+//   parameter's type) and how the call layer treats what it points at:
 //     Value(F)           handed over as it is: a number, a callback, a pointer the call layer
 //                        does not follow (GetAdapterFeaturesEx's record has no known size)
 //     In(F, Record)      a record the library only reads: copied into the call block and never
@@ -38,9 +37,9 @@
 // macros to every argument of a row (what each expands to is chosen by the argument's kind),
 // and the rest is plain code over the expansions.
 // Expanded by: this header (call IDs, names, resolve order), tarsk_request.h (the signatures),
-// call_block.cpp (the copy layout), call_thread.cpp (the dispatch) and typed_calls.cpp (the typed calls). The
-// simulator (sim/tarsk) keeps definitions of its own, by byte offset, so that a fault in this
-// list is not copied into the library the tests run against.
+// call_block.cpp (the copy layout), call_thread.cpp (the dispatch) and typed_calls.cpp (the
+// typed calls). The simulator (sim/tarsk) keeps definitions of its own, by byte offset, so
+// that a fault in this list is not copied into the library the tests run against.
 #ifndef ZORV_WLANLIB_TARSK_ENTRY_POINTS_H
 #define ZORV_WLANLIB_TARSK_ENTRY_POINTS_H
 
