@@ -28,6 +28,12 @@ endif()
 # Tests and simulators (not the module) compile without optimization: their build is most of the
 # host builds' time, and the sanitizers watch the module's code as it ships optimized.
 set(ZORV_HOST_FIXTURE_OPTIONS -O0)
+# The tests' own code (tests/) also goes without the fuzzers' coverage instrumentation, which
+# costs a third of its compile: no fuzz target links it (they fuzz the module and the simulators).
+set(ZORV_HOST_TEST_OPTIONS ${ZORV_HOST_FIXTURE_OPTIONS})
+if(ZORV_FUZZ)
+  list(APPEND ZORV_HOST_TEST_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
 
 # The stand-in for the COM runtime's apartment state, shared by the module and the simulators
 # as ole32.dll is on Windows (src/platform/host_com/host_com.h).
