@@ -33,4 +33,12 @@ set(ZORV_HOST_FIXTURE_OPTIONS -O0)
 # as ole32.dll is on Windows (src/platform/host_com/host_com.h).
 add_library(zorv_host_com SHARED ${CMAKE_CURRENT_LIST_DIR}/../src/platform/host_com/host_com_posix.cpp)
 target_include_directories(zorv_host_com PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src)
-set(ZORV_SYSTEM_LIBRARIES zorv_host_com ${CMAKE_DL_LIBS} pthread)
+# The stand-in for the system's process-wide state (kernel32's handles and last error, the
+# registry): one handle table and one registry for the tests and every ZorvNetDetect.dll they
+# load (src/platform/kernel_objects_posix.h). Never unloaded, as a system library is not.
+add_library(zorv_host_system SHARED ${CMAKE_CURRENT_LIST_DIR}/../src/platform/kernel_objects_posix.cpp
+                                    ${CMAKE_CURRENT_LIST_DIR}/../src/platform/registry_posix.cpp)
+target_include_directories(zorv_host_system PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src)
+target_link_options(zorv_host_system PRIVATE -Wl,-z,nodelete)
+target_link_libraries(zorv_host_system PRIVATE pthread)
+set(ZORV_SYSTEM_LIBRARIES zorv_host_system zorv_host_com ${CMAKE_DL_LIBS} pthread)

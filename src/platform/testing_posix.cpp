@@ -5,8 +5,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
+#include <malloc.h>
 #include <sanitizer/allocator_interface.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,6 +28,16 @@
 #include "platform/host_paths.h"
 #include "platform/kernel_objects_posix.h"
 #include "platform/registry_posix.h"
+
+// Whether the heap is a sanitizer's allocator (AddressSanitizer, ThreadSanitizer) or glibc's.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZORV_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#if !defined(ZORV_SANITIZER_ALLOCATOR)
+#define ZORV_SANITIZER_ALLOCATOR 0
+#endif
 
 namespace zorv::platform::testing {
 namespace {
@@ -179,10 +190,20 @@ ReadOnlyCopy::~ReadOnlyCopy() {
     ::munmap(base, length);
 }
 
-// The heap is AddressSanitizer's here, which checks every access itself and reports leaks at the
-// end; its count of the bytes in use stands in for the busy blocks of Windows' heaps.
-uint64_t HeapBytesInUse() { return __sanitizer_get_current_allocated_bytes(); }
+// Under a sanitizer the heap is its allocator's, whose count of the bytes in use stands in for
+// the busy blocks of Windows' heaps; without one, glibc's (mallinfo2). HeapsValid has nothing to
+// ask: glibc offers no walk that validates the whole heap. It answers true; under
+// AddressSanitizer (the host preset) every access is checked as it happens instead, and a bad
+// one ends the test with its report; glibc itself aborts on the corruption it meets.
+uint64_t HeapBytesInUse() {
+#if ZORV_SANITIZER_ALLOCATOR
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 bool HeapsValid() { return true; }
+bool LoadsGiveBackTheirHeap() { return false; }   // see fault_injection.h
 
 uint64_t MonotonicMilliseconds() { return TickCount(); }   // CLOCK_MONOTONIC already
 

@@ -250,6 +250,8 @@ uint64_t HeapBytesInUse() {
     return bytes;
 }
 
+bool LoadsGiveBackTheirHeap() { return true; }
+
 bool HeapsValid() {
     HANDLE heaps[256];
     const DWORD count = ProcessHeaps(heaps);
