@@ -27,6 +27,7 @@
 #include "platform/fault_injection.h"
 #include "platform/host_paths.h"
 #include "platform/kernel_objects_posix.h"
+#include "platform/pipe_messages.h"
 #include "platform/registry_posix.h"
 
 // Whether the heap is a sanitizer's allocator (AddressSanitizer, ThreadSanitizer) or glibc's.
@@ -228,9 +229,8 @@ struct PipeServer::State {
     unsigned instances = 0;
     bool listening = false;
     std::thread acceptor;
-    mutable std::mutex mutex;
-    mutable std::condition_variable arrived;
-    std::vector<std::string> messages;
+    PipeMessages messages;
+    std::mutex mutex;   // guards what follows
     std::vector<std::thread> readers;
     unsigned connected = 0;
     bool reading = true;   // guarded by mutex
@@ -275,9 +275,7 @@ struct PipeServer::State {
         while (WaitUntilReading() && Readable(client)) {
             const ssize_t got = ::recv(client, buffer.data(), buffer.size(), 0);
             if (got <= 0) break;   // the client went away
-            std::lock_guard<std::mutex> lock(mutex);
-            messages.emplace_back(buffer.data(), static_cast<std::size_t>(got));
-            arrived.notify_all();
+            messages.Add(std::string(buffer.data(), static_cast<std::size_t>(got)));
         }
         ::close(client);
         std::lock_guard<std::mutex> lock(mutex);
@@ -339,19 +337,10 @@ void PipeServer::StartReading() {
     state_->readingChanged.notify_all();
 }
 
-std::vector<std::string> PipeServer::Messages() const {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->messages;
-}
+std::vector<std::string> PipeServer::Messages() const { return state_->messages.All(); }
 
 bool PipeServer::WaitForMessages(const char* text, std::size_t count, uint32_t milliseconds) const {
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    return state_->arrived.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
-        std::size_t found = 0;
-        for (const std::string& message : state_->messages)
-            if (message.find(text) != std::string::npos) ++found;
-        return found >= count;
-    });
+    return state_->messages.WaitFor(text, count, milliseconds);
 }
 
 }  // namespace zorv::platform::testing
