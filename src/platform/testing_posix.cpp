@@ -157,7 +157,15 @@ uint32_t CurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
 // The handles of the platform layer's table (the module's and the tests' own objects).
 uint32_t ProcessHandleCount() { return kernel::OpenHandles(); }
 
+// A sanitizer's runtime starts a thread of its own at the process's first thread creation and
+// keeps it (ThreadSanitizer's background thread): one short thread first, so that it is there
+// before the first count and every count compares like with like.
 uint32_t ProcessThreadCount() {
+    static const bool runtimeThreadsStarted = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)runtimeThreadsStarted;
     DIR* tasks = ::opendir("/proc/self/task");
     if (tasks == nullptr) return 0;
     uint32_t count = 0;
