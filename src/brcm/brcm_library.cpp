@@ -10,11 +10,12 @@ namespace netDetect {
 
 namespace {
 
-// Resolution order; the position decides the missing-entry code.
+// By table place, which is the resolution order: the position decides the missing-entry code.
 constexpr const char* kEntryNames[BrcmLibrary::kEntryCount] = {
-    "D3OPSGetAPIVersion",        "D3OPSInitialize",        "D3OPSUninitialize",
-    "D3OPSGetAdapterList",       "D3OPSGetAdapterFeaturesEx", "D3OPSWifiSetNetDetectState",
-    "D3OPSWifiQueryWakeData",    "D3OPSRegisterCallback",  "D3OPSDeregisterCallback"};
+#define ZORV_BRCM_NAME(Name, ...) "D3OPS" #Name,
+    ZORV_BRCM_ENTRY_POINTS(ZORV_BRCM_NAME)
+#undef ZORV_BRCM_NAME
+};
 
 }  // namespace
 
@@ -40,44 +41,18 @@ void BrcmLibrary::ClearEntries() {
     for (void*& entry : entries_) entry = nullptr;
 }
 
-long BrcmLibrary::Initialize() {
-    auto fn = Get<D3OPSInitializeFn>(kInitialize);
-    return fn ? CallForeign([&] { return fn(); }) : ND_E_NO_ENTRY_POINT;
-}
-
-long BrcmLibrary::Uninitialize() {
-    auto fn = Get<D3OPSUninitializeFn>(kUninitialize);
-    return fn ? CallForeign([&] { return fn(); }) : ND_E_NO_ENTRY_POINT;
-}
-
-long BrcmLibrary::GetAdapterList(BrcmAdapterList* list, uint32_t* bytes) {
-    auto fn = Get<D3OPSGetAdapterListFn>(kGetAdapterList);
-    return fn ? CallForeign([&] { return fn(list, bytes); }) : ND_E_NO_ENTRY_POINT;
-}
-
-long BrcmLibrary::GetAdapterFeaturesEx(uint32_t handle, BrcmAdapterFeatures* features) {
-    auto fn = Get<D3OPSGetAdapterFeaturesExFn>(kGetAdapterFeaturesEx);
-    return fn ? CallForeign([&] { return fn(handle, features); }) : ND_E_NO_ENTRY_POINT;
-}
-
-long BrcmLibrary::WifiSetNetDetectState(uint32_t handle, uint32_t enable, BrcmNetDetectParams* params) {
-    auto fn = Get<D3OPSWifiSetNetDetectStateFn>(kWifiSetNetDetectState);
-    return fn ? CallForeign([&] { return fn(handle, enable, params); }) : ND_E_NO_ENTRY_POINT;
-}
-
-long BrcmLibrary::WifiQueryWakeData(uint32_t handle, BrcmWakeData* wakeData) {
-    auto fn = Get<D3OPSWifiQueryWakeDataFn>(kWifiQueryWakeData);
-    return fn ? CallForeign([&] { return fn(handle, wakeData); }) : ND_E_NO_ENTRY_POINT;
-}
-
-long BrcmLibrary::RegisterCallback(BrcmCallbackRegistration* registration) {
-    auto fn = Get<D3OPSRegisterCallbackFn>(kRegisterCallback);
-    return fn ? CallForeign([&] { return fn(registration); }) : ND_E_NO_ENTRY_POINT;
-}
-
-long BrcmLibrary::DeregisterCallback(BrcmEventCallback callback) {
-    auto fn = Get<D3OPSDeregisterCallbackFn>(kDeregisterCallback);
-    return fn ? CallForeign([&] { return fn(callback); }) : ND_E_NO_ENTRY_POINT;
-}
+// Each call wrapper: ND_E_NO_ENTRY_POINT when its entry point is not bound, otherwise the
+// library's result, unchanged.
+#define ZORV_BRCM_WRAPPER_Called(Name, parameters, arguments)                        \
+    long BrcmLibrary::Name parameters {                                              \
+        auto fn = Get<D3OPS##Name##Fn>(k##Name);                                     \
+        return fn ? CallForeign([&] { return fn arguments; }) : ND_E_NO_ENTRY_POINT; \
+    }
+#define ZORV_BRCM_WRAPPER_ResolvedOnly(Name, parameters, arguments)
+#define ZORV_BRCM_WRAPPER(Name, Use, parameters, arguments) ZORV_BRCM_WRAPPER_##Use(Name, parameters, arguments)
+ZORV_BRCM_ENTRY_POINTS(ZORV_BRCM_WRAPPER)
+#undef ZORV_BRCM_WRAPPER
+#undef ZORV_BRCM_WRAPPER_ResolvedOnly
+#undef ZORV_BRCM_WRAPPER_Called
 
 }  // namespace netDetect

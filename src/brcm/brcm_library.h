@@ -2,8 +2,10 @@
 // entry points, called directly on the caller's thread.
 //
 // Bind loads the library by its fixed full path and resolves the entry points in table order;
-// Unbind unloads it and empties the table. Each call wrapper answers ND_E_NO_ENTRY_POINT when
-// its entry point is not bound and otherwise passes the library's result on unchanged.
+// Unbind unloads it and empties the table. The table's places, the names and the call wrappers
+// come from the one list of the entry points, ZORV_BRCM_ENTRY_POINTS (brcm_records.h). Each
+// call wrapper answers ND_E_NO_ENTRY_POINT when its entry point is not bound and otherwise
+// passes the library's result on unchanged.
 #ifndef ZORV_BRCM_BRCM_LIBRARY_H
 #define ZORV_BRCM_BRCM_LIBRARY_H
 
@@ -17,16 +19,11 @@ inline constexpr const char* kBrcmLibraryPath =
 
 class BrcmLibrary {
 public:
+    // The entry points' places in the table, in the list's order (ZORV_BRCM_ENTRY_POINTS).
     enum Entry : unsigned {
-        kGetAPIVersion,
-        kInitialize,
-        kUninitialize,
-        kGetAdapterList,
-        kGetAdapterFeaturesEx,
-        kWifiSetNetDetectState,
-        kWifiQueryWakeData,
-        kRegisterCallback,
-        kDeregisterCallback,
+#define ZORV_BRCM_ENTRY(Name, ...) k##Name,
+        ZORV_BRCM_ENTRY_POINTS(ZORV_BRCM_ENTRY)
+#undef ZORV_BRCM_ENTRY
         kEntryCount
     };
 
@@ -43,14 +40,15 @@ public:
     bool IsBound(Entry entry) const { return entries_[entry] != nullptr; }
     bool IsLoaded() const { return static_cast<bool>(module_); }
 
-    long Initialize();
-    long Uninitialize();
-    long GetAdapterList(BrcmAdapterList* list, uint32_t* bytes);
-    long GetAdapterFeaturesEx(uint32_t handle, BrcmAdapterFeatures* features);
-    long WifiSetNetDetectState(uint32_t handle, uint32_t enable, BrcmNetDetectParams* params);
-    long WifiQueryWakeData(uint32_t handle, BrcmWakeData* wakeData);
-    long RegisterCallback(BrcmCallbackRegistration* registration);
-    long DeregisterCallback(BrcmEventCallback callback);
+    // The call wrappers, one per Called row of the list: long Initialize(), long
+    // GetAdapterList(BrcmAdapterList* list, uint32_t* bytes), ...
+#define ZORV_BRCM_WRAPPER_Called(Name, parameters) long Name parameters;
+#define ZORV_BRCM_WRAPPER_ResolvedOnly(Name, parameters)
+#define ZORV_BRCM_WRAPPER(Name, Use, parameters, arguments) ZORV_BRCM_WRAPPER_##Use(Name, parameters)
+    ZORV_BRCM_ENTRY_POINTS(ZORV_BRCM_WRAPPER)
+#undef ZORV_BRCM_WRAPPER
+#undef ZORV_BRCM_WRAPPER_ResolvedOnly
+#undef ZORV_BRCM_WRAPPER_Called
 
 private:
     template <typename Fn>

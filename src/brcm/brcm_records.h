@@ -1,5 +1,5 @@
 // brcm_records.h - the records exchanged with Broadcom's wireless library bcmwlapiu.dll, and
-// the signatures of its nine entry points.
+// the list of its nine entry points with their signatures.
 //
 // Wire formats, little-endian; the offsets are fixed by the library and checked below. Every
 // request record begins with a 32-bit field set to kBrcmRecordVersion. Only the fields that
@@ -87,17 +87,29 @@ static_assert(sizeof(BrcmCallbackRegistration) == 24 && offsetof(BrcmCallbackReg
 static_assert(sizeof(BrcmNetDetectParams) == 20 && offsetof(BrcmNetDetectParams, enable) == 16, "net detect params");
 static_assert(sizeof(BrcmWakeData) == 16 && offsetof(BrcmWakeData, wakeCode) == 4, "wake data");
 
-// The entry points, in the order in which they are resolved (position k gives the result
-// 0x80040777 + k when the library lacks it).
-using D3OPSGetAPIVersionFn = long (*)(uint32_t* version);
-using D3OPSInitializeFn = long (*)();
-using D3OPSUninitializeFn = long (*)();
-using D3OPSGetAdapterListFn = long (*)(BrcmAdapterList* list, uint32_t* bytes);
-using D3OPSGetAdapterFeaturesExFn = long (*)(uint32_t handle, BrcmAdapterFeatures* features);
-using D3OPSWifiSetNetDetectStateFn = long (*)(uint32_t handle, uint32_t enable, BrcmNetDetectParams* params);
-using D3OPSWifiQueryWakeDataFn = long (*)(uint32_t handle, BrcmWakeData* wakeData);
-using D3OPSRegisterCallbackFn = long (*)(BrcmCallbackRegistration* registration);
-using D3OPSDeregisterCallbackFn = long (*)(BrcmEventCallback callback);
+// The entry points, one row each, in the order in which they are resolved (position k, from 0,
+// gives the result 0x80040777 + k when the library lacks it):
+//     X(Name, Use, (parameters), (arguments))
+// "D3OPS" Name is the exported name, D3OPS<Name>Fn = long (*)(parameters) its signature and
+// BrcmLibrary::k<Name> its place in the entry-point table. Use is Called (BrcmLibrary has the
+// call wrapper long <Name>(parameters), which hands the entry point its arguments, the
+// parameters' names) or ResolvedOnly (no wrapper: the backend resolves it and never calls it).
+// An X-macro, since each row names a constant, a signature and a member function.
+#define ZORV_BRCM_ENTRY_POINTS(X)                                                                          \
+    X(GetAPIVersion, ResolvedOnly, (uint32_t* version), (version))                                          \
+    X(Initialize, Called, (), ())                                                                           \
+    X(Uninitialize, Called, (), ())                                                                         \
+    X(GetAdapterList, Called, (BrcmAdapterList* list, uint32_t* bytes), (list, bytes))                      \
+    X(GetAdapterFeaturesEx, Called, (uint32_t handle, BrcmAdapterFeatures* features), (handle, features))   \
+    X(WifiSetNetDetectState, Called, (uint32_t handle, uint32_t enable, BrcmNetDetectParams* params),       \
+      (handle, enable, params))                                                                             \
+    X(WifiQueryWakeData, Called, (uint32_t handle, BrcmWakeData* wakeData), (handle, wakeData))             \
+    X(RegisterCallback, Called, (BrcmCallbackRegistration* registration), (registration))                   \
+    X(DeregisterCallback, Called, (BrcmEventCallback callback), (callback))
+
+#define ZORV_BRCM_SIGNATURE(Name, Use, parameters, arguments) using D3OPS##Name##Fn = long (*) parameters;
+ZORV_BRCM_ENTRY_POINTS(ZORV_BRCM_SIGNATURE)
+#undef ZORV_BRCM_SIGNATURE
 
 }  // namespace netDetect
 

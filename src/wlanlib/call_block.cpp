@@ -1,20 +1,24 @@
 // call_block.cpp - call blocks: which fields of each call point at memory, and their copies.
 //
 // kLayouts names, per call ID, the request fields that point at caller memory, how many bytes
-// each points at and which way they flow; the block copies exactly those in and, after an
-// answer, copies back only what the library may write. What the library only reads (headers,
-// Net Detect parameters, the registration, the Remote Wake block, the ARP record) is never
-// written back: the caller's memory for it may be read-only, and the copy is kept only so that
-// a late call reads memory of the call layer's. Fields marked as library allocations are out
-// slots where the library stores a pointer to memory of its own (the adapter list, the wake
-// data); a late call's value there goes back through FreeListMemory. GetAdapterFeaturesEx's
-// record (ID 1) has no known size: its pointer is handed on as it is. ID 17 is given the
-// block's own HwStatus field.
+// each points at and which way they flow, made from the arguments of the entry-point list
+// (tarsk_entry_points.h); the block copies exactly those in and, after an answer, copies back
+// only what the library may write. What the library only reads (the In arguments: headers, Net
+// Detect parameters, the registration, the Remote Wake block, the ARP record) is never written
+// back: the caller's memory for it may be read-only, and the copy is kept only so that a late
+// call reads memory of the call layer's. Allocated arguments are out slots where the library
+// stores a pointer to memory of its own (the adapter list, the wake data); a late call's value
+// there goes back through FreeListMemory. Value and Own arguments are not copied: the request
+// inside the block carries them (GetAdapterFeaturesEx's record, of no known size, is handed on
+// as it is; GetAdapterHWStatus is given the block's own HwStatus field).
 #include "wlanlib/call_block.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <new>
+#include <type_traits>
 
 #include "backend/exception_guard.h"
 #include "platform/platform.h"
@@ -26,6 +30,7 @@ namespace {
 namespace platform = zorv::platform;
 
 enum class Flow {
+    kNone,                // not copied: handed over in the request itself
     kIn,                  // read by the library only: copied in
     kInOut,               // a record or out value that the library fills: copied in and back
     kLibraryAllocation,   // an out slot for a pointer that the library allocates: in and back
@@ -36,50 +41,68 @@ struct CopiedField {
     Flow flow;
 };
 struct CallLayout {
-    CopiedField fields[2];
+    CopiedField fields[kTarskMaxArguments];
     unsigned count;
 };
 
-#define ZORV_INPUT(field, bytes) CopiedField{offsetof(TarskCallRequest, field), bytes, Flow::kIn}
-#define ZORV_FILLED(field, bytes) CopiedField{offsetof(TarskCallRequest, field), bytes, Flow::kInOut}
-#define ZORV_ALLOCATION_SLOT(field) \
-    CopiedField{offsetof(TarskCallRequest, field), sizeof(void*), Flow::kLibraryAllocation}
-constexpr CopiedField kHeader = ZORV_INPUT(Header, sizeof(WifiRecordHeader));
+// The layout of a call whose arguments are `arguments` (each an entry, Flow::kNone for those
+// not copied): the copied ones, in the arguments' order.
+constexpr CallLayout CopiedArguments(std::initializer_list<CopiedField> arguments) {
+    CallLayout layout{};
+    for (const CopiedField& field : arguments) {
+        if (field.flow != Flow::kNone) layout.fields[layout.count++] = field;
+    }
+    return layout;
+}
 
-constexpr CallLayout kLayouts[kTarskEntryPointCount + 1] = {
-    /* 0 WifiSetNetDetectState */ {{kHeader, ZORV_INPUT(NetDetectParams, sizeof(WifiNetDetectParams))}, 2},
-    /* 1 GetAdapterFeaturesEx */ {{}, 0},
-    /* 2 GetAdapterFeatures */ {{ZORV_FILLED(Features, sizeof(WifiAdapterFeatures))}, 1},
-    /* 3 WifiGetAdapterList */ {{kHeader, ZORV_ALLOCATION_SLOT(AdapterListOut)}, 2},
-    /* 4 FreeListMemory */ {{}, 0},
-    /* 5 UninitializeTarskApi */ {{}, 0},
-    /* 6 WifiIsNetDetectSupported */ {{}, 0},
-    /* 7 WifiQueryWakeData */ {{kHeader, ZORV_ALLOCATION_SLOT(WakeDataOut)}, 2},
-    /* 8 RegisterHalvexCallback */ {{ZORV_INPUT(Registration, sizeof(WifiCallbackRegistration))}, 1},
-    /* 9 DeregisterHalvexCallback */ {{}, 0},
-    /* 10 WifiGetDeviceInfo */ {{kHeader, ZORV_FILLED(DeviceInfo, sizeof(WifiDeviceInfo))}, 2},
-    /* 11 WifiGetTcpipConfigInfo */ {{kHeader, ZORV_FILLED(TcpipInfo, sizeof(WifiTcpipConfigInfo))}, 2},
-    /* 12 WifiSetRemoteWakeConfiguration */
-    {{kHeader, ZORV_INPUT(RemoteWakeConfig, sizeof(WifiRemoteWakeConfig))}, 2},
-    /* 13 WifiIsRemoteWakeSupported */ {{}, 0},
-    /* 14 WifiSetRemoteWakeArpOffload */ {{kHeader, ZORV_INPUT(ArpOffload, sizeof(WifiArpOffloadInfo))}, 2},
-    /* 15 WifiGetRemoteWakeVersionInfo */
-    {{kHeader, ZORV_FILLED(VersionInfo, sizeof(WifiRemoteWakeVersionInfo))}, 2},
-    /* 16 GetAssociationStatus */ {{ZORV_FILLED(AssociationOut, sizeof(uint32_t))}, 1},
-    /* 17 GetAdapterHWStatus */ {{}, 0},
-    /* 18 GetAdapterState */ {{ZORV_FILLED(StateOut, sizeof(uint32_t))}, 1},
-    /* 19 GetHwRadioState */ {{ZORV_FILLED(StateOut, sizeof(uint32_t))}, 1},
-    /* 20 GetRadioState */ {{ZORV_FILLED(StateOut, sizeof(uint32_t))}, 1},
-    /* 21 LoadTarskApi */ {{}, 0},
-};
-#undef ZORV_INPUT
-#undef ZORV_FILLED
-#undef ZORV_ALLOCATION_SLOT
+// The bytes a pointer field of type Field points at, when it points at a Record (void* fields
+// take the record from the list).
+template <typename Field, typename Record>
+constexpr uint32_t RecordBytes() {
+    static_assert(std::is_same_v<Field, Record*> || std::is_same_v<Field, void*>,
+                  "the request field points at the argument's record");
+    return sizeof(Record);
+}
+template <typename Field>
+constexpr uint32_t AllocationSlotBytes() {
+    static_assert(std::is_pointer_v<std::remove_pointer_t<Field>>, "an allocation slot holds a pointer");
+    return sizeof(void*);
+}
 
-constexpr CallLayout kNoFields{{}, 0};
+#define ZORV_TARSK_COPY_
+#define ZORV_TARSK_COPY_Value(field) CopiedField{0, 0, Flow::kNone}
+#define ZORV_TARSK_COPY_Own(field) CopiedField{0, 0, Flow::kNone}
+#define ZORV_TARSK_COPY_In(field, record)                                                        \
+    CopiedField{offsetof(TarskCallRequest, field), RecordBytes<decltype(TarskCallRequest::field), record>(), \
+                Flow::kIn}
+#define ZORV_TARSK_COPY_Out(field, record)                                                       \
+    CopiedField{offsetof(TarskCallRequest, field), RecordBytes<decltype(TarskCallRequest::field), record>(), \
+                Flow::kInOut}
+#define ZORV_TARSK_COPY_Allocated(field)                                                         \
+    CopiedField{offsetof(TarskCallRequest, field), AllocationSlotBytes<decltype(TarskCallRequest::field)>(), \
+                Flow::kLibraryAllocation}
+
+// By call ID; the load (ID 21) copies nothing.
+constexpr std::array<CallLayout, kTarskEntryPointCount + 1> MakeLayouts() {
+    std::array<CallLayout, kTarskEntryPointCount + 1> layouts{};
+#define ZORV_TARSK_LAYOUT(Name, Id, Need, TypedCall, arguments) \
+    layouts[Id] = CopiedArguments({ZORV_TARSK_EACH(ZORV_TARSK_COPY, arguments)});
+    ZORV_TARSK_ENTRY_POINTS(ZORV_TARSK_LAYOUT)
+#undef ZORV_TARSK_LAYOUT
+    return layouts;
+}
+#undef ZORV_TARSK_COPY_
+#undef ZORV_TARSK_COPY_Value
+#undef ZORV_TARSK_COPY_Own
+#undef ZORV_TARSK_COPY_In
+#undef ZORV_TARSK_COPY_Out
+#undef ZORV_TARSK_COPY_Allocated
+
+constexpr std::array<CallLayout, kTarskEntryPointCount + 1> kLayouts = MakeLayouts();
+constexpr CallLayout kNoFields{};
 
 const CallLayout& LayoutOf(uint32_t callId) {
-    return callId < sizeof kLayouts / sizeof kLayouts[0] ? kLayouts[callId] : kNoFields;
+    return callId < kLayouts.size() ? kLayouts[callId] : kNoFields;
 }
 
 constexpr std::size_t RoundUp8(std::size_t bytes) { return (bytes + 7) & ~std::size_t{7}; }

@@ -59,7 +59,7 @@ private:
     TarskCallRequest callerRequest_{};    // where the caller's memory is
     TarskCallRequest libraryRequest_{};   // what the library is given
     unsigned char* copies_ = nullptr;     // the copies, behind the object, in field order
-    void* allocationBefore_[2] = {};      // what each library-allocation slot held at the start
+    void* allocationBefore_[kTarskMaxArguments] = {};   // what each allocation slot held at the start
 };
 
 #if defined(ZORV_TESTING)

@@ -59,26 +59,11 @@ inline void PauseBeforeWithdraw() {}
 inline void PauseAfterExitSignal() {}
 #endif
 
-// Owns one handle of a channel and closes it through CloseHandleSafely.
-class ChannelHandle {
-public:
-    ChannelHandle() = default;
-    ~ChannelHandle() {
-        if (handle_ != nullptr) CloseHandleSafely(handle_);
-    }
-    ChannelHandle(const ChannelHandle&) = delete;
-    ChannelHandle& operator=(const ChannelHandle&) = delete;
-
-    // Takes a newly created handle; false when its creation failed.
-    bool Adopt(platform::Handle handle) {
-        handle_ = handle;
-        return handle != nullptr;
-    }
-    platform::Handle Get() const { return handle_; }
-
-private:
-    platform::Handle handle_ = nullptr;
-};
+// Makes `owner` own a newly created handle; false when its creation failed.
+bool Adopt(SafelyClosedHandle& owner, platform::Handle handle) {
+    owner.Reset(handle);
+    return static_cast<bool>(owner);
+}
 
 // The call semaphore: one place, with a counted fast path in front of the kernel semaphore,
 // so that a caller who finds the place free takes it, and gives it back, without a request to
@@ -89,7 +74,7 @@ private:
 // limit or not at all.
 class CallSemaphore {
 public:
-    bool Create() { return semaphore_.Adopt(platform::CreateSemaphore(0, 1)); }
+    bool Create() { return Adopt(semaphore_, platform::CreateSemaphore(0, 1)); }
 
     // True when the place is now the caller's; false when it did not come free in time.
     bool Take(uint32_t milliseconds) {
@@ -119,7 +104,7 @@ public:
     }
 
 private:
-    ChannelHandle semaphore_;
+    SafelyClosedHandle semaphore_;
     std::atomic<long> count_{1};
 };
 
@@ -137,15 +122,15 @@ public:
 
     // The semaphore, then the stop, request, result and exit events; false when one fails.
     bool CreateObjects() {
-        return semaphore_.Create() && stopEvent_.Adopt(platform::CreateAutoResetEvent()) &&
-               requestEvent_.Adopt(platform::CreateAutoResetEvent()) &&
-               resultEvent_.Adopt(platform::CreateAutoResetEvent()) && exitEvent_.Adopt(platform::CreateAutoResetEvent());
+        return semaphore_.Create() && Adopt(stopEvent_, platform::CreateAutoResetEvent()) &&
+               Adopt(requestEvent_, platform::CreateAutoResetEvent()) &&
+               Adopt(resultEvent_, platform::CreateAutoResetEvent()) && Adopt(exitEvent_, platform::CreateAutoResetEvent());
     }
     // Starts the thread, which holds a reference of its own; false when it cannot be created.
     bool CreateThread(const std::shared_ptr<TarskChannel>& self) {
         auto* handOver = new (std::nothrow) std::shared_ptr<TarskChannel>(self);
         if (handOver == nullptr) return false;
-        if (thread_.Adopt(platform::CreateThread(&TarskThreadProc, handOver))) return true;
+        if (Adopt(thread_, platform::CreateThread(&TarskThreadProc, handOver))) return true;
         delete handOver;
         return false;
     }
@@ -201,11 +186,11 @@ private:
     // Declared in the order of creation, so that they close in the stop's order: thread, exit,
     // result, request, stop, semaphore.
     CallSemaphore semaphore_;
-    ChannelHandle stopEvent_;
-    ChannelHandle requestEvent_;
-    ChannelHandle resultEvent_;
-    ChannelHandle exitEvent_;
-    ChannelHandle thread_;
+    SafelyClosedHandle stopEvent_;
+    SafelyClosedHandle requestEvent_;
+    SafelyClosedHandle resultEvent_;
+    SafelyClosedHandle exitEvent_;
+    SafelyClosedHandle thread_;
     std::atomic<uint32_t> callCounter_{0};
     std::atomic<bool> callPending_{false};
     std::atomic<ThreadState> state_{ThreadState::kStarting};
@@ -252,6 +237,33 @@ tarsk::FreeListMemory FreeListMemoryEntry() {
 template <typename Fn>
 Fn Entry(TarskCallId id) {
     return reinterpret_cast<Fn>(TarskEntries().Slots[id]);
+}
+
+// Calls entry point `id`, which the loaded library has, with the arguments of its row in the
+// entry-point list (tarsk_entry_points.h), taken from `request` (the block's copy).
+long CallEntryPoint(TarskCallId id, TarskCallRequest& request) {
+#define ZORV_TARSK_ARGUMENT_
+#define ZORV_TARSK_ARGUMENT_Value(field) request.field
+#define ZORV_TARSK_ARGUMENT_In(field, record) request.field
+#define ZORV_TARSK_ARGUMENT_Out(field, record) request.field
+#define ZORV_TARSK_ARGUMENT_Allocated(field) request.field
+#define ZORV_TARSK_ARGUMENT_Own(field) &request.field
+#define ZORV_TARSK_DISPATCH(Name, Id, Need, TypedCall, arguments) \
+    case kCall##Name:                                              \
+        return Entry<tarsk::Name>(kCall##Name)(ZORV_TARSK_EACH(ZORV_TARSK_ARGUMENT, arguments));
+    switch (id) {
+        ZORV_TARSK_ENTRY_POINTS(ZORV_TARSK_DISPATCH)
+        case kCallLoadTarskApi:
+            break;
+    }
+#undef ZORV_TARSK_DISPATCH
+#undef ZORV_TARSK_ARGUMENT_
+#undef ZORV_TARSK_ARGUMENT_Value
+#undef ZORV_TARSK_ARGUMENT_In
+#undef ZORV_TARSK_ARGUMENT_Out
+#undef ZORV_TARSK_ARGUMENT_Allocated
+#undef ZORV_TARSK_ARGUMENT_Own
+    return ND_E_BAD_DATA;
 }
 
 }  // namespace
@@ -458,68 +470,14 @@ long ExecuteTarskCall(TarskCallSlot& slot, const TarskCallRequest* request, uint
     return result;
 }
 
-long DispatchTarskCall(uint32_t callId, TarskCallRequest& r) {
+long DispatchTarskCall(uint32_t callId, TarskCallRequest& request) {
     if (callId > kCallLoadTarskApi) return ND_E_BAD_DATA;
     if (callId == kCallLoadTarskApi) return LoadTarskApi();
-    if (TarskEntries().Slots[callId] == nullptr) {
-        if (callId == kCallWifiGetAdapterList) NoteAdapterListCalled();
-        return ND_E_NO_ENTRY_POINT;
-    }
-    switch (static_cast<TarskCallId>(callId)) {
-        case kCallWifiSetNetDetectState:
-            return Entry<tarsk::WifiSetNetDetectState>(kCallWifiSetNetDetectState)(r.AdapterId, r.StateArg, r.Header,
-                                                                                  r.NetDetectParams);
-        case kCallGetAdapterFeaturesEx:
-            return Entry<tarsk::GetAdapterFeaturesEx>(kCallGetAdapterFeaturesEx)(r.AdapterId, r.FeaturesEx);
-        case kCallGetAdapterFeatures:
-            return Entry<tarsk::GetAdapterFeatures>(kCallGetAdapterFeatures)(r.AdapterId, r.Features);
-        case kCallWifiGetAdapterList: {
-            long result = Entry<tarsk::WifiGetAdapterList>(kCallWifiGetAdapterList)(r.Header, r.AdapterListOut);
-            NoteAdapterListCalled();
-            return result;
-        }
-        case kCallFreeListMemory:
-            return Entry<tarsk::FreeListMemory>(kCallFreeListMemory)(r.FreeTarget);
-        case kCallUninitializeTarskApi:
-            return Entry<tarsk::UninitializeTarskApi>(kCallUninitializeTarskApi)();
-        case kCallWifiIsNetDetectSupported:
-            return Entry<tarsk::WifiIsNetDetectSupported>(kCallWifiIsNetDetectSupported)(r.AdapterId);
-        case kCallWifiQueryWakeData:
-            return Entry<tarsk::WifiQueryWakeData>(kCallWifiQueryWakeData)(r.AdapterId, r.Header, r.WakeDataOut);
-        case kCallRegisterHalvexCallback:
-            return Entry<tarsk::RegisterHalvexCallback>(kCallRegisterHalvexCallback)(r.Registration);
-        case kCallDeregisterHalvexCallback:
-            return Entry<tarsk::DeregisterHalvexCallback>(kCallDeregisterHalvexCallback)(r.CallbackFunction);
-        case kCallWifiGetDeviceInfo:
-            return Entry<tarsk::WifiGetDeviceInfo>(kCallWifiGetDeviceInfo)(r.AdapterId, r.Header, r.DeviceInfo);
-        case kCallWifiGetTcpipConfigInfo:
-            return Entry<tarsk::WifiGetTcpipConfigInfo>(kCallWifiGetTcpipConfigInfo)(r.AdapterId, r.Header,
-                                                                                    r.TcpipInfo);
-        case kCallWifiSetRemoteWakeConfiguration:
-            return Entry<tarsk::WifiSetRemoteWakeConfiguration>(kCallWifiSetRemoteWakeConfiguration)(
-                r.AdapterId, r.Header, r.RemoteWakeConfig);
-        case kCallWifiIsRemoteWakeSupported:
-            return Entry<tarsk::WifiIsRemoteWakeSupported>(kCallWifiIsRemoteWakeSupported)(r.AdapterId);
-        case kCallWifiSetRemoteWakeArpOffload:
-            return Entry<tarsk::WifiSetRemoteWakeArpOffload>(kCallWifiSetRemoteWakeArpOffload)(r.AdapterId, r.Header,
-                                                                                              r.ArpOffload);
-        case kCallWifiGetRemoteWakeVersionInfo:
-            return Entry<tarsk::WifiGetRemoteWakeVersionInfo>(kCallWifiGetRemoteWakeVersionInfo)(
-                r.AdapterId, r.Header, r.VersionInfo);
-        case kCallGetAssociationStatus:
-            return Entry<tarsk::GetAssociationStatus>(kCallGetAssociationStatus)(r.AdapterId, r.AssociationOut);
-        case kCallGetAdapterHWStatus:
-            return Entry<tarsk::GetAdapterHWStatus>(kCallGetAdapterHWStatus)(&r.HwStatus);
-        case kCallGetAdapterState:
-            return Entry<tarsk::GetAdapterState>(kCallGetAdapterState)(r.AdapterId, r.StateOut);
-        case kCallGetHwRadioState:
-            return Entry<tarsk::GetHwRadioState>(kCallGetHwRadioState)(r.AdapterId, r.StateOut);
-        case kCallGetRadioState:
-            return Entry<tarsk::GetRadioState>(kCallGetRadioState)(r.AdapterId, r.StateOut);
-        case kCallLoadTarskApi:
-            break;
-    }
-    return ND_E_BAD_DATA;
+    long result = TarskEntries().Slots[callId] != nullptr ? CallEntryPoint(static_cast<TarskCallId>(callId), request)
+                                                          : ND_E_NO_ENTRY_POINT;
+    // Noted whatever the result, even for a missing entry point (not when the call threw).
+    if (callId == kCallWifiGetAdapterList) NoteAdapterListCalled();
+    return result;
 }
 
 unsigned long TarskThreadProc(void* handOver) {

@@ -57,32 +57,9 @@
 
 #include "wlanlib/tarsk_entry_points.h"
 #include "wlanlib/tarsk_records.h"
+#include "wlanlib/tarsk_request.h"
 
 namespace netDetect {
-
-// One field per argument of any call; a caller fills only the fields of its call.
-struct TarskCallRequest {
-    uint32_t AdapterId;
-    uint32_t StateArg;
-    WifiRecordHeader* Header;
-    WifiNetDetectParams* NetDetectParams;
-    void* FeaturesEx;
-    WifiAdapterFeatures* Features;
-    WifiAdapterList** AdapterListOut;
-    void* FreeTarget;
-    WifiWakeData** WakeDataOut;
-    WifiCallbackRegistration* Registration;
-    TarskEventCallback CallbackFunction;
-    WifiDeviceInfo* DeviceInfo;
-    WifiTcpipConfigInfo* TcpipInfo;
-    WifiRemoteWakeVersionInfo* VersionInfo;
-    void* RemoteWakeConfig;
-    WifiArpOffloadInfo* ArpOffload;
-    uint32_t* AssociationOut;
-    uint64_t HwStatus;
-    uint32_t* StateOut;
-};
-static_assert(sizeof(TarskCallRequest) == 144, "the request block is 144 bytes");
 
 inline constexpr uint32_t kTarskCallTimeoutMs = 10000;
 
@@ -113,8 +90,8 @@ private:
 // ExecuteTarskCall.
 long AcquireTarskCallSlot(TarskCallSlot& slot);
 
-// Performs one request on the channel of `slot` and gives the slot back. Given no request, the
-// request is all zero. The result is the entry point's, or ND_E_TIMEOUT, ND_E_CALL_CANCELLED,
+// Performs one request (TarskCallRequest, tarsk_request.h) on the channel of `slot` and
+// gives the slot back. Given no request, the request is all zero. The result is the entry point's, or ND_E_TIMEOUT, ND_E_CALL_CANCELLED,
 // ND_E_NOT_INITIALIZED (published after the thread left its loop, or no slot held),
 // ND_E_NO_ENTRY_POINT, ND_E_BAD_DATA, ND_E_OUT_OF_MEMORY.
 long ExecuteTarskCall(TarskCallSlot& slot, const TarskCallRequest* request, uint32_t callId);

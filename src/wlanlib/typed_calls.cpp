@@ -1,14 +1,16 @@
 // typed_calls.cpp - netDetect::BrisenIntf: one typed function per library call.
 //
-// Each function fills a request with the fields of its call and runs the one shared path,
-// PerformTypedCall: the call-slot prologue, ExecuteTarskCall, the log line (for a non-zero
-// result, or always for the two support queries) and the result, unchanged.
+// The functions are made from the entry-point list (tarsk_entry_points.h), except the two whose
+// argument the call layer fills itself (the callback registration). Each fills a request with
+// the fields of its call and runs the one shared path, PerformTypedCall: the call-slot
+// prologue, ExecuteTarskCall, the log line (for a non-zero result, or always for the two
+// support queries, the TypedLogAll rows) and the result, unchanged.
 #include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"
 #include "wlanlib/call_thread.h"
 #include "wlanlib/tarsk_calls.h"
 
-namespace netDetect::BrisenIntf {
+namespace netDetect {
 
 namespace {
 
@@ -36,127 +38,45 @@ long PerformTypedCall(const TypedCall& call, const TarskCallRequest& request) {
     return result;
 }
 
-TarskCallRequest ForAdapter(uint32_t adapterId) {
-    TarskCallRequest request{};
-    request.AdapterId = adapterId;
-    return request;
-}
-
-TarskCallRequest ForAdapterRecord(uint32_t adapterId, WifiRecordHeader* header) {
-    TarskCallRequest request = ForAdapter(adapterId);
-    request.Header = header;
-    return request;
-}
-
-// The three state queries share the request's StateOut field.
-long PerformStateQuery(const TypedCall& call, uint32_t adapterId, uint32_t* state) {
-    TarskCallRequest request = ForAdapter(adapterId);
-    request.StateOut = state;
-    return PerformTypedCall(call, request);
-}
-
 }  // namespace
 
-long WifiSetNetDetectState(uint32_t adapterId, uint32_t stateArg, WifiRecordHeader* header,
-                           WifiNetDetectParams* params) {
-    TarskCallRequest request = ForAdapterRecord(adapterId, header);
-    request.StateArg = stateArg;
-    request.NetDetectParams = params;
-    return PerformTypedCall(ZORV_TYPED_CALL(WifiSetNetDetectState, false), request);
-}
+// The typed calls of the entry-point list's Typed and TypedLogAll rows: the parameters are the
+// arguments, each named after the request field that carries it. Defined with the namespace
+// named, so that a row whose arguments differ from the declaration in tarsk_calls.h fails to
+// compile.
+#define ZORV_TARSK_PARAMETER_Value(field) decltype(TarskCallRequest::field) field
+#define ZORV_TARSK_PARAMETER_In(field, record) decltype(TarskCallRequest::field) field
+#define ZORV_TARSK_PARAMETER_Out(field, record) decltype(TarskCallRequest::field) field
+#define ZORV_TARSK_PARAMETER_Allocated(field) decltype(TarskCallRequest::field) field
+#define ZORV_TARSK_STORE_Value(field) request.field = field
+#define ZORV_TARSK_STORE_In(field, record) request.field = field
+#define ZORV_TARSK_STORE_Out(field, record) request.field = field
+#define ZORV_TARSK_STORE_Allocated(field) request.field = field
+#define ZORV_TARSK_DEFINE_TYPED_CALL(Name, arguments, logEveryResult)                          \
+    long BrisenIntf::Name(ZORV_TARSK_EACH(ZORV_TARSK_PARAMETER, arguments)) {                 \
+        TarskCallRequest request{};                                                            \
+        ZORV_TARSK_EACH(ZORV_TARSK_STORE, arguments);                                          \
+        return PerformTypedCall(ZORV_TYPED_CALL(Name, logEveryResult), request);               \
+    }
+#define ZORV_TARSK_TYPED_CALL_Typed(Name, arguments) ZORV_TARSK_DEFINE_TYPED_CALL(Name, arguments, false)
+#define ZORV_TARSK_TYPED_CALL_TypedLogAll(Name, arguments) ZORV_TARSK_DEFINE_TYPED_CALL(Name, arguments, true)
+#define ZORV_TARSK_TYPED_CALL_TypedByHand(Name, arguments)
+#define ZORV_TARSK_TYPED_CALL_Untyped(Name, arguments)
+#define ZORV_TARSK_TYPED_CALL(Name, Id, Need, TypedCall, arguments) ZORV_TARSK_TYPED_CALL_##TypedCall(Name, arguments)
+ZORV_TARSK_ENTRY_POINTS(ZORV_TARSK_TYPED_CALL)
 
-long GetAdapterFeatures(uint32_t adapterId, WifiAdapterFeatures* features) {
-    TarskCallRequest request = ForAdapter(adapterId);
-    request.Features = features;
-    return PerformTypedCall(ZORV_TYPED_CALL(GetAdapterFeatures, false), request);
-}
-
-long WifiGetAdapterList(WifiRecordHeader* header, WifiAdapterList** list) {
-    TarskCallRequest request{};
-    request.Header = header;
-    request.AdapterListOut = list;
-    return PerformTypedCall(ZORV_TYPED_CALL(WifiGetAdapterList, false), request);
-}
-
-long FreeListMemory(void* memory) {
-    TarskCallRequest request{};
-    request.FreeTarget = memory;
-    return PerformTypedCall(ZORV_TYPED_CALL(FreeListMemory, false), request);
-}
-
-long WifiIsNetDetectSupported(uint32_t adapterId) {
-    return PerformTypedCall(ZORV_TYPED_CALL(WifiIsNetDetectSupported, true), ForAdapter(adapterId));
-}
-
-long WifiQueryWakeData(uint32_t adapterId, WifiRecordHeader* header, WifiWakeData** wakeData) {
-    TarskCallRequest request = ForAdapterRecord(adapterId, header);
-    request.WakeDataOut = wakeData;
-    return PerformTypedCall(ZORV_TYPED_CALL(WifiQueryWakeData, false), request);
-}
-
-long RegisterHalvexCallback(void* backend) {
+// The rows marked TypedByHand: the call layer fills their arguments itself.
+long BrisenIntf::RegisterHalvexCallback(void* backend) {
     WifiCallbackRegistration registration{&QVRSEventCallback, backend};
     TarskCallRequest request{};
     request.Registration = &registration;
     return PerformTypedCall(ZORV_TYPED_CALL(RegisterHalvexCallback, false), request);
 }
 
-long DeregisterHalvexCallback() {
+long BrisenIntf::DeregisterHalvexCallback() {
     TarskCallRequest request{};
     request.CallbackFunction = &QVRSEventCallback;
     return PerformTypedCall(ZORV_TYPED_CALL(DeregisterHalvexCallback, false), request);
 }
 
-long WifiGetDeviceInfo(uint32_t adapterId, WifiRecordHeader* header, WifiDeviceInfo* info) {
-    TarskCallRequest request = ForAdapterRecord(adapterId, header);
-    request.DeviceInfo = info;
-    return PerformTypedCall(ZORV_TYPED_CALL(WifiGetDeviceInfo, false), request);
-}
-
-long WifiGetTcpipConfigInfo(uint32_t adapterId, WifiRecordHeader* header, WifiTcpipConfigInfo* info) {
-    TarskCallRequest request = ForAdapterRecord(adapterId, header);
-    request.TcpipInfo = info;
-    return PerformTypedCall(ZORV_TYPED_CALL(WifiGetTcpipConfigInfo, false), request);
-}
-
-long WifiSetRemoteWakeConfiguration(uint32_t adapterId, WifiRecordHeader* header, void* block) {
-    TarskCallRequest request = ForAdapterRecord(adapterId, header);
-    request.RemoteWakeConfig = block;
-    return PerformTypedCall(ZORV_TYPED_CALL(WifiSetRemoteWakeConfiguration, false), request);
-}
-
-long WifiIsRemoteWakeSupported(uint32_t adapterId) {
-    return PerformTypedCall(ZORV_TYPED_CALL(WifiIsRemoteWakeSupported, true), ForAdapter(adapterId));
-}
-
-long WifiSetRemoteWakeArpOffload(uint32_t adapterId, WifiRecordHeader* header, WifiArpOffloadInfo* info) {
-    TarskCallRequest request = ForAdapterRecord(adapterId, header);
-    request.ArpOffload = info;
-    return PerformTypedCall(ZORV_TYPED_CALL(WifiSetRemoteWakeArpOffload, false), request);
-}
-
-long WifiGetRemoteWakeVersionInfo(uint32_t adapterId, WifiRecordHeader* header, WifiRemoteWakeVersionInfo* info) {
-    TarskCallRequest request = ForAdapterRecord(adapterId, header);
-    request.VersionInfo = info;
-    return PerformTypedCall(ZORV_TYPED_CALL(WifiGetRemoteWakeVersionInfo, false), request);
-}
-
-long GetAssociationStatus(uint32_t adapterId, uint32_t* status) {
-    TarskCallRequest request = ForAdapter(adapterId);
-    request.AssociationOut = status;
-    return PerformTypedCall(ZORV_TYPED_CALL(GetAssociationStatus, false), request);
-}
-
-long GetAdapterState(uint32_t adapterId, uint32_t* state) {
-    return PerformStateQuery(ZORV_TYPED_CALL(GetAdapterState, false), adapterId, state);
-}
-
-long GetHwRadioState(uint32_t adapterId, uint32_t* state) {
-    return PerformStateQuery(ZORV_TYPED_CALL(GetHwRadioState, false), adapterId, state);
-}
-
-long GetRadioState(uint32_t adapterId, uint32_t* state) {
-    return PerformStateQuery(ZORV_TYPED_CALL(GetRadioState, false), adapterId, state);
-}
-
-}  // namespace netDetect::BrisenIntf
+}  // namespace netDetect

@@ -3,6 +3,7 @@
 // line, the missing-entry variants and the UninitializeTarskApi rule.
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,36 @@ using zorv::test::TypedCallLine;
 using Json = nlohmann::json;
 
 namespace {
+
+// The library's signatures, written out here rather than taken from the entry-point list, so
+// that an argument moved or retyped in the list fails to compile.
+namespace tk = netDetect::tarsk;
+using netDetect::WifiRecordHeader;
+template <typename Actual, typename Expected>
+constexpr bool kSame = std::is_same_v<Actual, Expected>;
+static_assert(kSame<tk::WifiSetNetDetectState,
+                    long (*)(uint32_t, uint32_t, WifiRecordHeader*, netDetect::WifiNetDetectParams*)>);
+static_assert(kSame<tk::GetAdapterFeaturesEx, long (*)(uint32_t, void*)>);
+static_assert(kSame<tk::GetAdapterFeatures, long (*)(uint32_t, netDetect::WifiAdapterFeatures*)>);
+static_assert(kSame<tk::WifiGetAdapterList, long (*)(WifiRecordHeader*, netDetect::WifiAdapterList**)>);
+static_assert(kSame<tk::FreeListMemory, long (*)(void*)>);
+static_assert(kSame<tk::UninitializeTarskApi, long (*)()>);
+static_assert(kSame<tk::WifiIsNetDetectSupported, long (*)(uint32_t)>);
+static_assert(kSame<tk::WifiQueryWakeData, long (*)(uint32_t, WifiRecordHeader*, netDetect::WifiWakeData**)>);
+static_assert(kSame<tk::RegisterHalvexCallback, long (*)(netDetect::WifiCallbackRegistration*)>);
+static_assert(kSame<tk::DeregisterHalvexCallback, long (*)(netDetect::TarskEventCallback)>);
+static_assert(kSame<tk::WifiGetDeviceInfo, long (*)(uint32_t, WifiRecordHeader*, netDetect::WifiDeviceInfo*)>);
+static_assert(kSame<tk::WifiGetTcpipConfigInfo, long (*)(uint32_t, WifiRecordHeader*, netDetect::WifiTcpipConfigInfo*)>);
+static_assert(kSame<tk::WifiSetRemoteWakeConfiguration, long (*)(uint32_t, WifiRecordHeader*, void*)>);
+static_assert(kSame<tk::WifiIsRemoteWakeSupported, long (*)(uint32_t)>);
+static_assert(kSame<tk::WifiSetRemoteWakeArpOffload, long (*)(uint32_t, WifiRecordHeader*, netDetect::WifiArpOffloadInfo*)>);
+static_assert(kSame<tk::WifiGetRemoteWakeVersionInfo,
+                    long (*)(uint32_t, WifiRecordHeader*, netDetect::WifiRemoteWakeVersionInfo*)>);
+static_assert(kSame<tk::GetAssociationStatus, long (*)(uint32_t, uint32_t*)>);
+static_assert(kSame<tk::GetAdapterHWStatus, long (*)(uint64_t*)>);
+static_assert(kSame<tk::GetAdapterState, long (*)(uint32_t, uint32_t*)>);
+static_assert(kSame<tk::GetHwRadioState, long (*)(uint32_t, uint32_t*)>);
+static_assert(kSame<tk::GetRadioState, long (*)(uint32_t, uint32_t*)>);
 
 bool TableEmpty() {
     for (void* slot : netDetect::TarskEntries().Slots) {
