@@ -44,11 +44,6 @@ add_library(zorv_host_com SHARED ${CMAKE_CURRENT_LIST_DIR}/../src/platform/host_
 target_link_libraries(zorv_host_com PUBLIC zorv_portable)
 # The stand-in for the system's process-wide state (kernel32's handles and last error, the
 # registry): one handle table and one registry for the tests and every ZorvNetDetect.dll they
-# load (src/platform/kernel_objects_posix.h). Never unloaded, as a system library is not. It
-# stands below the layers, as the system does: its own sources see src/ directly.
-add_library(zorv_host_system SHARED ${CMAKE_CURRENT_LIST_DIR}/../src/platform/kernel_objects_posix.cpp
-                                    ${CMAKE_CURRENT_LIST_DIR}/../src/platform/registry_posix.cpp)
-target_include_directories(zorv_host_system PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src)
-target_link_options(zorv_host_system PRIVATE -Wl,-z,nodelete)
-target_link_libraries(zorv_host_system PRIVATE pthread)
+# load (src/platform/kernel_objects_posix.h). Defined in src/platform/CMakeLists.txt, beside the
+# layer whose headers it shares.
 set(ZORV_SYSTEM_LIBRARIES zorv_host_system zorv_host_com ${CMAKE_DL_LIBS} pthread)
