@@ -14,12 +14,21 @@ if(ZORV_SANITIZERS)
   add_compile_options(-fsanitize=${ZORV_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${ZORV_SANITIZERS})
 endif()
-# Link options of a test that replaces the global operator new and delete (to count the trace
-# path's allocations): ThreadSanitizer's runtime defines them too, in an object it needs anyway
-# (its shared runtime does not start on this kernel), so the test's own definitions must win.
+# What a test that replaces the global operator new and delete (to count the trace path's
+# allocations) links after its objects: ThreadSanitizer's driver links the runtime's own
+# operator new and delete (libclang_rt.tsan_cxx, its shared runtime does not start on this
+# kernel) as a whole archive before the program's objects, so they, not the test's, served every
+# call (with --allow-multiple-definition the first one won: nothing was counted). Here the
+# runtime is linked by hand with its C++ part as a plain archive after the objects, from which
+# nothing is taken once the test defines every form.
 set(ZORV_REPLACES_OPERATOR_NEW "")
 if(ZORV_SANITIZERS MATCHES "thread")
-  set(ZORV_REPLACES_OPERATOR_NEW -Wl,--allow-multiple-definition)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir OUTPUT_VARIABLE runtime_dir
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(tsan ${runtime_dir}/libclang_rt.tsan-${CMAKE_SYSTEM_PROCESSOR}.a)
+  set(ZORV_REPLACES_OPERATOR_NEW -fno-sanitize-link-runtime -Wl,--whole-archive ${tsan} -Wl,--no-whole-archive
+      -Wl,--dynamic-list=${tsan}.syms ${runtime_dir}/libclang_rt.tsan_cxx-${CMAKE_SYSTEM_PROCESSOR}.a
+      ${CMAKE_DL_LIBS} pthread rt m)
 endif()
 if(ZORV_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
@@ -39,4 +48,8 @@ endif()
 # as ole32.dll is on Windows (src/platform/host_com/host_com.h).
 add_library(zorv_host_com SHARED ${CMAKE_CURRENT_LIST_DIR}/../src/platform/host_com/host_com_posix.cpp)
 target_link_libraries(zorv_host_com PUBLIC zorv_portable)
-set(ZORV_SYSTEM_LIBRARIES zorv_host_com ${CMAKE_DL_LIBS} pthread)
+# The stand-in for the system's process-wide state (kernel32's handles and last error, the
+# registry): one handle table and one registry for the tests and every ZorvNetDetect.dll they
+# load (src/platform/kernel_objects_posix.h). Defined in src/platform/CMakeLists.txt, beside the
+# layer whose headers it shares.
+set(ZORV_SYSTEM_LIBRARIES zorv_host_system zorv_host_com ${CMAKE_DL_LIBS} pthread)

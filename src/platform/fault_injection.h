@@ -96,6 +96,13 @@ uint32_t ProcessThreadCount();
 uint64_t HeapBytesInUse();
 // True when every heap of the process passes the system's own validation (HeapValidate).
 bool HeapsValid();
+// Whether loading and freeing a library gives back every heap byte that the load took, so that
+// HeapBytesInUse can show a library's growth by load. False in the host build: there
+// AddressSanitizer keeps a record of its own for every exit handler that a loaded object
+// registers (each static with a destructor), and the C library keeps every environment string
+// ever set (the simulators count their loads in the environment); the leak check at the end of
+// the process shows what a load leaves unreachable instead.
+bool LoadsGiveBackTheirHeap();
 
 // A copy of `bytes` bytes at `data` in pages of its own that the process may read but not
 // write (VirtualAlloc, then VirtualProtect PAGE_READONLY): memory such as a constant blob of a

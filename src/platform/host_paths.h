@@ -2,11 +2,15 @@
 // simulators use. Private to src/platform/ and sim/common (which compile host_paths_posix.cpp).
 //
 // Every backslash becomes a slash. A drive path "C:\dir\file" lives under the host root, as
-// "<root>/C/dir/file" (except Z:, which is the host's own "/", as Wine has it), and the named pipe "\\.\pipe\NAME" is the Unix socket "<root>/pipe/NAME".
-// The root is the environment variable ZORV_HOST_ROOT, else "host-root" beside the running
-// executable (so each build directory has its own "C:" and pipes). Other paths (relative or already absolute) keep their place. File names
-// stay as they are: the simulators are built as shared objects named TarskApi.dll and
-// bcmwlapiu.dll, so the module's paths need no renaming.
+// "<root>/C/dir/file" (except Z:, which is the host's own "/", as Wine has it), and the named
+// pipe "\\.\pipe\NAME" is the Unix socket "<root>/pipe/NAME". A drive with no separator after
+// its colon ("Z:bin\file") is relative to that drive's current directory, as on Windows: the
+// process's current directory when it lies on that drive (under "<root>/C" for C:, anywhere
+// outside the root's drives for Z:), else the drive's root. The root is the environment
+// variable ZORV_HOST_ROOT, else "host-root" beside the running executable (so each build
+// directory has its own "C:" and pipes). Other paths (relative or already absolute) keep their
+// place. File names stay as they are: the simulators are built as shared objects named
+// TarskApi.dll and bcmwlapiu.dll, so the module's paths need no renaming.
 #ifndef ZORV_PLATFORM_HOST_PATHS_H
 #define ZORV_PLATFORM_HOST_PATHS_H
 

@@ -36,16 +36,49 @@ const char* Root() {
     return root.c_str();
 }
 
+namespace {
+
+// The drive that a host directory lies on: C: and the others under the root, Z: everywhere else.
+char DriveOf(const std::string& directory) {
+    const std::string root = Root();
+    const std::size_t at = root.size();
+    if (directory.compare(0, at, root) == 0 && directory.size() >= at + 2 && directory[at] == '/' &&
+        directory[at + 1] >= 'A' && directory[at + 1] < 'Z' && (directory.size() == at + 2 || directory[at + 2] == '/')) {
+        return directory[at + 1];
+    }
+    return 'Z';
+}
+
+// Where "X:" leads: X's root, or the current directory when it lies on X, as a path of the drive
+// without its separator ("X:name" is relative to the drive's current directory).
+bool DrivePrefix(char drive, bool relative, std::string* prefix) {
+    if (relative) {
+        char current[4096];
+        if (::getcwd(current, sizeof current) == nullptr) return false;
+        if (DriveOf(current) == drive) {
+            *prefix = current;
+            if (prefix->size() == 1) prefix->clear();   // "/": the root of Z:
+            return true;
+        }
+    }
+    *prefix = drive == 'Z' ? std::string() : std::string(Root()) + "/" + drive;
+    return true;
+}
+
+}  // namespace
+
 bool MapPath(const char* path, char* out, std::size_t size) {
     if (path == nullptr || size == 0) return Fail(out, size);
     std::size_t length = 0;
     if (IsDrivePath(path)) {
         const char upper = path[0] >= 'a' ? static_cast<char>(path[0] - 'a' + 'A') : path[0];
-        const int written = upper == 'Z' ? 0 : std::snprintf(out, size, "%s/%c", Root(), upper);
+        path += 2;
+        const bool relative = *path != '\\' && *path != '/';
+        std::string prefix;
+        if (!DrivePrefix(upper, relative, &prefix)) return Fail(out, size);
+        const int written = std::snprintf(out, size, "%s%s", prefix.c_str(), relative ? "/" : "");
         if (written < 0 || static_cast<std::size_t>(written) >= size) return Fail(out, size);
         length = static_cast<std::size_t>(written);
-        path += 2;
-        if (*path != '\\' && *path != '/' && length + 1 < size) out[length++] = '/';
     }
     for (; *path != '\0'; ++path) {
         if (length + 1 >= size) return Fail(out, size);

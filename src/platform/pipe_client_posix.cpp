@@ -30,10 +30,7 @@ int Connect(const sockaddr_un& address) {
     return -1;
 }
 
-int Descriptor(Handle pipe) {
-    std::shared_ptr<kernel::Object> object = kernel::Find(pipe);
-    return object && object->kind == kernel::Kind::Pipe ? object->descriptor : -1;
-}
+int Descriptor(Handle pipe) { return kernel::PipeDescriptor(pipe); }
 
 }  // namespace
 
@@ -62,9 +59,7 @@ bool PipeClient::Open(const char* pipeName, uint32_t busyWaitMs) {
         descriptor = Connect(address);
     }
     if (descriptor < 0) return false;
-    auto object = std::make_shared<kernel::Object>(kernel::Kind::Pipe);
-    object->descriptor = descriptor;
-    Handle inserted = kernel::Insert(std::move(object));
+    Handle inserted = kernel::CreatePipe(descriptor);
     if (inserted == nullptr) return false;
     pipe_.Reset(inserted);
     return true;

@@ -65,6 +65,9 @@ inline uint32_t ExceptionToRaiseInTrap() { return 0; }
 namespace zorv::platform::hooks {
 // Runs what AtModuleUnload registered; the DLL's entry point calls it when the DLL is unloaded.
 void RunModuleUnloadActions();
+// Called by AtModuleUnload, while the program runs: where the system does not tell an unload
+// from the end of the process (the host build), starts watching for the end.
+void WatchForProcessEnd();
 }  // namespace zorv::platform::hooks
 
 #endif

@@ -33,8 +33,6 @@ static_assert(sizeof(pthread_mutex_t) <= 40, "CriticalSection storage must hold 
 
 namespace {
 constexpr std::size_t kPathBytes = 4096;
-
-thread_local uint32_t t_lastError = 0;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -50,13 +48,13 @@ bool CloseHandle(Handle handle) {
 
 bool GetHandleInformation(Handle handle, uint32_t* flags) {
     if (flags) *flags = 0;
-    if (kernel::Find(handle)) return true;
+    if (kernel::IsOpen(handle)) return true;
     SetLastError(kErrorInvalidHandle);
     return false;
 }
 
-uint32_t GetLastError() { return t_lastError; }
-void SetLastError(uint32_t code) { t_lastError = code; }
+uint32_t GetLastError() { return kernel::LastError(); }
+void SetLastError(uint32_t code) { kernel::SetLastError(code); }
 
 // No structured exceptions exist here. A test that asks for one sees it trapped before the call
 // runs, as the Win32 guard raises it before calling.
@@ -83,59 +81,21 @@ bool CallCatchingForeignText(void (*fn)(void*), void* context, const char** text
     return true;
 }
 
-// The host build links the module into test and fuzz programs only, which never unload it (as a
-// Windows test build never is): the registrations are kept and never run.
-void AtModuleUnload(void (*)()) {}
+// A shared object's destructor runs at dlclose and at the end of the process alike: the system
+// stand-in notes the end (dll_main_posix.cpp).
+void hooks::WatchForProcessEnd() { kernel::WatchProcessEnd(); }
 
 // ---------------------------------------------------------------------------------------------
 // Threads, events, semaphores, waits.
-
-namespace {
-
-struct ThreadStart {
-    ThreadProc proc;
-    void* argument;
-    std::shared_ptr<kernel::Object> thread;
-};
-
-void* RunThread(void* raw) {
-    ThreadStart* start = static_cast<ThreadStart*>(raw);
-    const ThreadProc proc = start->proc;
-    void* const argument = start->argument;
-    std::shared_ptr<kernel::Object> thread = std::move(start->thread);
-    delete start;
-    const uint32_t code = static_cast<uint32_t>(proc(argument));
-    kernel::EndThread(*thread, code);
-    return nullptr;
-}
-
-}  // namespace
 
 Handle CreateThread(ThreadProc proc, void* argument) {
     if (ShouldFail(Fault::CreateThread)) {
         SetLastError(kErrorNotEnoughMemory);
         return nullptr;
     }
-    auto thread = std::make_shared<kernel::Object>(kernel::Kind::Thread);
-    Handle handle = kernel::Insert(thread);
-    if (handle == nullptr) {
-        SetLastError(kErrorNotEnoughMemory);
-        return nullptr;
-    }
-    auto* start = new (std::nothrow) ThreadStart{proc, argument, thread};
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_t id;
-    const bool started = start != nullptr && pthread_create(&id, &attributes, RunThread, start) == 0;
-    pthread_attr_destroy(&attributes);
-    if (!started) {
-        delete start;
-        kernel::Close(handle);
-        SetLastError(kErrorNotEnoughMemory);
-        return nullptr;
-    }
-    return handle;
+    Handle thread = kernel::CreateThread(proc, argument);
+    if (thread == nullptr) SetLastError(kErrorNotEnoughMemory);
+    return thread;
 }
 
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
@@ -147,7 +107,7 @@ Handle CreateAutoResetEvent() {
         SetLastError(kErrorNotEnoughMemory);
         return nullptr;
     }
-    return kernel::Insert(std::make_shared<kernel::Object>(kernel::Kind::Event));
+    return kernel::CreateEvent();
 }
 
 bool SetEvent(Handle event) { return kernel::SetEvent(event, true); }
@@ -162,10 +122,7 @@ Handle CreateSemaphore(long initialCount, long maximumCount) {
         SetLastError(87);
         return nullptr;
     }
-    auto semaphore = std::make_shared<kernel::Object>(kernel::Kind::Semaphore);
-    semaphore->count = initialCount;
-    semaphore->maximum = maximumCount;
-    return kernel::Insert(std::move(semaphore));
+    return kernel::CreateSemaphore(initialCount, maximumCount);
 }
 
 bool ReleaseSemaphore(Handle semaphore, long count) { return kernel::ReleaseSemaphore(semaphore, count); }

@@ -45,27 +45,8 @@ bool GetHandleInformation(Handle handle, uint32_t* flags) {
 uint32_t GetLastError() { return ::GetLastError(); }
 void SetLastError(uint32_t code) { ::SetLastError(code); }
 
-// ---------------------------------------------------------------------------------------------
-// The module's own unload.
-
-namespace {
-constexpr unsigned kMaxUnloadActions = 4;
-std::atomic<void (*)()> g_unloadActions[kMaxUnloadActions];
-std::atomic<unsigned> g_unloadActionCount{0};
-}  // namespace
-
-void AtModuleUnload(void (*fn)()) {
-    const unsigned place = g_unloadActionCount.fetch_add(1);
-    if (place < kMaxUnloadActions) g_unloadActions[place].store(fn);
-}
-
-void hooks::RunModuleUnloadActions() {
-    unsigned count = g_unloadActionCount.exchange(0);
-    if (count > kMaxUnloadActions) count = kMaxUnloadActions;
-    while (count > 0) {
-        if (void (*fn)() = g_unloadActions[--count].exchange(nullptr)) fn();
-    }
-}
+// DllMain is told whether the process ends (dll_main_win32.cpp).
+void hooks::WatchForProcessEnd() {}
 
 // ---------------------------------------------------------------------------------------------
 // Threads, events, semaphores, waits.

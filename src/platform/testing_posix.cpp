@@ -5,8 +5,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
+#include <malloc.h>
 #include <sanitizer/allocator_interface.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -26,7 +27,18 @@
 #include "platform/fault_injection.h"
 #include "platform/host_paths.h"
 #include "platform/kernel_objects_posix.h"
+#include "platform/pipe_messages.h"
 #include "platform/registry_posix.h"
+
+// Whether the heap is a sanitizer's allocator (AddressSanitizer, ThreadSanitizer) or glibc's.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZORV_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#if !defined(ZORV_SANITIZER_ALLOCATOR)
+#define ZORV_SANITIZER_ALLOCATOR 0
+#endif
 
 namespace zorv::platform::testing {
 namespace {
@@ -145,7 +157,15 @@ uint32_t CurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
 // The handles of the platform layer's table (the module's and the tests' own objects).
 uint32_t ProcessHandleCount() { return kernel::OpenHandles(); }
 
+// A sanitizer's runtime starts a thread of its own at the process's first thread creation and
+// keeps it (ThreadSanitizer's background thread): one short thread first, so that it is there
+// before the first count and every count compares like with like.
 uint32_t ProcessThreadCount() {
+    static const bool runtimeThreadsStarted = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)runtimeThreadsStarted;
     DIR* tasks = ::opendir("/proc/self/task");
     if (tasks == nullptr) return 0;
     uint32_t count = 0;
@@ -179,10 +199,20 @@ ReadOnlyCopy::~ReadOnlyCopy() {
     ::munmap(base, length);
 }
 
-// The heap is AddressSanitizer's here, which checks every access itself and reports leaks at the
-// end; its count of the bytes in use stands in for the busy blocks of Windows' heaps.
-uint64_t HeapBytesInUse() { return __sanitizer_get_current_allocated_bytes(); }
+// Under a sanitizer the heap is its allocator's, whose count of the bytes in use stands in for
+// the busy blocks of Windows' heaps; without one, glibc's (mallinfo2). HeapsValid has nothing to
+// ask: glibc offers no walk that validates the whole heap. It answers true; under
+// AddressSanitizer (the host preset) every access is checked as it happens instead, and a bad
+// one ends the test with its report; glibc itself aborts on the corruption it meets.
+uint64_t HeapBytesInUse() {
+#if ZORV_SANITIZER_ALLOCATOR
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 bool HeapsValid() { return true; }
+bool LoadsGiveBackTheirHeap() { return false; }   // see fault_injection.h
 
 uint64_t MonotonicMilliseconds() { return TickCount(); }   // CLOCK_MONOTONIC already
 
@@ -207,9 +237,8 @@ struct PipeServer::State {
     unsigned instances = 0;
     bool listening = false;
     std::thread acceptor;
-    mutable std::mutex mutex;
-    mutable std::condition_variable arrived;
-    std::vector<std::string> messages;
+    PipeMessages messages;
+    std::mutex mutex;   // guards what follows
     std::vector<std::thread> readers;
     unsigned connected = 0;
     bool reading = true;   // guarded by mutex
@@ -254,9 +283,7 @@ struct PipeServer::State {
         while (WaitUntilReading() && Readable(client)) {
             const ssize_t got = ::recv(client, buffer.data(), buffer.size(), 0);
             if (got <= 0) break;   // the client went away
-            std::lock_guard<std::mutex> lock(mutex);
-            messages.emplace_back(buffer.data(), static_cast<std::size_t>(got));
-            arrived.notify_all();
+            messages.Add(std::string(buffer.data(), static_cast<std::size_t>(got)));
         }
         ::close(client);
         std::lock_guard<std::mutex> lock(mutex);
@@ -318,19 +345,10 @@ void PipeServer::StartReading() {
     state_->readingChanged.notify_all();
 }
 
-std::vector<std::string> PipeServer::Messages() const {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->messages;
-}
+std::vector<std::string> PipeServer::Messages() const { return state_->messages.All(); }
 
 bool PipeServer::WaitForMessages(const char* text, std::size_t count, uint32_t milliseconds) const {
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    return state_->arrived.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
-        std::size_t found = 0;
-        for (const std::string& message : state_->messages)
-            if (message.find(text) != std::string::npos) ++found;
-        return found >= count;
-    });
+    return state_->messages.WaitFor(text, count, milliseconds);
 }
 
 }  // namespace zorv::platform::testing

@@ -3,8 +3,6 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "platform/fault_injection.h"
+#include "platform/pipe_messages.h"
 
 namespace zorv::platform::testing {
 namespace {
@@ -250,6 +249,8 @@ uint64_t HeapBytesInUse() {
     return bytes;
 }
 
+bool LoadsGiveBackTheirHeap() { return true; }
+
 bool HeapsValid() {
     HANDLE heaps[256];
     const DWORD count = ProcessHeaps(heaps);
@@ -286,9 +287,7 @@ struct PipeServer::State {
     std::vector<HANDLE> pipes;
     std::vector<std::thread> threads;
     bool listening = false;
-    mutable std::mutex mutex;
-    mutable std::condition_variable arrived;
-    std::vector<std::string> messages;
+    PipeMessages messages;
 
     // Waits for the overlapped operation; false when the server stops first.
     bool Complete(HANDLE pipe, OVERLAPPED* overlapped) {
@@ -338,11 +337,7 @@ struct PipeServer::State {
                 }
                 if (ok || error == ERROR_MORE_DATA) message.append(buffer, bytes);
                 if (ok) {
-                    if (!message.empty()) {
-                        std::lock_guard<std::mutex> lock(mutex);
-                        messages.push_back(message);
-                        arrived.notify_all();
-                    }
+                    if (!message.empty()) messages.Add(std::move(message));
                     message.clear();
                 } else if (error != ERROR_MORE_DATA) {
                     break;   // the client went away, or the server stops
@@ -387,20 +382,10 @@ PipeServer::~PipeServer() {
 bool PipeServer::Listening() const { return state_->listening; }
 void PipeServer::StartReading() { ::SetEvent(state_->reading); }
 
-std::vector<std::string> PipeServer::Messages() const {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->messages;
-}
+std::vector<std::string> PipeServer::Messages() const { return state_->messages.All(); }
 
 bool PipeServer::WaitForMessages(const char* text, std::size_t count, uint32_t milliseconds) const {
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    return state_->arrived.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
-        std::size_t found = 0;
-        for (const std::string& message : state_->messages) {
-            if (message.find(text) != std::string::npos) ++found;
-        }
-        return found >= count;
-    });
+    return state_->messages.WaitFor(text, count, milliseconds);
 }
 
 }  // namespace zorv::platform::testing

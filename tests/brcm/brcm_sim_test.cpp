@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,43 @@ void RecordEvent(const BrcmEventData* event, void* context) {
     ++seen->calls;
 }
 void OtherCallback(const BrcmEventData*, void*) {}
+
+// Every entry point called by its own type, with the given buffer for each record and out value
+// (and handle 0), as a refusing simulator gets them: it must leave the buffer as it is.
+template <typename Fn>
+Fn EntryAs(void* entry) { return reinterpret_cast<Fn>(entry); }
+struct RefusedCall {
+    const char* name;
+    long (*call)(void* entry, unsigned char* buffer);
+};
+const RefusedCall kRefusedCalls[] = {
+    {"D3OPSGetAPIVersion",
+     [](void* e, unsigned char* b) { return EntryAs<netDetect::D3OPSGetAPIVersionFn>(e)(As<uint32_t>(b)); }},
+    {"D3OPSInitialize", [](void* e, unsigned char*) { return EntryAs<netDetect::D3OPSInitializeFn>(e)(); }},
+    {"D3OPSUninitialize", [](void* e, unsigned char*) { return EntryAs<netDetect::D3OPSUninitializeFn>(e)(); }},
+    {"D3OPSGetAdapterList",
+     [](void* e, unsigned char* b) {
+         return EntryAs<netDetect::D3OPSGetAdapterListFn>(e)(As<netDetect::BrcmAdapterList>(b), As<uint32_t>(b + 304));
+     }},
+    {"D3OPSGetAdapterFeaturesEx",
+     [](void* e, unsigned char* b) {
+         return EntryAs<netDetect::D3OPSGetAdapterFeaturesExFn>(e)(0, As<netDetect::BrcmAdapterFeatures>(b));
+     }},
+    {"D3OPSWifiSetNetDetectState",
+     [](void* e, unsigned char* b) {
+         return EntryAs<netDetect::D3OPSWifiSetNetDetectStateFn>(e)(0, 0, As<netDetect::BrcmNetDetectParams>(b));
+     }},
+    {"D3OPSWifiQueryWakeData",
+     [](void* e, unsigned char* b) {
+         return EntryAs<netDetect::D3OPSWifiQueryWakeDataFn>(e)(0, As<netDetect::BrcmWakeData>(b));
+     }},
+    {"D3OPSRegisterCallback",
+     [](void* e, unsigned char* b) {
+         return EntryAs<netDetect::D3OPSRegisterCallbackFn>(e)(As<netDetect::BrcmCallbackRegistration>(b));
+     }},
+    {"D3OPSDeregisterCallback",
+     [](void* e, unsigned char*) { return EntryAs<netDetect::D3OPSDeregisterCallbackFn>(e)(&OtherCallback); }},
+};
 
 }  // namespace
 
@@ -194,7 +232,7 @@ TEST_F(BrcmSimTest, RefusesABadScenarioAndThenFailsEveryEntryPoint) {
         {"fraction for a code", R"({"adapter_list_result": 1.5})", "adapter_list_result: 1.5 is not a code"},
         {"MAC of five bytes", R"({"adapters": [{"mac": [1, 2, 3, 4, 5]}]})", "adapters[0].mac"},
     };
-    unsigned char buffer[512] = {};
+    alignas(8) unsigned char buffer[512] = {};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.text == nullptr) {
@@ -203,13 +241,12 @@ TEST_F(BrcmSimTest, RefusesABadScenarioAndThenFailsEveryEntryPoint) {
             EXPECT_NE(sim_.LoadScenarioText(c.text), 0);
         }
         EXPECT_NE(sim_.LastError().find(c.reason), std::string::npos) << sim_.LastError();
-        // Every entry point takes at most three arguments, integers or pointers; each gets the
-        // zeroed buffer, whose bytes a refusing simulator must leave as they are.
-        for (const char* name : kEntryPoints) {
-            SCOPED_TRACE(name);
-            auto entry = Entry<long (*)(void*, void*, void*)>(name);
+        ASSERT_EQ(std::size(kRefusedCalls), std::size(kEntryPoints));
+        for (const RefusedCall& refused : kRefusedCalls) {
+            SCOPED_TRACE(refused.name);
+            void* entry = sim_.Entry(refused.name);
             ASSERT_NE(entry, nullptr);
-            EXPECT_EQ(entry(buffer, buffer, buffer), zs::kScenarioFailureCode);
+            EXPECT_EQ(refused.call(entry, buffer), zs::kScenarioFailureCode);
         }
         EXPECT_EQ(std::count(buffer, buffer + sizeof buffer, 0), static_cast<long>(sizeof buffer));
         EXPECT_EQ(sim_.Export<int (*)()>("Initialized")(), 0);

@@ -23,22 +23,7 @@
 
 // Counts the C++ heap allocations of one chosen thread (the pipe server's threads allocate on
 // their own), so that a line on its way to the pipe can show it takes none.
-namespace {
-std::atomic<uint32_t> g_countedThread{0};
-std::atomic<unsigned> g_countedAllocations{0};
-}  // namespace
-void* operator new(std::size_t size) {
-    if (g_countedThread.load() != 0 && g_countedThread.load() == zorv::platform::CurrentThreadId())
-        g_countedAllocations.fetch_add(1);
-    if (void* memory = std::malloc(size ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-// The replacement pair is malloc and free underneath; GCC sees only the free where it inlines.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
+#include "counted_allocations.h"
 
 namespace {
 
@@ -177,11 +162,11 @@ TEST_F(LogPipeTest, LinesReachThePipeWithoutHeapUse) {
     UseSettings(2, 6);
     CLOGFile::GetInstance();   // the writer and its connection exist before the count
     const unsigned allocateCalls = zt::FaultPointHits(zp::Fault::Allocate);
-    g_countedAllocations.store(0);
-    g_countedThread.store(zp::CurrentThreadId());
+    zta::g_ofChosenThread.store(0);
+    zta::g_chosenThread.store(zp::CurrentThreadId());
     for (int i = 0; i < 5; ++i) netDetect::TraceLog(6, "f", "pipe-test:no heap %d %s\n", i, "text");
-    g_countedThread.store(0);
-    EXPECT_EQ(g_countedAllocations.load(), 0u);
+    zta::g_chosenThread.store(0);
+    EXPECT_EQ(zta::g_ofChosenThread.load(), 0u);
     EXPECT_EQ(zt::FaultPointHits(zp::Fault::Allocate), allocateCalls);   // nor the module's malloc
     EXPECT_TRUE(server_->WaitForMessages("pipe-test:no heap", 5, kWaitMs));
 }

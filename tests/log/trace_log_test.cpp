@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -16,16 +17,7 @@
 #include "sink_recorder.h"
 
 // Counts the C++ heap allocations of this process, so that the trace path can show it makes none.
-namespace {
-std::atomic<unsigned> g_allocations{0};
-}
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1);
-    if (void* memory = std::malloc(size ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#include "counted_allocations.h"
 
 namespace {
 
@@ -166,18 +158,47 @@ TEST_F(TraceLogTest, LongMessageIsCutAtTheBufferInEverySink) {
     EXPECT_EQ(sinks.standardOutput[0], "netDetect::T::Long   " + std::string(2047, 'x') + "\n");
 }
 
+// The count sees every form of new, as the module might write it (each block escapes, so that
+// no compiler leaves a pair of new and delete out).
+void* volatile g_escaped = nullptr;
+template <typename T>
+void DeleteEscaped(T* memory, bool array) {
+    g_escaped = memory;
+    if (array) {
+        delete[] memory;
+    } else {
+        delete memory;
+    }
+}
+
+TEST(CountedAllocations, EveryFormOfNewIsCounted) {
+    struct alignas(64) Wide {
+        char bytes[64];
+    };
+    const unsigned before = zta::g_total.load();
+    DeleteEscaped(new int(1), false);
+    DeleteEscaped(new int[2], true);
+    DeleteEscaped(new (std::nothrow) int(3), false);
+    DeleteEscaped(new (std::nothrow) int[4], true);
+    Wide* wide = new Wide;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(wide) % 64, 0u);
+    DeleteEscaped(wide, false);
+    DeleteEscaped(new (std::nothrow) Wide[2], true);
+    EXPECT_EQ(zta::g_total.load(), before + 6);
+}
+
 TEST_F(TraceLogTest, TracingAllocatesNothingOnTheHeap) {
     UseSettings(1 | 2 | 4 | 8, 16);
     netDetect::CLOGFile::GetInstance();   // the writer itself is made once, on first use
     zorv::platform::testing::SetEventLogObserver(nullptr);   // the recorder's observers allocate
     zorv::platform::testing::SetDebugOutputObserver(nullptr);
     zorv::platform::testing::SetStandardOutputObserver(nullptr);
-    const unsigned before = g_allocations.load();
+    const unsigned before = zta::g_total.load();
     const unsigned allocateCalls = zt::FaultPointHits(zorv::platform::Fault::Allocate);
     for (unsigned level : {1u, 3u, 4u, 6u, 20u}) {
         netDetect::TraceLog(level, "netDetect::T::Heap", "level %u %s %d", level, "text", -5);
     }
-    EXPECT_EQ(g_allocations.load(), before);
+    EXPECT_EQ(zta::g_total.load(), before);
     EXPECT_EQ(zt::FaultPointHits(zorv::platform::Fault::Allocate), allocateCalls);   // nor malloc
 }
 

@@ -1,4 +1,6 @@
-// Loading and freeing the shipped DLL and the simulators leaves nothing behind: each of them
+// Loading and freeing the shipped DLL and the simulators leaves nothing behind (in the host build
+// the libraries are shared objects: there the free must unmap them, and what a load leaves on the
+// heap shows at the leak check of the process's end, see LoadsGiveBackTheirHeap): each of them
 // links the C++ runtime statically and gives back what that runtime allocated (its emergency
 // exception pool) when it is unloaded. An agent that loads the module on demand, and the
 // module loading the vendor library at every Initialize, must not grow by a load: also not
@@ -48,7 +50,8 @@ TEST_P(LoadFreeCycle, LeavesNoHeapAndNoHandle) {
     const Resources before = Resources::Now();
     LoadAndFree(path, kMeasuredCycles);
     const Resources after = Resources::Now();
-    EXPECT_LE(after.heapBytes, before.heapBytes + kHeapSlackBytes) << before << " -> " << after;
+    EXPECT_FALSE(zt::IsModuleLoaded(path.c_str())) << "the last free left the library mapped";
+    if (zt::LoadsGiveBackTheirHeap()) EXPECT_LE(after.heapBytes, before.heapBytes + kHeapSlackBytes) << before << " -> " << after;
     EXPECT_LE(after.handles, before.handles) << before << " -> " << after;
     EXPECT_LE(after.threads, before.threads) << before << " -> " << after;
 }
@@ -150,7 +153,10 @@ TEST_P(OnDemandAgentCycle, ModuleAndLibraryLoadedAndFreedEachTimeLeaveNothing) {
     // The collector keeps every line it received, on this process's heap: with it, the pipe's
     // handle is what is at stake. The system may create an object of its own once while the
     // module asks who serves the pipe (seen under parallel load); a leak per load gives 50.
-    if (!collector) EXPECT_LE(after.heapBytes, before.heapBytes + kHeapSlackBytes) << before << " -> " << after;
+    if (!collector && zt::LoadsGiveBackTheirHeap()) {
+        EXPECT_LE(after.heapBytes, before.heapBytes + kHeapSlackBytes) << before << " -> " << after;
+    }
+    EXPECT_FALSE(zt::IsModuleLoaded(dll.c_str())) << "the last free left the module mapped";
     EXPECT_LE(after.handles, before.handles + (collector ? 2u : 0u)) << before << " -> " << after;
     EXPECT_LE(after.threads, before.threads) << before << " -> " << after;
 }
