@@ -93,7 +93,7 @@ bool MapPipeName(const char* pipeName, char* out, std::size_t size) {
     if (pipeName == nullptr || std::strncmp(pipeName, kPrefix, sizeof kPrefix - 1) != 0) return Fail(out, size);
     const char* name = pipeName + sizeof kPrefix - 1;
     if (name[0] == '\0' || std::strpbrk(name, "\\/") != nullptr) return Fail(out, size);
-    const int written = std::snprintf(out, size, "%s/pipe/%s", Root(), name);
+    const int written = std::snprintf(out, size, "%s/pipe/%ld/%s", Root(), static_cast<long>(::getpid()), name);
     if (written < 0 || static_cast<std::size_t>(written) >= size) return Fail(out, size);
     return true;
 }

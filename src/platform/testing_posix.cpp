@@ -302,7 +302,7 @@ PipeServer::PipeServer(const char* pipeName, const PipeServerOptions& options) :
     address.sun_family = AF_UNIX;
     if (!host::MapPipeName(pipeName, address.sun_path, sizeof address.sun_path)) return;
     state.path = address.sun_path;
-    CreateDirectories((std::string(host::Root()) + "/pipe").c_str());
+    CreateDirectories(state.path.substr(0, state.path.rfind('/')).c_str());
     ::unlink(state.path.c_str());   // a socket left by an earlier run
     if (::pipe2(state.stop, O_CLOEXEC) != 0) return;
     state.listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
