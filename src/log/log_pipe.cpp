@@ -139,14 +139,27 @@ void CLOGFile::Write(unsigned level, const char* format, ...) {
     WriteLine(level, message);
 }
 
+#if defined(ZORV_TESTING)
+namespace {
+std::atomic<uint32_t> g_linesGivenUp{0};
+}  // namespace
+uint32_t testing::LogPipeLinesGivenUp() { return g_linesGivenUp.load(); }
+#endif
+
 void CLOGFile::WriteLine(unsigned level, const char* message) {
     if (level > static_cast<unsigned>(m_LevelCeiling)) return;
     zp::LockGuard lock(m_Lock);
     char stamp[16];
     FormatLogTimeStamp(zp::GetLocalTime(), stamp, sizeof stamp);
     char line[kLineBufferSize];
-    if (!FormatLogPipeLine(line, sizeof line, stamp, zp::CurrentThreadId(), level, message)) return;
-    m_Tracer.Write(line);   // a failed or short write is neither retried nor reported
+    // A line that does not fit, or a failed or short write, is neither retried nor reported.
+    const bool sent = FormatLogPipeLine(line, sizeof line, stamp, zp::CurrentThreadId(), level, message) &&
+                      m_Tracer.Write(line);
+#if defined(ZORV_TESTING)
+    if (!sent) g_linesGivenUp.fetch_add(1);
+#else
+    (void)sent;
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -116,4 +116,12 @@ bool FormatLogPipeLine(char* buffer, std::size_t size, const char* timeStamp, ui
 
 }  // namespace netDetect
 
+#if defined(ZORV_TESTING)
+namespace netDetect::testing {
+// Lines the process's writer had to give up while connected (not taken by the pipe in time,
+// or too long), since the process started: what a collector can never be asked to show.
+uint32_t LogPipeLinesGivenUp();
+}  // namespace netDetect::testing
+#endif
+
 #endif

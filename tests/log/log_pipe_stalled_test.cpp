@@ -80,6 +80,9 @@ TEST(LogPipeStalled, TracingGoesOnWhileTheCollectorDoesNotReadAndResumesWhenItDo
         ++stalledLines;
     }
     EXPECT_GE(stalledLines, 2u);
+    // Every line is either shown or counted as given up by the writer (what a collector's test
+    // may leave out of its count).
+    EXPECT_EQ(stalledLines + netDetect::testing::LogPipeLinesGivenUp(), kThreads * kLines + 1u);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 # collector_many.sh WINE_RUN NDLOG MODULE_BURST SCRATCH_DIR: ndlog serves the log pipe while 32
 # module processes start at once, each tracing 2 x LINES lines from two threads. Every line of
 # every process must be shown whole, under the process id that sent it, and ndlog must end on
-# --clients 32 once they have all come and gone.
+# --clients 32 once they have all come and gone. A line the module's writer gave up (the pipe
+# did not take it within the writer's wait, as on a starved machine: by design) is not asked
+# of the collector; each process reports how many it gave up, and every other line must be
+# there.
 wine_run=$1; ndlog=$2; burst=$3; scratch=$4
 . "$(dirname "$0")/ndlog_start.sh"
 processes=32; lines=40
@@ -34,6 +37,8 @@ done
 
 # One record per shown line: "hh:mm:ss:mmm  p:PID  t:0xT  L6  burst p=PID t=K n=NNN xxx...".
 awk -v processes="$processes" -v lines="$lines" '
+  FILENAME != out && $1 == "burst" && $3 == "done" { givenUp[$2] = $4 + 0; given += $4; next }
+  FILENAME != out { next }
   /burst p=/ {
     ok = ($1 ~ /^[0-9][0-9]:[0-9][0-9]:[0-9][0-9]:[0-9][0-9][0-9]$/ && $2 ~ /^p:[0-9]+$/ &&
           $3 ~ /^t:0x[0-9A-F]+$/ && $4 == "L6" && $5 == "burst" && NF == 9)
@@ -44,11 +49,14 @@ awk -v processes="$processes" -v lines="$lines" '
     count[sender]++
   }
   END {
-    for (p in count) {
-      senders++
-      if (count[p] != 2 * lines) { print "process " p ": " count[p] " of " 2 * lines " lines"; bad++ }
+    for (p in givenUp) {
+      if (count[p] + givenUp[p] != 2 * lines) {
+        print "process " p ": " count[p] + 0 " of " 2 * lines " lines shown, " givenUp[p] " given up by the module"; bad++
+      }
+      if (count[p] > 0) senders++
+      if (givenUp[p] < 2 * lines) sending++
     }
-    print senders + 0 " processes shown, " processes " started"
-    if (senders != processes) bad++
+    print senders + 0 " processes shown, " processes " started, " given + 0 " lines given up by the modules"
+    if (senders != sending || length(givenUp) != processes) bad++
     exit bad > 0
-  }' "$out" || { echo "== ndlog:"; cat "$err"; exit 1; }
+  }' out="$out" "$scratch"/burst.* "$out" || { echo "== ndlog:"; cat "$err"; exit 1; }

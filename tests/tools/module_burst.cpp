@@ -2,13 +2,16 @@
 // pipe, then two threads trace LINES lines each through the module's trace call. Every line
 // names this process, its thread (0 or 1) and its number, and carries a padding whose length
 // follows from those, so that the receiving end can tell a line that was cut or mixed.
-//   module_burst LINES      prints "burst <process id> done" at the end
+//   module_burst LINES      prints "burst <process id> done <lines given up>" at the end: the
+//                           lines the module's writer gave up (the pipe did not take them
+//                           in time), which no collector can show
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "config/settings.h"
+#include "log/log_pipe.h"
 #include "log/trace.h"
 #include "platform/fault_injection.h"
 
@@ -31,6 +34,6 @@ int main(int argc, char** argv) {
     std::thread second(trace, 1);
     trace(0);
     second.join();
-    std::printf("burst %u done\n", process);
+    std::printf("burst %u done %u\n", process, static_cast<unsigned>(netDetect::testing::LogPipeLinesGivenUp()));
     return 0;
 }
