@@ -46,17 +46,18 @@ bool PipeClient::Open(const char* pipeName, uint32_t busyWaitMs) {
         SetLastError(kErrorFileNotFound);
         return false;
     }
-    int descriptor = -1;
-    if (ShouldFail(Fault::PipeBusy)) {
+    // Busy (the server's queue of pending clients is full): it may take the next client a
+    // moment later, so the connection is tried again until busyWaitMs have passed in all.
+    auto connect = [&address] {
+        if (!ShouldFail(Fault::PipeBusy)) return Connect(address);
         SetLastError(kErrorPipeBusy);
-    } else {
-        descriptor = Connect(address);
-    }
-    // Busy: the server may take the next client a moment later (WaitNamedPipe, then once more).
+        return -1;
+    };
+    int descriptor = connect();
     const uint64_t deadline = TickCount() + busyWaitMs;
     while (descriptor < 0 && GetLastError() == kErrorPipeBusy && TickCount() < deadline) {
         Sleep(5);
-        descriptor = Connect(address);
+        descriptor = connect();
     }
     if (descriptor < 0) return false;
     Handle inserted = kernel::CreatePipe(descriptor);

@@ -28,7 +28,7 @@ enum class Fault : unsigned {
     RegistryEnumerate,  // the names of a key's values cannot be enumerated
     RegisterEventSource,
     OpenPipe,
-    PipeBusy,           // a pipe's first open finds every instance busy (ERROR_PIPE_BUSY)
+    PipeBusy,           // an open of a pipe finds every instance busy (ERROR_PIPE_BUSY)
     ForeignPipeServer,  // the log pipe's server is reported as running under a foreign account
     LoadLibrary,
     ComInitialize,
@@ -208,8 +208,8 @@ public:
 
     // Joins an existing pipe for writing (read sharing, open-existing), letting its server
     // identify this process but never act as it (SECURITY_IDENTIFICATION). When every instance
-    // of the pipe is busy, waits at most `busyWaitMs` for one to come free and tries once more.
-    // False on failure.
+    // of the pipe is busy, keeps waiting for one to come free and trying again, `busyWaitMs` in
+    // all. False on failure.
     bool Open(const char* pipeName, uint32_t busyWaitMs);
     bool IsOpen() const { return static_cast<bool>(pipe_); }
     void Close() { pipe_.Reset(); writeDone_.Reset(); }

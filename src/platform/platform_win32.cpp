@@ -278,17 +278,23 @@ bool PipeClient::Open(const char* pipeName, uint32_t busyWaitMs) {
         ::SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    HANDLE pipe = INVALID_HANDLE_VALUE;
-    if (ShouldFail(Fault::PipeBusy)) {
+    // Other clients may have taken every free instance a moment before the server offers the
+    // next ones. A free instance announced by the wait may be taken again by another waiting
+    // client before this one opens it, so the open is tried again after each wait until
+    // busyWaitMs have passed in all.
+    auto open = [pipeName] {
+        if (!ShouldFail(Fault::PipeBusy)) return OpenPipeClientEnd(pipeName);
         ::SetLastError(ERROR_PIPE_BUSY);
-    } else {
-        pipe = OpenPipeClientEnd(pipeName);
-    }
-    // Another client may have taken the last free instance a moment before the server offers
-    // the next one.
-    if (pipe == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_PIPE_BUSY &&
-        ::WaitNamedPipeA(pipeName, busyWaitMs)) {
-        pipe = OpenPipeClientEnd(pipeName);
+        return INVALID_HANDLE_VALUE;
+    };
+    HANDLE pipe = open();
+    const ULONGLONG deadline = ::GetTickCount64() + busyWaitMs;
+    while (pipe == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_PIPE_BUSY) {
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= deadline) break;
+        // Never 0, which would ask for the server's default wait instead.
+        if (!::WaitNamedPipeA(pipeName, static_cast<DWORD>(deadline - now))) break;
+        pipe = open();
     }
     if (pipe == INVALID_HANDLE_VALUE) return false;
     UniqueFile opened(pipe);

@@ -64,10 +64,10 @@ protected:
 zt::PipeServer* LogPipeTest::server_ = nullptr;
 
 // Eight threads trace first at once: one writer, one connection attempt. That attempt finds
-// the pipe busy (another client took the last free instance a moment before the server offered
-// the next one); the writer waits for a free instance and joins.
+// the pipe busy three times in a row (other clients took each instance the server offered
+// just before this one could open it); the writer keeps waiting for a free instance and joins.
 TEST_F(LogPipeTest, ConcurrentFirstUseCreatesOneWriterThatJoinsOnceAlsoWhenThePipeIsBusy) {
-    zt::ArmFault(zp::Fault::PipeBusy, 0, 1);
+    zt::ArmFault(zp::Fault::PipeBusy, 0, 3);
     std::atomic<bool> go{false};
     std::vector<CLOGFile*> seen(8, nullptr);
     std::vector<std::thread> threads;
@@ -84,7 +84,7 @@ TEST_F(LogPipeTest, ConcurrentFirstUseCreatesOneWriterThatJoinsOnceAlsoWhenThePi
     EXPECT_TRUE(seen[0]->IsConnected());
     EXPECT_FALSE(seen[0]->ConnectionFailed());
     EXPECT_EQ(zt::FaultPointHits(zp::Fault::OpenPipe), 1u);
-    EXPECT_EQ(zt::FaultPointHits(zp::Fault::PipeBusy), 1u);
+    EXPECT_EQ(zt::FaultPointHits(zp::Fault::PipeBusy), 4u);
 }
 
 TEST_F(LogPipeTest, LineCarriesStampThreadLevelAndTagAndEndsInTwoCarriageReturns) {

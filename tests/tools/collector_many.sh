@@ -37,7 +37,11 @@ done
 
 # One record per shown line: "hh:mm:ss:mmm  p:PID  t:0xT  L6  burst p=PID t=K n=NNN xxx...".
 awk -v processes="$processes" -v lines="$lines" '
-  FILENAME != out && $1 == "burst" && $3 == "done" { givenUp[$2] = $4 + 0; given += $4; next }
+  FILENAME != out && $1 == "burst" && $3 == "done" {
+    givenUp[$2] = $4 + 0; given += $4
+    if ($5 !~ /^joined\r?$/) { print "process " $2 ": its writer never joined the pipe (no free instance within its wait)"; bad++ }
+    next
+  }
   FILENAME != out { next }
   /burst p=/ {
     ok = ($1 ~ /^[0-9][0-9]:[0-9][0-9]:[0-9][0-9]:[0-9][0-9][0-9]$/ && $2 ~ /^p:[0-9]+$/ &&

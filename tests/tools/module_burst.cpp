@@ -2,9 +2,10 @@
 // pipe, then two threads trace LINES lines each through the module's trace call. Every line
 // names this process, its thread (0 or 1) and its number, and carries a padding whose length
 // follows from those, so that the receiving end can tell a line that was cut or mixed.
-//   module_burst LINES      prints "burst <process id> done <lines given up>" at the end: the
-//                           lines the module's writer gave up (the pipe did not take them
-//                           in time), which no collector can show
+//   module_burst LINES      prints "burst <process id> done <lines given up> <joined|absent>"
+//                           at the end: the lines the module's writer gave up (the pipe did
+//                           not take them in time), which no collector can show, and whether
+//                           the writer joined the pipe at all
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     std::thread second(trace, 1);
     trace(0);
     second.join();
-    std::printf("burst %u done %u\n", process, static_cast<unsigned>(netDetect::testing::LogPipeLinesGivenUp()));
+    std::printf("burst %u done %u %s\n", process, static_cast<unsigned>(netDetect::testing::LogPipeLinesGivenUp()),
+                netDetect::CLOGFile::GetInstance()->IsConnected() ? "joined" : "absent");
     return 0;
 }

@@ -146,6 +146,44 @@ TEST(NdlogPipeServer, EveryInstanceRejectsRemoteClientsAndAdmitsOnlySystemAdmini
     for (uint32_t processId : seen->dataFrom) EXPECT_EQ(processId, GetCurrentProcessId());
 }
 
+// On a busy machine a module process may join an instance, write all it has and leave before
+// the instance's thread has begun to wait on it: its lines must still be read.
+TEST(NdlogPipeServer, AClientThatWroteAndLeftBeforeItsInstanceWasListenedOnIsStillRead) {
+    const std::string name = PrivatePipeName() + "_early";
+    struct Received {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::string data;
+        std::vector<uint32_t> ended;
+    };
+    auto received = std::make_shared<Received>();
+    ndlog::PipeServer server(
+        [received](const ndlog::Client&, const char* data, std::size_t size) {
+            std::lock_guard<std::mutex> lock(received->mutex);
+            received->data.append(data, size);
+        },
+        [received](const ndlog::Client& client) {
+            std::lock_guard<std::mutex> lock(received->mutex);
+            received->ended.push_back(client.processId);
+            received->changed.notify_all();
+        },
+        name);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;   // instances offered, nobody listening yet
+
+    HANDLE client = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(client, "early line\r\r", 12, &written, nullptr));
+    CloseHandle(client);
+
+    server.AcceptInBackground();
+    std::unique_lock<std::mutex> lock(received->mutex);
+    ASSERT_TRUE(received->changed.wait_for(lock, std::chrono::seconds(10), [&] { return !received->ended.empty(); }));
+    EXPECT_EQ(received->data, "early line\r\r");
+    EXPECT_EQ(received->ended, std::vector<uint32_t>{GetCurrentProcessId()});
+}
+
 TEST(NdlogPipeServer, ASecondCollectorOfTheSamePipeIsRefused) {
     const std::string name = PrivatePipeName() + "_second";
     ndlog::PipeServer first([](const ndlog::Client&, const char*, std::size_t) {}, [](const ndlog::Client&) {}, name);

@@ -80,7 +80,11 @@ struct PipeServer::State : std::enable_shared_from_this<PipeServer::State> {
     }
 
     void Listen(HANDLE pipe) {
-        const bool connected = ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
+        // A client may join the instance before this thread waits on it (ERROR_PIPE_CONNECTED),
+        // and on a busy machine may even have written all its lines and left by then
+        // (ERROR_NO_DATA): its lines are still in the instance and are read all the same.
+        const bool connected = ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED ||
+                               GetLastError() == ERROR_NO_DATA;
         OfferInstance();   // a free instance again before this client is served
         if (connected) Serve(pipe);
         CloseHandle(pipe);
