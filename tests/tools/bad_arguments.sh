@@ -5,6 +5,7 @@
 # its first call into the DLL, so an empty standard output shows that the module was never
 # called. Some cases prove that what comes before the bad part was taken (--opt=value, "--").
 wine_run=$1; ndctl=$2; scratch=$3
+. "$(dirname "$0")/wine_program.sh"
 mkdir -p "$scratch"
 : > "$scratch/empty.bin"
 head -c 2709 /dev/zero > "$scratch/too-big.bin"
@@ -12,8 +13,8 @@ failures=0
 
 check() {   # check PATTERN ARGS...
   pattern=$1; shift
-  "$wine_run" "$ndctl" "$@" > "$scratch/out" 2> "$scratch/err"
-  status=$?
+  run_wine_program "$scratch/out" "$scratch/err" "$ndctl" "$@"
+  status=$program_status
   if [ "$status" -ne 2 ] || [ -s "$scratch/out" ] || ! grep -Eq -- "$pattern" "$scratch/err" ||
      [ "$(wc -l < "$scratch/err")" -ne 2 ] || ! sed -n 2p "$scratch/err" | grep -q "^usage: .*--help)$"; then
     echo "FAIL: ndctl $*: exit status $status, expected 2, a message matching: $pattern, and a one-line hint"

@@ -7,6 +7,7 @@
 bin=$(cd "$1" && pwd); mkdir -p "$2"; scratch=$(cd "$2" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 wine_run="$root/scripts/wine-run"
+. "$root/tests/tools/wine_program.sh"
 prefix="$scratch/prefix"
 mkdir -p "$scratch"
 export WINEPREFIX="$prefix"
@@ -28,8 +29,8 @@ fail() {
 run() {
   case_name=$1; want=$2; shift 2
   rm -f "$json"
-  "$wine_run" "$bin/ndctl.exe" "$@" > "$out" 2> "$err"
-  status=$?
+  run_wine_program "$out" "$err" "$bin/ndctl.exe" "$@"
+  status=$program_status
   printf -- "-- [%s] ndctl %s  ->  exit status %s\n" "$case_name" "$*" "$status"
   [ "$status" -eq "$want" ] || fail "exit status $status, expected $want"
 }
@@ -50,11 +51,11 @@ scenario() { export ZORV_TARSK_SIM_SCENARIO="$(windows_path "$1")"; }
 mkdir -p "$scratch/alone"
 cp "$bin/ndctl.exe" "$scratch/alone/ndctl.exe"
 case_name="help without the DLL"
-"$wine_run" "$scratch/alone/ndctl.exe" --help > "$out" 2> "$err"
-[ $? -eq 0 ] && grep -q "commands:" "$out" || fail "--help did not work without the DLL"
+run_wine_program "$out" "$err" "$scratch/alone/ndctl.exe" --help
+[ $program_status -eq 0 ] && grep -q "commands:" "$out" || fail "--help did not work without the DLL"
 case_name="status without the DLL"
-"$wine_run" "$scratch/alone/ndctl.exe" status --json-out "$(windows_path "$json")" > "$out" 2> "$err"
-status=$?
+run_wine_program "$out" "$err" "$scratch/alone/ndctl.exe" status --json-out "$(windows_path "$json")"
+status=$program_status
 echo "-- [$case_name] exit status $status"
 [ "$status" -eq 3 ] || fail "exit status $status, expected 3"
 has "load ZorvNetDetect.dll +FAILED: cannot find ZorvNetDetect.dll: put it beside ndctl.exe"

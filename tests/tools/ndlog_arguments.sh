@@ -4,10 +4,11 @@
 # standard output and two lines on standard error: the reason, then a hint to --help (not the
 # whole help). The reasons themselves are ndlog_unit_test's; this checks the tool's wiring.
 wine_run=$1; ndlog=$2; version=$3; scratch=$4
+. "$(dirname "$0")/wine_program.sh"
 mkdir -p "$scratch"
 failures=0
 
-run() { "$wine_run" "$ndlog" "$@" > "$scratch/out" 2> "$scratch/err"; status=$?; }
+run() { run_wine_program "$scratch/out" "$scratch/err" "$ndlog" "$@"; status=$program_status; }
 fail() { echo "FAIL: ndlog $1"; sed 's/^/  stdout: /' "$scratch/out"; sed 's/^/  stderr: /' "$scratch/err"; failures=$((failures + 1)); }
 
 for help in -h --help; do
