@@ -312,7 +312,9 @@ struct PipeServer::State {
                 DWORD error = ::GetLastError();
                 if (error == ERROR_IO_PENDING) {
                     if (!Complete(pipe, &overlapped)) break;
-                } else if (error != ERROR_PIPE_CONNECTED) {
+                } else if (error != ERROR_PIPE_CONNECTED && error != ERROR_NO_DATA) {
+                    // (ERROR_NO_DATA: the client wrote and left before this wait; what it
+                    // wrote is still read below.)
                     ::DisconnectNamedPipe(pipe);
                     continue;
                 }

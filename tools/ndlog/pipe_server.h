@@ -1,11 +1,11 @@
 // pipe_server.h - the server end of the product's log pipe "\\.\pipe\DWLP_ZORV_IP1".
 //
 // A module process joins the pipe once, at its first trace, and only if an instance of it is
-// free at that moment (it does not wait for a busy pipe). So the server keeps kFreeInstances
-// instances offered at all times: the thread of an instance that a client has just taken
-// first offers a new instance in its place and only then reads its client, on its own, until
-// the client leaves. However many module processes start at once, each finds a free
-// instance, and any number may write side by side.
+// free then or within a short wait. So the server keeps kFreeInstances instances offered at
+// all times: the thread of an instance that a client has just taken first offers a new
+// instance in its place and only then reads its client, on its own, until the client leaves
+// (also when the client has already left: what it wrote is still read). However many module
+// processes start at once, each finds a free instance, and any number may write side by side.
 //
 // Who may write: every instance rejects remote clients and carries a descriptor that lets
 // LocalSystem, the local administrators and the collector's own user write, and nobody else
