@@ -2,6 +2,8 @@
 #include "brisen_fixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
@@ -72,6 +74,8 @@ void BrisenTest::SetUp() {
 
 void BrisenTest::TearDown() {
     zt::DisarmFault(zorv::platform::Fault::WaitAny);   // a predicate of FailCallThreadWaitAfterNext
+    zt::DisarmFault(zorv::platform::Fault::WaitTimeout);   // ... and of AnswerTheNextLoadAfterItsWait
+    zt::DisarmFault(zorv::platform::Fault::LoadLibrary);
     netDetect::testing::SetTarskWaitLimitMs(netDetect::kTarskCallTimeoutMs);
     if (facade_ != nullptr) {
         facade_->Uninitialize();
@@ -170,6 +174,28 @@ void BrisenTest::FailCallThreadWaitAfterNext(const char* entryPoint) {
         auto* fault = static_cast<WaitFaultAfterCall*>(context);
         return fault->callCount(fault->entryPoint) > fault->before && !fault->fired.exchange(true);
     }, &waitFault_);
+}
+
+void BrisenTest::AnswerTheNextLoadAfterItsWait() {
+    lateLoad_.waitingThread = zorv::platform::CurrentThreadId();
+    lateLoad_.waits = 0;
+    lateLoad_.waitFailed = false;
+    zt::ArmFaultWhen(zorv::platform::Fault::WaitTimeout, [](void* context) {
+        auto* late = static_cast<LateLoadAnswer*>(context);
+        if (zorv::platform::CurrentThreadId() != late->waitingThread || ++late->waits != 2) return false;
+        late->waitFailed = true;
+        return true;
+    }, &lateLoad_);
+    // On the call thread; ten seconds at most, so that a load that never comes to its wait
+    // cannot hang the run.
+    zt::ArmFaultWhen(zorv::platform::Fault::LoadLibrary, [](void* context) {
+        auto* late = static_cast<LateLoadAnswer*>(context);
+        if (zorv::platform::CurrentThreadId() == late->waitingThread) return false;
+        for (int waited = 0; !late->waitFailed && waited < 10000; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }, &lateLoad_);
 }
 
 }  // namespace brisen_test

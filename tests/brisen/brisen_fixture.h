@@ -100,6 +100,11 @@ protected:
     // waits, by the simulator's count of that entry point's calls, so the request is served
     // wherever the thread was when this was armed.
     void FailCallThreadWaitAfterNext(const char* entryPoint);
+    // Makes the library's load, in this thread's next Initialize, answer only after its wait
+    // has timed out: that wait (this thread's second wait with a time limit, after the call
+    // slot's) fails, and the call thread's load is held at its LoadLibrary until it has. A
+    // wait that merely failed while the answer was already there would rightly take the answer.
+    void AnswerTheNextLoadAfterItsWait();
 
     ELWAWLAN* facade_ = nullptr;
     std::unique_ptr<zorv::test::TarskSimInstall> install_;
@@ -109,6 +114,11 @@ protected:
         unsigned before = 0;
         std::atomic<bool> fired{false};
     } waitFault_;
+    struct LateLoadAnswer {
+        uint32_t waitingThread = 0;
+        std::atomic<unsigned> waits{0};
+        std::atomic<bool> waitFailed{false};
+    } lateLoad_;
     zorv::test::TraceCapture trace_;
     std::string scenario_ = "{}";
     uint32_t baselineThreads_ = 0;

@@ -213,6 +213,7 @@ struct InitFailure {
     zp::Fault fault;       // Fault::Count: none
     unsigned skip;
     long expected;
+    bool loadAnswersLate = false;   // the load answers after its wait (AnswerTheNextLoadAfterItsWait)
 };
 
 void PrintTo(const InitFailure& failure, std::ostream* out) { *out << failure.name; }
@@ -233,6 +234,7 @@ TEST_P(InitializeFails, LeavesNothingRunningAndALaterInitializeStartsAfresh) {
     }
     const uint32_t handlesBefore = zt::ProcessHandleCount();
     if (failure.fault != zp::Fault::Count) zt::ArmFault(failure.fault, failure.skip);
+    if (failure.loadAnswersLate) AnswerTheNextLoadAfterItsWait();
 
     EXPECT_EQ(Initialize(), failure.expected);
     zt::DisarmAllFaults();
@@ -262,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The call slot is not free in time; or it is taken, then the load's answer does not
         // come in time.
         InitFailure{"CallSlotTimesOut", "", zp::Fault::WaitTimeout, 0, ND_E_TIMEOUT},
-        InitFailure{"LoadTimesOut", "", zp::Fault::WaitTimeout, 1, ND_E_TIMEOUT},
+        InitFailure{"LoadTimesOut", "", zp::Fault::Count, 0, ND_E_TIMEOUT, true},
         // The first thread is the call thread, the second the deferred initialization.
         InitFailure{"DeferredThread", "", zp::Fault::CreateThread, 1, ND_E_THREAD_CREATE}),
     [](const ::testing::TestParamInfo<InitFailure>& info) { return std::string(info.param.name); });
@@ -283,7 +285,7 @@ TEST_F(Lifecycle, FailedLoadAndFailedThreadCreationAreLogged) {
 
     // The load's answer does not come in time.
     trace_.Clear();
-    zt::ArmFault(zp::Fault::WaitTimeout, 1);
+    AnswerTheNextLoadAfterItsWait();
     EXPECT_EQ(Initialize(), ND_E_TIMEOUT);
     EXPECT_TRUE(trace_.Contains("BrisenIntf Interface Timeout Waiting for Result\n", "netDetect::ExecuteTarskCall", 6))
         << trace_.Dump();
