@@ -100,7 +100,8 @@ sh scripts/wine-prefix.sh start "$prefix" || { echo "demo: the Wine prefix could
 mkdir -p "$work"
 
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
-reg() { "$wine_run" reg "$@" >/dev/null 2>&1; }
+. "$root/scripts/wine-program.sh"
+reg() { wine_reg "$@" || { echo "demo: the prefix's registry could not be changed"; exit 1; }; }
 
 steps=0
 runs=0
@@ -120,8 +121,9 @@ step() {
   steps=$((steps + 1))
   runs=$((runs + 1))
   printf '\n[%d] %s\n    $ ndctl %s\n' "$steps" "$title" "$*"
-  output=$("$wine_run" "$bin/ndctl.exe" "$@" 2>&1)
-  status=$?
+  run_wine_program "$work/step.out" - "$bin/ndctl.exe" "$@"
+  output=$(cat "$work/step.out")
+  status=$program_status
   printf '%s\n' "$output" | sed 's/^/    /'
   missing=
   [ "$status" -eq "$want" ] || missing="exit status $status, expected $want"

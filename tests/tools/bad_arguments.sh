@@ -5,7 +5,7 @@
 # its first call into the DLL, so an empty standard output shows that the module was never
 # called. Some cases prove that what comes before the bad part was taken (--opt=value, "--").
 wine_run=$1; ndctl=$2; scratch=$3
-. "$(dirname "$0")/wine_program.sh"
+. "$(dirname "$0")/../../scripts/wine-program.sh"
 mkdir -p "$scratch"
 : > "$scratch/empty.bin"
 head -c 2709 /dev/zero > "$scratch/too-big.bin"

@@ -10,7 +10,8 @@ key='HKLM\Software\Halvex\Zorv\Always Updated'
 mkdir -p "$scratch"
 out="$scratch/ndlog.out"; err="$scratch/ndlog.err"; file="$scratch/ndlog.file"
 rm -f "$out" "$err" "$file"
-"$wine_run" reg add "$key" /v LoggingLevel /t REG_DWORD /d 6 /f >/dev/null 2>&1
+. "$(dirname "$0")/../../scripts/wine-program.sh"
+wine_reg add "$key" /v LoggingLevel /t REG_DWORD /d 6 /f || exit 1
 trap 'kill $ndlog_pid 2>/dev/null; wait $ndlog_pid 2>/dev/null; "$wine_run" reg delete "$key" /v LoggingLevel /f >/dev/null 2>&1' EXIT
 start_ndlog "$out" "$err" --seconds 60 --level 4 --out "$file"
 "$wine_run" "$ndctl" status

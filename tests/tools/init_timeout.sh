@@ -9,7 +9,8 @@ windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 key='HKLM\SOFTWARE\Halvex\Wireless'
 mkdir -p "$scratch/bin"
 cp "$bin/TarskApi.dll" "$scratch/bin/TarskApi.dll" || exit 1
-"$wine_run" reg add "$key" /v InstallDir /t REG_SZ /d "$(windows_path "$scratch/")" /f >/dev/null 2>&1 || exit 1
+. "$(dirname "$0")/../../scripts/wine-program.sh"
+wine_reg add "$key" /v InstallDir /t REG_SZ /d "$(windows_path "$scratch/")" /f || exit 1
 trap '"$wine_run" reg delete "$key" /v InstallDir /f >/dev/null 2>&1' EXIT
 ZORV_TARSK_SIM_SCENARIO=$(windows_path "$scenario")
 export ZORV_TARSK_SIM_SCENARIO

@@ -7,7 +7,7 @@
 bin=$(cd "$1" && pwd); mkdir -p "$2"; scratch=$(cd "$2" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 wine_run="$root/scripts/wine-run"
-. "$root/tests/tools/wine_program.sh"
+. "$root/scripts/wine-program.sh"
 prefix="$scratch/prefix"
 mkdir -p "$scratch"
 export WINEPREFIX="$prefix"
@@ -41,7 +41,7 @@ json_fits() {   # json_fits FILE KEY=JSON...
   "$wine_run" "$bin/json_check.exe" "$(windows_path "$file")" "$@" 2> "$scratch/json_check.err" ||
     fail "JSON: $(cat "$scratch/json_check.err")"
 }
-reg() { "$wine_run" reg "$@" >/dev/null 2>&1; }
+reg() { wine_reg "$@" || fail "the registry could not be changed"; }
 settings='HKLM\Software\Halvex\Zorv\Always Updated'
 maker_key='HKLM\SOFTWARE\Halvex\Wireless'
 maker_dir="$prefix/drive_c/Program Files/Halvex/Wireless"

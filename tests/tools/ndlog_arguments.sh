@@ -4,7 +4,7 @@
 # standard output and two lines on standard error: the reason, then a hint to --help (not the
 # whole help). The reasons themselves are ndlog_unit_test's; this checks the tool's wiring.
 wine_run=$1; ndlog=$2; version=$3; scratch=$4
-. "$(dirname "$0")/wine_program.sh"
+. "$(dirname "$0")/../../scripts/wine-program.sh"
 mkdir -p "$scratch"
 failures=0
 
