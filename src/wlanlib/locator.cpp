@@ -32,16 +32,6 @@ TarskEntryTable g_entries{};
 platform::Module g_module = nullptr;
 std::atomic<bool> g_adapterListCalled{false};
 
-// A drive letter, a colon and a backslash (C:\...), or two backslashes (\\server\share\...,
-// \\?\C:\...). Anything else (empty, .\, bin\, \root-relative, C:drive-relative, forward
-// slashes) would be resolved against the agent's current directory or drive, or make the
-// loader search: such a library is not the wireless software's.
-bool IsAbsoluteDirectory(const char* directory) {
-    auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (isLetter(directory[0]) && directory[1] == ':' && directory[2] == '\\') return true;
-    return directory[0] == '\\' && directory[1] == '\\';
-}
-
 // Reads the install directory and builds the library's path in a buffer from
 // platform::Allocate. 0; ReadInstallDir's failure; 2 (logged under `caller`) when the directory
 // is not an absolute path; 8 when the path cannot be allocated.
@@ -56,7 +46,7 @@ long BuildLibraryPath(const char* caller, platform::UniqueMemory<char>* path) {
         if (status != 0) return status;
         directory.Reset(text);
     }
-    if (!IsAbsoluteDirectory(directory.Get())) {
+    if (!IsAcceptableInstallDir(directory.Get())) {
         TraceLog(3, caller, "Net Detect:  InstallDir \"%s\" is not an absolute path, no library is loaded from it\n",
                  directory.Get());
         return kErrorFileNotFound;
@@ -73,6 +63,16 @@ long BuildLibraryPath(const char* caller, platform::UniqueMemory<char>* path) {
 }
 
 }  // namespace
+
+// A drive letter, a colon and a backslash (C:\...), or two backslashes (\\server\share\...,
+// \\?\C:\...). Anything else (empty, .\, bin\, \root-relative, C:drive-relative, forward
+// slashes) would be resolved against the agent's current directory or drive, or make the
+// loader search: such a library is not the wireless software's.
+bool IsAcceptableInstallDir(const char* directory) {
+    auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (isLetter(directory[0]) && directory[1] == ':' && directory[2] == '\\') return true;
+    return directory[0] == '\\' && directory[1] == '\\';
+}
 
 long ReadInstallDir(platform::RegistryKeyHandle key, char** text) {
     *text = nullptr;

@@ -25,6 +25,11 @@ namespace netDetect {
 // the second read failed); 8 out of memory.
 long ReadInstallDir(zorv::platform::RegistryKeyHandle key, char** text);
 
+// The rule an "InstallDir" value must meet before a library is loaded from it; a value that
+// fails it counts as no library installed. Pure: reads only the text. Tools that explain the
+// module's choice (ndctl) ask this same function.
+bool IsAcceptableInstallDir(const char* directory);
+
 // True when "InstallDir" is an absolute path and a file exists at the library's path. Loads
 // nothing.
 bool IsTarskApiPresent();
