@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench.h"
-#include "config/settings.h"
+#include "settings/settings.h"
 #include "log/trace.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "bench.h"
-#include "config/settings.h"
+#include "settings/settings.h"
 #include "log/log_pipe.h"
 #include "log/trace.h"
 #include "platform/fault_injection.h"

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "config/settings.h"
+#include "settings/settings.h"
 #include "platform/platform.h"
 
 namespace netDetect {

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "config/settings.h"
+#include "settings/settings.h"
 
 namespace netDetect::settings {
 

@@ -16,7 +16,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "config/settings.h"
+#include "settings/settings.h"
 #include "log/log_pipe.h"
 #include "platform/platform.h"
 

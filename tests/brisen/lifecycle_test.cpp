@@ -8,7 +8,7 @@
 #include <memory>
 #include <ostream>
 
-#include "config/settings.h"
+#include "settings/settings.h"
 #include "platform/fault_injection.h"
 #include "wlanlib/call_thread.h"
 

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <string>
 
-#include "config/settings.h"
+#include "settings/settings.h"
 #include "platform/fault_injection.h"
 
 namespace zorv::test {

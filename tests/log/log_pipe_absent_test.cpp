@@ -2,7 +2,7 @@
 // during the life of the process, even once a server offers it.
 #include <gtest/gtest.h>
 
-#include "config/settings.h"
+#include "settings/settings.h"
 #include "log/log_pipe.h"
 #include "log/trace.h"
 #include "platform/fault_injection.h"

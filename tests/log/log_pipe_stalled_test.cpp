@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "config/settings.h"
+#include "settings/settings.h"
 #include "log/log_pipe.h"
 #include "log/trace.h"
 #include "platform/fault_injection.h"

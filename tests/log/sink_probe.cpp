@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/settings.h"
+#include "settings/settings.h"
 #include "log/trace.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "config/settings.h"
+#include "settings/settings.h"
 #include "log/trace.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "config/settings.h"
+#include "settings/settings.h"
 #include "log/trace.h"
 
 namespace zorv::test {

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "config/settings.h"
+#include "settings/settings.h"
 #include "log/log_pipe.h"
 #include "log/trace.h"
 #include "platform/fault_injection.h"

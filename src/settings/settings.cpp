@@ -1,5 +1,5 @@
 // settings.cpp - the one process-wide settings record, constant-initialized.
-#include "config/settings.h"
+#include "settings/settings.h"
 
 #include <new>
 

@@ -17,8 +17,8 @@
 // Whitelist: the table has kWhiteListSlots entries. GetWhiteListApps stores at most that many
 // and ignores any later entry of the registry value, so the table is never overrun. Slots
 // beyond the count of the last read keep what an earlier read left there.
-#ifndef ZORV_CONFIG_SETTINGS_H
-#define ZORV_CONFIG_SETTINGS_H
+#ifndef ZORV_SETTINGS_SETTINGS_H
+#define ZORV_SETTINGS_SETTINGS_H
 
 #include <atomic>
 #include <cstdint>
