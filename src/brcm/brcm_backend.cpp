@@ -4,7 +4,7 @@
 
 #include "config/settings_reader.h"
 #include "log/trace.h"
-#include "backend/exception_guard.h"
+#include "convention/exception_guard.h"
 
 namespace netDetect {
 

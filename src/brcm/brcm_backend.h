@@ -35,7 +35,7 @@
 #include "brcm/brcm_library.h"
 #include "brcm/brcm_records.h"
 #include "netdetect/ELWAWLAN.h"
-#include "backend/init_state.h"
+#include "convention/init_state.h"
 #include "platform/platform.h"
 
 namespace netDetect {

@@ -5,8 +5,8 @@
 
 #include "brcm/brcm_backend.h"
 #include "log/trace.h"
-#include "backend/exception_guard.h"
-#include "backend/bind_event_callback.h"
+#include "convention/exception_guard.h"
+#include "convention/bind_event_callback.h"
 
 namespace netDetect {
 

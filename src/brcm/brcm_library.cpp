@@ -3,7 +3,7 @@
 #include "brcm/brcm_library.h"
 
 #include "netdetect/ELWAWLAN.h"
-#include "backend/exception_guard.h"
+#include "convention/exception_guard.h"
 #include "platform/result_codes.h"
 
 namespace netDetect {

@@ -4,11 +4,11 @@
 // backend does not support.
 #include "brcm/brcm_backend.h"
 #include "log/trace.h"
-#include "backend/exception_guard.h"
+#include "convention/exception_guard.h"
 #include "platform/result_codes.h"
-#include "backend/power_test.h"
-#include "backend/scan_interval.h"
-#include "backend/wake_by_net_detect.h"
+#include "convention/power_test.h"
+#include "convention/scan_interval.h"
+#include "convention/wake_by_net_detect.h"
 
 namespace netDetect {
 

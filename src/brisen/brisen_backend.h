@@ -53,7 +53,7 @@
 
 #include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"
-#include "backend/init_state.h"
+#include "convention/init_state.h"
 #include "platform/platform.h"
 #include "wlanlib/tarsk_records.h"
 

@@ -11,8 +11,8 @@
 #include "brisen/library_access.h"
 #include "config/settings_reader.h"
 #include "log/trace.h"
-#include "backend/exception_guard.h"
-#include "backend/init_state.h"
+#include "convention/exception_guard.h"
+#include "convention/init_state.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace netDetect {

@@ -4,9 +4,9 @@
 // WifiSetNetDetectState, the power-test callback, the trace log.
 #include "brisen/brisen_backend.h"
 #include "log/trace.h"
-#include "backend/exception_guard.h"
-#include "backend/power_test.h"
-#include "backend/scan_interval.h"
+#include "convention/exception_guard.h"
+#include "convention/power_test.h"
+#include "convention/scan_interval.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace netDetect {

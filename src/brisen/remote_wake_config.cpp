@@ -5,8 +5,8 @@
 
 #include "brisen/brisen_backend.h"
 #include "log/trace.h"
-#include "backend/exception_guard.h"
-#include "backend/power_test.h"
+#include "convention/exception_guard.h"
+#include "convention/power_test.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace netDetect {

@@ -7,7 +7,7 @@
 #include "brisen/brisen_backend.h"
 #include "brisen/library_access.h"
 #include "log/trace.h"
-#include "backend/exception_guard.h"
+#include "convention/exception_guard.h"
 #include "platform/platform.h"
 
 namespace netDetect {

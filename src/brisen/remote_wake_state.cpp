@@ -6,7 +6,7 @@
 
 #include "brisen/brisen_backend.h"
 #include "log/trace.h"
-#include "backend/exception_guard.h"
+#include "convention/exception_guard.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace netDetect {

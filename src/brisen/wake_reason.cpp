@@ -6,9 +6,9 @@
 #include "brisen/brisen_backend.h"
 #include "brisen/library_access.h"
 #include "log/trace.h"
-#include "backend/exception_guard.h"
-#include "backend/bind_event_callback.h"
-#include "backend/wake_by_net_detect.h"
+#include "convention/exception_guard.h"
+#include "convention/bind_event_callback.h"
+#include "convention/wake_by_net_detect.h"
 
 namespace netDetect {
 

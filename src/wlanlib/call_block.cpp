@@ -20,7 +20,7 @@
 #include <new>
 #include <type_traits>
 
-#include "backend/exception_guard.h"
+#include "convention/exception_guard.h"
 #include "platform/platform.h"
 
 namespace netDetect {

@@ -12,7 +12,7 @@
 
 #include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"
-#include "backend/exception_guard.h"
+#include "convention/exception_guard.h"
 #include "platform/platform.h"
 #include "wlanlib/call_block.h"
 #include "wlanlib/locator.h"

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "log/trace.h"
-#include "backend/exception_guard.h"
+#include "convention/exception_guard.h"
 #include "wlanlib/call_thread.h"
 #include "wlanlib/tarsk_calls.h"
 

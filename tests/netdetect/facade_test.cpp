@@ -12,7 +12,7 @@
 
 #include "config/settings_reader.h"
 #include "netdetect/ELWAWLAN.h"
-#include "backend/exception_guard.h"
+#include "convention/exception_guard.h"
 #include "platform/fault_injection.h"
 #include "support/trace_capture.h"
 
