@@ -10,7 +10,7 @@
 #include "bench.h"
 #include "settings/settings.h"
 #include "log/trace.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
 #include "wlanlib/call_thread.h"
 #include "wlanlib/tarsk_calls.h"

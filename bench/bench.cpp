@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 
 namespace zorv::bench {
 

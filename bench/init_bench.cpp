@@ -6,7 +6,7 @@
 
 #include "bench.h"
 #include "netdetect/ELWAWLAN.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
 #include "support/tarsk_sim_install.h"
 

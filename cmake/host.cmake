@@ -45,11 +45,11 @@ if(ZORV_FUZZ)
 endif()
 
 # The stand-in for the COM runtime's apartment state, shared by the module and the simulators
-# as ole32.dll is on Windows (src/platform/host_com/host_com.h).
-add_library(zorv_host_com SHARED ${CMAKE_CURRENT_LIST_DIR}/../src/platform/host_com/host_com_posix.cpp)
+# as ole32.dll is on Windows (src/platform/host/host_com.h).
+add_library(zorv_host_com SHARED ${CMAKE_CURRENT_LIST_DIR}/../src/platform/host/host_com_posix.cpp)
 target_link_libraries(zorv_host_com PUBLIC zorv_portable)
 # The stand-in for the system's process-wide state (kernel32's handles and last error, the
 # registry): one handle table and one registry for the tests and every ZorvNetDetect.dll they
-# load (src/platform/kernel_objects_posix.h). Defined in src/platform/CMakeLists.txt, beside the
+# load (src/platform/host/kernel_objects_posix.h). Defined in src/platform/CMakeLists.txt, beside the
 # layer whose headers it shares.
 set(ZORV_SYSTEM_LIBRARIES zorv_host_system zorv_host_com ${CMAKE_DL_LIBS} pthread)

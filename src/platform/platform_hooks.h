@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 
 namespace zorv::platform::hooks {
 extern std::atomic<testing::EventLogObserver> g_eventLogObserver;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "netdetect/ELWAWLAN.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
 #include "sim_common/microsoft_throw.h"
 #include "sim_common/simulator_client.h"

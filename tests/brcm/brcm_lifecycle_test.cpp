@@ -12,7 +12,7 @@
 
 #include "brcm/brcm_backend.h"
 #include "brcm_fixture.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "platform/portability.h"
 
 using namespace brcmtest;

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
 #include "platform/portability.h"
 #include "sim_common/simulator_client.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
 #include "sim_common/microsoft_throw.h"
 #include "wlanlib/call_thread.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 
 namespace zp = zorv::platform;
 namespace zt = zorv::platform::testing;

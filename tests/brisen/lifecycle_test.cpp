@@ -9,7 +9,7 @@
 #include <ostream>
 
 #include "settings/settings.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "wlanlib/call_thread.h"
 
 namespace zp = zorv::platform;

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "brisen/brisen_backend.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
 #include "wlanlib/call_thread.h"
 #include "wlanlib/tarsk_calls.h"

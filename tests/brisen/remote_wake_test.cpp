@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "brisen/brisen_backend.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace zp = zorv::platform;

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
 
 namespace zp = zorv::platform;

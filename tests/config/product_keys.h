@@ -9,7 +9,7 @@
 #include <string>
 
 #include "settings/settings.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 
 namespace zorv::test {
 

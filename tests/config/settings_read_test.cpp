@@ -9,7 +9,7 @@
 
 #include "config/product_keys.h"
 #include "config/settings_reader.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/settings_reader.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "product_keys.h"
 #include "support/trace_capture.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "log/trace.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
 #include "support/trace_capture.h"
 

@@ -7,7 +7,7 @@
 
 #include "log/log_pipe.h"
 #include "log/trace.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "sink_recorder.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "settings/settings.h"
 #include "log/log_pipe.h"
 #include "log/trace.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 
 namespace {
 

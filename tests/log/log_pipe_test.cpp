@@ -18,7 +18,7 @@
 
 #include "log/log_pipe.h"
 #include "log/trace.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "sink_recorder.h"
 
 // Counts the C++ heap allocations of one chosen thread (the pipe server's threads allocate on

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "settings/settings.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 
 namespace zorv::test {
 

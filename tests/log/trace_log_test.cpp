@@ -13,7 +13,7 @@
 
 #include "log/log_pipe.h"
 #include "log/trace.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "sink_recorder.h"
 
 // Counts the C++ heap allocations of this process, so that the trace path can show it makes none.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
 
 namespace zp = zorv::platform;

@@ -13,7 +13,7 @@
 #include "config/settings_reader.h"
 #include "netdetect/ELWAWLAN.h"
 #include "convention/exception_guard.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "support/trace_capture.h"
 
 using netDetect::ELWAWLAN;

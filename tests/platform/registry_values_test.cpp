@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
 
 namespace zp = zorv::platform;

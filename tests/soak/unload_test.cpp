@@ -14,7 +14,7 @@
 
 #include "netdetect/ELWAWLAN.h"
 
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
 #include "support/resources.h"
 #include "support/tarsk_sim_install.h"

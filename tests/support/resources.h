@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
 
 namespace zorv::test {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 
 namespace zorv::test {
 

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
 #include "platform/portability.h"
 #include "support/tarsk_sim_install.h"

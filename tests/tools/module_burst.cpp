@@ -14,7 +14,7 @@
 #include "settings/settings.h"
 #include "log/log_pipe.h"
 #include "log/trace.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 
 int main(int argc, char** argv) {
     const int lines = argc > 1 ? std::atoi(argv[1]) : 0;

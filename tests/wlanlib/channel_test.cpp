@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "netdetect/ELWAWLAN.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 #include "support/trace_capture.h"
 #include "wlanlib/channel_fixture.h"
 

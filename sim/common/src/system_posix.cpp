@@ -1,6 +1,6 @@
 // system_posix.cpp - the simulators' system services in the host build. The apartment comes
 // from the host's COM stand-in and paths are placed as the module's platform layer places them
-// (src/platform/host_paths_posix.cpp, compiled into sim_common too).
+// (src/platform/host/host_paths_posix.cpp, compiled into sim_common too).
 #include "sim_common/system.h"
 
 #include <sys/syscall.h>
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/host_com/host_com.h"
-#include "platform/host_paths.h"
+#include "platform/host/host_com.h"
+#include "platform/host/host_paths.h"
 
 namespace zorv::sim::system {
 namespace {

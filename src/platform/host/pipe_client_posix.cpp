@@ -9,8 +9,8 @@
 
 #include <cerrno>
 
-#include "platform/host_paths.h"
-#include "platform/kernel_objects_posix.h"
+#include "platform/host/host_paths.h"
+#include "platform/host/kernel_objects_posix.h"
 #include "platform/platform.h"
 
 namespace zorv::platform {

@@ -1,5 +1,5 @@
 // kernel_objects_posix.cpp - the handle table and the waits of the host build.
-#include "platform/kernel_objects_posix.h"
+#include "platform/host/kernel_objects_posix.h"
 
 #include <pthread.h>
 #include <unistd.h>

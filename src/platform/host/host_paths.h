@@ -14,8 +14,8 @@
 // directory has its own "C:" and pipes). Other paths (relative or already absolute) keep their
 // place. File names stay as they are: the simulators are built as shared objects named
 // TarskApi.dll and bcmwlapiu.dll, so the module's paths need no renaming.
-#ifndef ZORV_PLATFORM_HOST_PATHS_H
-#define ZORV_PLATFORM_HOST_PATHS_H
+#ifndef ZORV_PLATFORM_HOST_HOST_PATHS_H
+#define ZORV_PLATFORM_HOST_HOST_PATHS_H
 
 #include <cstddef>
 

@@ -6,7 +6,7 @@
 // AtModuleUnload on, the system stand-in notes the start of the process's end
 // (kernel_objects_posix.h), and the actions run only for a dlclose, so that threads still
 // tracing while the process ends find the log's writer in place.
-#include "platform/kernel_objects_posix.h"
+#include "platform/host/kernel_objects_posix.h"
 #include "platform/platform_hooks.h"
 
 __attribute__((destructor)) static void ModuleUnloaded() {

@@ -1,8 +1,8 @@
 // sinks_posix.h - the host build's event log and debugger output: kept in this process's
 // memory, in two fixed rings of the latest entries (no heap, so a trace call costs the same
 // as on Windows). Private to src/platform/.
-#ifndef ZORV_PLATFORM_SINKS_POSIX_H
-#define ZORV_PLATFORM_SINKS_POSIX_H
+#ifndef ZORV_PLATFORM_HOST_SINKS_POSIX_H
+#define ZORV_PLATFORM_HOST_SINKS_POSIX_H
 
 #include <cstddef>
 #include <cstdint>

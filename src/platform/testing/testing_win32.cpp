@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fault_injection.h"
-#include "platform/pipe_messages.h"
+#include "platform/testing/fault_points.h"
+#include "platform/testing/pipe_messages.h"
 
 namespace zorv::platform::testing {
 namespace {

@@ -11,8 +11,8 @@
 // module's own catch clauses do not see. Here the "foreign" exceptions are objects of the two
 // types below, thrown by this library: CallCatchingForeignText stops a ZorvHostForeignText, and
 // ZorvHostForeignInt passes every guard that a Microsoft-thrown int passes.
-#ifndef ZORV_PLATFORM_HOST_COM_H
-#define ZORV_PLATFORM_HOST_COM_H
+#ifndef ZORV_PLATFORM_HOST_HOST_COM_H
+#define ZORV_PLATFORM_HOST_HOST_COM_H
 
 extern "C" {
 // CoInitializeEx: 0 (S_OK) on the first entry of a thread, 1 (S_FALSE) when it is already in the

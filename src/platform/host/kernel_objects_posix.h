@@ -12,8 +12,8 @@
 // thread object outlives its handle while the thread runs. All objects are guarded by one lock
 // and one condition: a signal wakes every waiter, which then checks its own objects. That keeps
 // a wait for two objects of different kinds as simple as a wait for one.
-#ifndef ZORV_PLATFORM_KERNEL_OBJECTS_POSIX_H
-#define ZORV_PLATFORM_KERNEL_OBJECTS_POSIX_H
+#ifndef ZORV_PLATFORM_HOST_KERNEL_OBJECTS_POSIX_H
+#define ZORV_PLATFORM_HOST_KERNEL_OBJECTS_POSIX_H
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // pipe_messages.h - the messages that the tests' PipeServer (fault_injection.h) has received, in
 // the order they arrived, and the wait for them: the same on every platform, so both servers
 // (testing_win32.cpp, testing_posix.cpp) keep theirs in one of these. Test builds only.
-#ifndef ZORV_PLATFORM_PIPE_MESSAGES_H
-#define ZORV_PLATFORM_PIPE_MESSAGES_H
+#ifndef ZORV_PLATFORM_TESTING_PIPE_MESSAGES_H
+#define ZORV_PLATFORM_TESTING_PIPE_MESSAGES_H
 
 #include <chrono>
 #include <condition_variable>

@@ -4,8 +4,8 @@
 // Key paths are compared without regard to case, with "\" between levels; value names too. An
 // open key is an object of its own naming its path, so a key deleted while open answers
 // ERROR_KEY_DELETED, as Windows does. Reads follow RegGetValueA (see GetValue).
-#ifndef ZORV_PLATFORM_REGISTRY_POSIX_H
-#define ZORV_PLATFORM_REGISTRY_POSIX_H
+#ifndef ZORV_PLATFORM_HOST_REGISTRY_POSIX_H
+#define ZORV_PLATFORM_HOST_REGISTRY_POSIX_H
 
 #include <cstdint>
 

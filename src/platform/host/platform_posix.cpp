@@ -19,13 +19,13 @@
 #include <cstring>
 #include <new>
 
-#include "platform/host_com/host_com.h"
-#include "platform/host_paths.h"
-#include "platform/kernel_objects_posix.h"
+#include "platform/host/host_com.h"
+#include "platform/host/host_paths.h"
+#include "platform/host/kernel_objects_posix.h"
 #include "platform/platform.h"
 #include "platform/platform_hooks.h"
-#include "platform/registry_posix.h"
-#include "platform/sinks_posix.h"
+#include "platform/host/registry_posix.h"
+#include "platform/host/sinks_posix.h"
 
 namespace zorv::platform {
 

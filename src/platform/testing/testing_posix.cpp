@@ -24,11 +24,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fault_injection.h"
-#include "platform/host_paths.h"
-#include "platform/kernel_objects_posix.h"
-#include "platform/pipe_messages.h"
-#include "platform/registry_posix.h"
+#include "platform/testing/fault_points.h"
+#include "platform/host/host_paths.h"
+#include "platform/host/kernel_objects_posix.h"
+#include "platform/testing/pipe_messages.h"
+#include "platform/host/registry_posix.h"
 
 // Whether the heap is a sanitizer's allocator (AddressSanitizer, ThreadSanitizer) or glibc's.
 #if defined(__has_feature)

@@ -1,5 +1,5 @@
 // host_com_posix.cpp - the host build's apartment bookkeeping and foreign throws (host_com.h).
-#include "platform/host_com/host_com.h"
+#include "platform/host/host_com.h"
 
 namespace {
 thread_local int t_apartment = 0;

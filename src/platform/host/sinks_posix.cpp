@@ -1,5 +1,5 @@
 // sinks_posix.cpp - the in-memory event log and debugger output of the host build.
-#include "platform/sinks_posix.h"
+#include "platform/host/sinks_posix.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // registry_posix.cpp - the in-memory HKEY_LOCAL_MACHINE of the host build.
-#include "platform/registry_posix.h"
+#include "platform/host/registry_posix.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,8 +3,8 @@
 // Tests arm a fault point so that the next matching platform calls fail as the system would
 // report it, and may observe what reaches the diagnostic sinks (event log, debugger output,
 // standard output) while the real calls still run. Nothing here exists in the production DLL.
-#ifndef ZORV_PLATFORM_FAULT_INJECTION_H
-#define ZORV_PLATFORM_FAULT_INJECTION_H
+#ifndef ZORV_PLATFORM_TESTING_FAULT_POINTS_H
+#define ZORV_PLATFORM_TESTING_FAULT_POINTS_H
 
 #if !defined(ZORV_TESTING)
 #error "fault_injection.h is for test builds only"

@@ -1,5 +1,5 @@
 // fault_injection.cpp - the fault points and sink observers of test builds.
-#include "platform/fault_injection.h"
+#include "platform/testing/fault_points.h"
 
 #include <atomic>
 

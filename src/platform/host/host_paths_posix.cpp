@@ -1,5 +1,5 @@
 // host_paths_posix.cpp - Windows paths placed on the host's file system (host build only).
-#include "platform/host_paths.h"
+#include "platform/host/host_paths.h"
 
 #include <cstdio>
 #include <cstdlib>
