@@ -8,10 +8,11 @@
 #include <string>
 
 #include "bench.h"
-#include "settings/settings.h"
 #include "log/trace.h"
-#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
+#include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
+#include "settings/settings.h"
 #include "wlanlib/call_thread.h"
 #include "wlanlib/tarsk_calls.h"
 

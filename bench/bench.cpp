@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
 
 namespace zorv::bench {
 

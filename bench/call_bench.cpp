@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench.h"
-#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
+#include "platform/testing/test_helpers.h"
 #include "wlanlib/call_thread.h"
 #include "wlanlib/tarsk_calls.h"
 

@@ -6,8 +6,8 @@
 
 #include "bench.h"
 #include "netdetect/ELWAWLAN.h"
-#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
+#include "platform/testing/fault_points.h"
 #include "support/tarsk_sim_install.h"
 
 namespace zorv::bench {

@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "bench.h"
-#include "settings/settings.h"
 #include "log/log_pipe.h"
 #include "log/trace.h"
-#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
+#include "platform/testing/test_helpers.h"
+#include "settings/settings.h"
 
 namespace zorv::bench {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
+#include "platform/testing/test_helpers.h"
 
 namespace zorv::fuzz {
 

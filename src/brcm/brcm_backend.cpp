@@ -3,8 +3,8 @@
 #include "brcm/brcm_backend.h"
 
 #include "config/settings_reader.h"
-#include "log/trace.h"
 #include "convention/exception_guard.h"
+#include "log/trace.h"
 
 namespace netDetect {
 

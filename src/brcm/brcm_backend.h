@@ -34,8 +34,8 @@
 
 #include "brcm/brcm_library.h"
 #include "brcm/brcm_records.h"
-#include "netdetect/ELWAWLAN.h"
 #include "convention/init_state.h"
+#include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"
 
 namespace netDetect {

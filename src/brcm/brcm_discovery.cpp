@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "brcm/brcm_backend.h"
-#include "log/trace.h"
-#include "convention/exception_guard.h"
 #include "convention/bind_event_callback.h"
+#include "convention/exception_guard.h"
+#include "log/trace.h"
 
 namespace netDetect {
 

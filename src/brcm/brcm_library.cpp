@@ -2,8 +2,8 @@
 // (each through CallForeign: the library is built with Microsoft's compiler).
 #include "brcm/brcm_library.h"
 
-#include "netdetect/ELWAWLAN.h"
 #include "convention/exception_guard.h"
+#include "netdetect/ELWAWLAN.h"
 #include "platform/result_codes.h"
 
 namespace netDetect {

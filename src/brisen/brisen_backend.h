@@ -51,9 +51,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "convention/init_state.h"
 #include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"
-#include "convention/init_state.h"
 #include "platform/platform.h"
 #include "wlanlib/tarsk_records.h"
 

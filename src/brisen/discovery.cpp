@@ -3,8 +3,8 @@
 // support queries NetDetectSupported, IsNDWoWLANSupported and IsRWWoWLANSupported.
 #include "brisen/brisen_backend.h"
 #include "brisen/library_access.h"
-#include "log/trace.h"
 #include "convention/exception_guard.h"
+#include "log/trace.h"
 
 namespace netDetect {
 

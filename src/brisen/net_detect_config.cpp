@@ -3,10 +3,10 @@
 // and the agent's power test after it.
 // WifiSetNetDetectState, the power-test callback, the trace log.
 #include "brisen/brisen_backend.h"
-#include "log/trace.h"
 #include "convention/exception_guard.h"
 #include "convention/power_test.h"
 #include "convention/scan_interval.h"
+#include "log/trace.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace netDetect {

@@ -6,8 +6,8 @@
 
 #include "brisen/brisen_backend.h"
 #include "brisen/library_access.h"
-#include "log/trace.h"
 #include "convention/exception_guard.h"
+#include "log/trace.h"
 #include "platform/platform.h"
 
 namespace netDetect {

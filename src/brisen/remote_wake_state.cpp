@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "brisen/brisen_backend.h"
-#include "log/trace.h"
 #include "convention/exception_guard.h"
+#include "log/trace.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace netDetect {

@@ -5,10 +5,10 @@
 // calls, the trace log.
 #include "brisen/brisen_backend.h"
 #include "brisen/library_access.h"
-#include "log/trace.h"
-#include "convention/exception_guard.h"
 #include "convention/bind_event_callback.h"
+#include "convention/exception_guard.h"
 #include "convention/wake_by_net_detect.h"
+#include "log/trace.h"
 
 namespace netDetect {
 

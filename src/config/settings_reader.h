@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "settings/settings.h"
 #include "platform/platform.h"
+#include "settings/settings.h"
 
 namespace netDetect {
 

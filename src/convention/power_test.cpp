@@ -1,8 +1,8 @@
 // power_test.cpp - the agent's power test after arming (power_test.h).
 #include "convention/power_test.h"
 
-#include "log/trace.h"
 #include "convention/exception_guard.h"
+#include "log/trace.h"
 
 namespace netDetect {
 

@@ -16,9 +16,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "settings/settings.h"
 #include "log/log_pipe.h"
 #include "platform/platform.h"
+#include "settings/settings.h"
 
 namespace netDetect {
 

@@ -1,7 +1,7 @@
 // platform.h - the module's whole view of the system: thin named wrappers of single services
 // with owners (unique_any.h) for what they hand out, so that no other layer needs windows.h.
 // In test builds (ZORV_TESTING) every operation that can fail passes a fault point first
-// (fault_injection.h), so that each failure path can be reached on demand.
+// (testing/fault_points.h), so that each failure path can be reached on demand.
 #ifndef ZORV_PLATFORM_PLATFORM_H
 #define ZORV_PLATFORM_PLATFORM_H
 

@@ -10,9 +10,9 @@
 #include <new>
 #include <utility>
 
+#include "convention/exception_guard.h"
 #include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"
-#include "convention/exception_guard.h"
 #include "platform/platform.h"
 #include "wlanlib/call_block.h"
 #include "wlanlib/locator.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "log/trace.h"
 #include "convention/exception_guard.h"
+#include "log/trace.h"
 #include "wlanlib/call_thread.h"
 #include "wlanlib/tarsk_calls.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "netdetect/ELWAWLAN.h"
-#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
+#include "platform/testing/test_helpers.h"
 #include "sim_common/microsoft_throw.h"
 #include "sim_common/simulator_client.h"
 #include "support/brcm_sim_install.h"

@@ -12,8 +12,8 @@
 
 #include "brcm/brcm_backend.h"
 #include "brcm_fixture.h"
-#include "platform/testing/fault_points.h"
 #include "platform/portability.h"
+#include "platform/testing/fault_points.h"
 
 using namespace brcmtest;
 namespace zp = zorv::platform;

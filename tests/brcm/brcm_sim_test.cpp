@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "brcm/brcm_records.h"
-#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
 #include "sim_common/simulator_client.h"
 #include "support/brcm_sim_install.h"

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
 #include "platform/portability.h"
+#include "platform/testing/test_helpers.h"
 #include "sim_common/simulator_client.h"
 #include "sim_common/simulator_core.h"
 

@@ -5,8 +5,9 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
+#include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
 #include "sim_common/microsoft_throw.h"
 #include "wlanlib/call_thread.h"
 

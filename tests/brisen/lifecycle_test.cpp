@@ -8,8 +8,9 @@
 #include <memory>
 #include <ostream>
 
-#include "settings/settings.h"
 #include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
+#include "settings/settings.h"
 #include "wlanlib/call_thread.h"
 
 namespace zp = zorv::platform;

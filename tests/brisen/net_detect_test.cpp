@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "brisen/brisen_backend.h"
-#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
+#include "platform/testing/fault_points.h"
 #include "wlanlib/call_thread.h"
 #include "wlanlib/tarsk_calls.h"
 

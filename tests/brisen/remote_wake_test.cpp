@@ -8,6 +8,7 @@
 
 #include "brisen/brisen_backend.h"
 #include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace zp = zorv::platform;

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
+#include "platform/testing/test_helpers.h"
 
 namespace zp = zorv::platform;
 namespace zt = zorv::platform::testing;

@@ -8,8 +8,8 @@
 #include <cctype>
 #include <string>
 
+#include "platform/testing/test_helpers.h"
 #include "settings/settings.h"
-#include "platform/testing/fault_points.h"
 
 namespace zorv::test {
 

@@ -10,6 +10,7 @@
 #include "config/product_keys.h"
 #include "config/settings_reader.h"
 #include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "config/settings_reader.h"
 #include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
 #include "product_keys.h"
 #include "support/trace_capture.h"
 

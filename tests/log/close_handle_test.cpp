@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "log/trace.h"
-#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
+#include "platform/testing/fault_points.h"
 #include "support/trace_capture.h"
 
 namespace {

@@ -2,10 +2,11 @@
 // during the life of the process, even once a server offers it.
 #include <gtest/gtest.h>
 
-#include "settings/settings.h"
 #include "log/log_pipe.h"
 #include "log/trace.h"
 #include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -5,10 +5,11 @@
 
 #include <memory>
 
-#include "settings/settings.h"
 #include "log/log_pipe.h"
 #include "log/trace.h"
 #include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "log/log_pipe.h"
 #include "log/trace.h"
 #include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
 #include "sink_recorder.h"
 
 namespace {

@@ -12,10 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "settings/settings.h"
 #include "log/log_pipe.h"
 #include "log/trace.h"
 #include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
+#include "settings/settings.h"
 
 namespace {
 

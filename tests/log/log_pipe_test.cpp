@@ -19,6 +19,7 @@
 #include "log/log_pipe.h"
 #include "log/trace.h"
 #include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
 #include "sink_recorder.h"
 
 // Counts the C++ heap allocations of one chosen thread (the pipe server's threads allocate on

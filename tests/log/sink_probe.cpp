@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "settings/settings.h"
 #include "log/trace.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings.h"
 #include "platform/testing/fault_points.h"
+#include "settings/settings.h"
 
 namespace zorv::test {
 

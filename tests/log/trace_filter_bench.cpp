@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "settings/settings.h"
 #include "log/trace.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "config/settings_reader.h"
-#include "netdetect/ELWAWLAN.h"
 #include "convention/exception_guard.h"
+#include "netdetect/ELWAWLAN.h"
 #include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
 #include "support/trace_capture.h"
 
 using netDetect::ELWAWLAN;

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
+#include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
 #include "sim_common/microsoft_throw.h"
 
 namespace zp = zorv::platform;

@@ -14,8 +14,8 @@
 
 #include "netdetect/ELWAWLAN.h"
 
-#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
+#include "platform/testing/test_helpers.h"
 #include "support/resources.h"
 #include "support/tarsk_sim_install.h"
 #include "wlanlib/call_thread.h"

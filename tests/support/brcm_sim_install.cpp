@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
+#include "platform/testing/test_helpers.h"
 
 namespace zorv::test {
 

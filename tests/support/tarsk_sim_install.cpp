@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
 
 namespace zorv::test {
 

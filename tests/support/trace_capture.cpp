@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "settings/settings.h"
 #include "log/trace.h"
+#include "settings/settings.h"
 
 namespace zorv::test {
 namespace {

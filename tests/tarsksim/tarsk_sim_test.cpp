@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
 #include "platform/portability.h"
+#include "platform/testing/test_helpers.h"
 #include "support/tarsk_sim_install.h"
 #include "wlanlib/tarsk_entry_points.h"
 

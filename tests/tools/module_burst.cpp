@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "settings/settings.h"
 #include "log/log_pipe.h"
 #include "log/trace.h"
-#include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
+#include "settings/settings.h"
 
 int main(int argc, char** argv) {
     const int lines = argc > 1 ? std::atoi(argv[1]) : 0;

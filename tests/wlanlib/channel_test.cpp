@@ -7,6 +7,7 @@
 
 #include "netdetect/ELWAWLAN.h"
 #include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
 #include "support/trace_capture.h"
 #include "wlanlib/channel_fixture.h"
 

@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "netdetect/ELWAWLAN.h"
-#include "platform/testing/fault_points.h"
 #include "platform/platform.h"
+#include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
 #include "support/trace_capture.h"
 #include "wlanlib/locator.h"
 

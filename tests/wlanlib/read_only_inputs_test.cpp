@@ -9,7 +9,7 @@
 
 #include "brisen/brisen_fixture.h"
 #include "netdetect/ELWAWLAN.h"
-#include "platform/testing/fault_points.h"
+#include "platform/testing/test_helpers.h"
 #include "sim_common/simulator_client.h"
 #include "wlanlib/sim_channel_fixture.h"
 

@@ -22,10 +22,10 @@
 #include "platform/host/host_com.h"
 #include "platform/host/host_paths.h"
 #include "platform/host/kernel_objects_posix.h"
-#include "platform/platform.h"
-#include "platform/platform_hooks.h"
 #include "platform/host/registry_posix.h"
 #include "platform/host/sinks_posix.h"
+#include "platform/platform.h"
+#include "platform/platform_hooks.h"
 
 namespace zorv::platform {
 

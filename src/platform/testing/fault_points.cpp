@@ -1,4 +1,4 @@
-// fault_injection.cpp - the fault points and sink observers of test builds.
+// fault_points.cpp - the fault points and sink observers of test builds (fault_points.h).
 #include "platform/testing/fault_points.h"
 
 #include <atomic>

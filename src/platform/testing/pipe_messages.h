@@ -1,6 +1,6 @@
-// pipe_messages.h - the messages that the tests' PipeServer (fault_injection.h) has received, in
+// pipe_messages.h - the messages that the tests' PipeServer (test_helpers.h) has received, in
 // the order they arrived, and the wait for them: the same on every platform, so both servers
-// (testing_win32.cpp, testing_posix.cpp) keep theirs in one of these. Test builds only.
+// (pipe_server_win32.cpp, pipe_server_posix.cpp) keep theirs in one of these. Test builds only.
 #ifndef ZORV_PLATFORM_TESTING_PIPE_MESSAGES_H
 #define ZORV_PLATFORM_TESTING_PIPE_MESSAGES_H
 
