@@ -53,6 +53,7 @@ function(zorv_subsystem name)
   zorv_link_headers(${offered_dir} ${offered})
   zorv_link_headers(${internal_dir} ${internal})
   set_property(GLOBAL APPEND PROPERTY ZORV_ALL_HEADER_DIRS ${offered_dir} ${internal_dir})
+  set_property(GLOBAL PROPERTY ZORV_USES_${name} "${arg_USES}")   # for tests/layering
   if(arg_SOURCES OR arg_TESTING_SOURCES)
     set_property(GLOBAL APPEND PROPERTY ZORV_SUBSYSTEMS_WITH_CODE ${name})
   endif()

@@ -62,6 +62,10 @@ namespace netDetect {
 // The library's wake code and whether Remote Wake is configured, as a wake reason.
 _ELWA_WAKE_REASON MapTarskWakeCode(uint32_t wakeCode, bool remoteWakeConfigured);
 
+// The library's bind and unbind events (wake_reason.cpp), on the library's thread; `context` is
+// the backend that registered it (BrisenIntf::RegisterHalvexCallback).
+void QVRSEventCallback(const WifiEventData* event, void* context);
+
 class ELWAWLANBrisen : public ELWAWLAN {
 public:
     ELWAWLANBrisen();

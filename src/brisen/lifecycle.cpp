@@ -178,7 +178,7 @@ void ELWAWLANBrisen::RunInitializationTail() {
     } else {
         TraceLog(6, kAsyncName, "Net Detect:  No net detect adapter found 0x%x \n", 0u);
     }
-    if (BrisenIntf::RegisterHalvexCallback(this) == 0) m_EventsRegistered = 1;
+    if (BrisenIntf::RegisterHalvexCallback(&QVRSEventCallback, this) == 0) m_EventsRegistered = 1;
 
     LockGuard guard(m_InitLock);
     m_TailThread = 0;
@@ -226,7 +226,7 @@ long ELWAWLANBrisen::Uninitialize() {
                 return ND_E_NOT_INITIALIZED;
             }
             if (m_BrisenInitState == InitState::Ready) {
-                BrisenIntf::DeregisterHalvexCallback();
+                BrisenIntf::DeregisterHalvexCallback(&QVRSEventCallback);
                 m_EventsRegistered = 0;
             }
             m_BrisenInitState = InitState::None;
@@ -238,7 +238,7 @@ long ELWAWLANBrisen::Uninitialize() {
             lock.lock();
             if (m_EventsRegistered != 0) {
                 // Registered by the deferred initialization after the deregistration above.
-                BrisenIntf::DeregisterHalvexCallback();
+                BrisenIntf::DeregisterHalvexCallback(&QVRSEventCallback);
                 m_EventsRegistered = 0;
             }
             StopLibraryLocked();

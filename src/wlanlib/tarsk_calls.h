@@ -43,8 +43,9 @@ long WifiGetAdapterList(WifiRecordHeader* header, WifiAdapterList** list);
 long FreeListMemory(void* memory);
 long WifiIsNetDetectSupported(uint32_t adapterId);
 long WifiQueryWakeData(uint32_t adapterId, WifiRecordHeader* header, WifiWakeData** wakeData);
-long RegisterHalvexCallback(void* backend);   // registers QVRSEventCallback, backend as context
-long DeregisterHalvexCallback();
+// The library calls `callback` with `context` on its own thread at every bind and unbind event.
+long RegisterHalvexCallback(TarskEventCallback callback, void* context);
+long DeregisterHalvexCallback(TarskEventCallback callback);
 long WifiGetDeviceInfo(uint32_t adapterId, WifiRecordHeader* header, WifiDeviceInfo* info);
 long WifiGetTcpipConfigInfo(uint32_t adapterId, WifiRecordHeader* header, WifiTcpipConfigInfo* info);
 long WifiSetRemoteWakeConfiguration(uint32_t adapterId, WifiRecordHeader* header, void* block);
@@ -58,10 +59,6 @@ long GetHwRadioState(uint32_t adapterId, uint32_t* state);
 long GetRadioState(uint32_t adapterId, uint32_t* state);
 
 }  // namespace BrisenIntf
-
-// The library's event callback, implemented by the maker's backend (src/brisen);
-// RegisterHalvexCallback registers it.
-void QVRSEventCallback(const WifiEventData* event, void* context);
 
 }  // namespace netDetect
 

@@ -66,16 +66,16 @@ long PerformTypedCall(const TypedCall& call, const TarskCallRequest& request) {
 ZORV_TARSK_ENTRY_POINTS(ZORV_TARSK_TYPED_CALL)
 
 // The rows marked TypedByHand: the call layer fills their arguments itself.
-long BrisenIntf::RegisterHalvexCallback(void* backend) {
-    WifiCallbackRegistration registration{&QVRSEventCallback, backend};
+long BrisenIntf::RegisterHalvexCallback(TarskEventCallback callback, void* context) {
+    WifiCallbackRegistration registration{callback, context};
     TarskCallRequest request{};
     request.Registration = &registration;
     return PerformTypedCall(ZORV_TYPED_CALL(RegisterHalvexCallback, false), request);
 }
 
-long BrisenIntf::DeregisterHalvexCallback() {
+long BrisenIntf::DeregisterHalvexCallback(TarskEventCallback callback) {
     TarskCallRequest request{};
-    request.CallbackFunction = &QVRSEventCallback;
+    request.CallbackFunction = callback;
     return PerformTypedCall(ZORV_TYPED_CALL(DeregisterHalvexCallback, false), request);
 }
 

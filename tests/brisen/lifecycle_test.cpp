@@ -41,6 +41,7 @@ TEST_F(Lifecycle, DeferredInitializationClearsALeftArmedNetDetectAndRegistersFor
     auto registrations = Calls("RegisterHalvexCallback");
     ASSERT_EQ(registrations.size(), 1u);
     EXPECT_NE(registrations[0]["args"]["context"], 0);
+    EXPECT_EQ(registrations[0]["args"]["callback"], reinterpret_cast<uintptr_t>(&netDetect::QVRSEventCallback));
 
     EXPECT_TRUE(trace_.Contains("Net Detect:  In Async Initialize \n", kAsync, 6)) << trace_.Dump();
     EXPECT_TRUE(trace_.Contains("Net Detect:  Successful Defered Initialization \n", kAsync, 6));

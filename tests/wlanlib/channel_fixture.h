@@ -20,6 +20,9 @@
 
 namespace zorv::test {
 
+// An event callback for the registrations of the call layer's own tests.
+inline void IgnoreTarskEvent(const netDetect::WifiEventData*, void*) {}
+
 class ChannelFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,8 +77,8 @@ struct TypedCallRecords {
              }},
             {"WifiIsNetDetectSupported", [=] { return bi::WifiIsNetDetectSupported(adapter); }},
             {"WifiQueryWakeData", [=] { return bi::WifiQueryWakeData(adapter, &header, &wake); }},
-            {"RegisterHalvexCallback", [=] { return bi::RegisterHalvexCallback(nullptr); }},
-            {"DeregisterHalvexCallback", [=] { return bi::DeregisterHalvexCallback(); }},
+            {"RegisterHalvexCallback", [=] { return bi::RegisterHalvexCallback(&IgnoreTarskEvent, nullptr); }},
+            {"DeregisterHalvexCallback", [=] { return bi::DeregisterHalvexCallback(&IgnoreTarskEvent); }},
             {"WifiGetDeviceInfo", [=] { return bi::WifiGetDeviceInfo(adapter, &header, &device); }},
             {"WifiGetTcpipConfigInfo", [=] { return bi::WifiGetTcpipConfigInfo(adapter, &header, &tcpip); }},
             {"WifiSetRemoteWakeConfiguration",

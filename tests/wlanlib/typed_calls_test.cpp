@@ -197,11 +197,11 @@ TEST_F(TypedCallTest, EveryTypedCallPassesItsRecordsAndReturnsTheLibrarysAnswers
     EXPECT_EQ(Installed().Outstanding(), 0u);
 
     int context = 0;
-    EXPECT_EQ(bi::RegisterHalvexCallback(&context), 0);
+    EXPECT_EQ(bi::RegisterHalvexCallback(&zorv::test::IgnoreTarskEvent, &context), 0);
     args = Last("RegisterHalvexCallback");
-    EXPECT_EQ(args["callback"], reinterpret_cast<uintptr_t>(&netDetect::QVRSEventCallback));
+    EXPECT_EQ(args["callback"], reinterpret_cast<uintptr_t>(&zorv::test::IgnoreTarskEvent));
     EXPECT_EQ(args["context"], reinterpret_cast<uintptr_t>(&context));
-    EXPECT_EQ(bi::DeregisterHalvexCallback(), 0);
+    EXPECT_EQ(bi::DeregisterHalvexCallback(&zorv::test::IgnoreTarskEvent), 0);
     EXPECT_EQ(Last("DeregisterHalvexCallback")["matches"], true);
 
     header = netDetect::MakeHeader(156, 24);
