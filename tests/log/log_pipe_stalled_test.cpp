@@ -74,6 +74,9 @@ TEST(LogPipeStalled, TracingGoesOnWhileTheCollectorDoesNotReadAndResumesWhenItDo
     EXPECT_FALSE(writer->ConnectionFailed());
 
     server.StartReading();
+    // The writer still gives a line up at once while the pipe has no room: write only once the
+    // collector has read what filled it.
+    ASSERT_TRUE(server.WaitForMessages("stalled-test: thread", 1, 5000));
     netDetect::TraceLog(6, "f", "stalled-test: the collector reads again\n");
     ASSERT_TRUE(server.WaitForMessages("stalled-test: the collector reads again", 1, 5000));
     EXPECT_EQ(zt::FaultPointHits(zp::Fault::OpenPipe), 1u);   // the same connection throughout
