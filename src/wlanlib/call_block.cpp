@@ -116,10 +116,6 @@ void SetPointerAt(TarskCallRequest& request, std::size_t offset, void* pointer) 
     std::memcpy(reinterpret_cast<unsigned char*>(&request) + offset, &pointer, sizeof pointer);
 }
 
-#if defined(ZORV_TESTING)
-std::atomic<int> g_liveBlocks{0};
-#endif
-
 }  // namespace
 
 TarskCallBlock* TarskCallBlock::Create(const TarskCallRequest* request, uint32_t callId) {
@@ -147,9 +143,7 @@ TarskCallBlock* TarskCallBlock::Create(const TarskCallRequest* request, uint32_t
         }
         copy += RoundUp8(field.size);
     }
-#if defined(ZORV_TESTING)
-    g_liveBlocks.fetch_add(1);
-#endif
+    hooks::CountCallBlock(+1);
     return block;
 }
 
@@ -195,13 +189,7 @@ void TarskCallBlock::Release() {
     if (references_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     this->~TarskCallBlock();
     platform::Free(this);
-#if defined(ZORV_TESTING)
-    g_liveBlocks.fetch_sub(1);
-#endif
+    hooks::CountCallBlock(-1);
 }
-
-#if defined(ZORV_TESTING)
-int testing::LiveTarskCallBlocks() { return g_liveBlocks.load(); }
-#endif
 
 }  // namespace netDetect

@@ -62,13 +62,6 @@ private:
     void* allocationBefore_[kTarskMaxArguments] = {};   // what each allocation slot held at the start
 };
 
-#if defined(ZORV_TESTING)
-namespace testing {
-// Call blocks alive in the process (allocated and not yet freed).
-int LiveTarskCallBlocks();
-}  // namespace testing
-#endif
-
 }  // namespace netDetect
 
 #endif

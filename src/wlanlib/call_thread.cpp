@@ -31,33 +31,6 @@ constexpr const char* kStartName = "netDetect::StartTarskThread";
 
 std::atomic<bool> g_stopInProgress{false};   // written under StopTarskThread's lock
 
-#if defined(ZORV_TESTING)
-std::atomic<uint32_t> g_waitLimitMs{kTarskCallTimeoutMs};
-std::atomic<uint32_t> g_signalDelayMs{0};
-std::atomic<int> g_liveChannels{0};
-std::atomic<uint32_t> g_withdrawDelayMs{0};
-uint32_t WaitLimitMs() { return g_waitLimitMs.load(); }
-// Widens, for tests, the gap between an answer and its signal.
-void PauseBeforeSignal() {
-    if (uint32_t delay = g_signalDelayMs.load()) platform::Sleep(delay);
-}
-void CountChannel(int change) { g_liveChannels.fetch_add(change); }
-// Widens, for tests, the gap between a slot wait's time-out and its withdrawal.
-void PauseBeforeWithdraw() {
-    if (uint32_t delay = g_withdrawDelayMs.load()) platform::Sleep(delay);
-}
-// Widens, for tests, the gap between the exit event and the thread's end.
-std::atomic<uint32_t> g_exitDelayMs{0};
-void PauseAfterExitSignal() {
-    if (uint32_t delay = g_exitDelayMs.load()) platform::Sleep(delay);
-}
-#else
-constexpr uint32_t WaitLimitMs() { return kTarskCallTimeoutMs; }
-inline void PauseBeforeSignal() {}
-inline void CountChannel(int) {}
-inline void PauseBeforeWithdraw() {}
-inline void PauseAfterExitSignal() {}
-#endif
 
 // Makes `owner` own a newly created handle; false when its creation failed.
 bool Adopt(SafelyClosedHandle& owner, platform::Handle handle) {
@@ -89,7 +62,7 @@ public:
         // this caller in the meantime; then its hand-over is on its way through the kernel
         // semaphore and must be taken, so that it cannot reach a later waiter as well, and is
         // passed on at once: the caller's time was up.
-        PauseBeforeWithdraw();
+        hooks::PauseBeforeSlotWithdrawal();
         long now = count_.load(std::memory_order_acquire);
         while (now < 0) {
             if (count_.compare_exchange_weak(now, now + 1, std::memory_order_acq_rel)) return false;
@@ -112,10 +85,10 @@ private:
 
 class TarskChannel {
 public:
-    TarskChannel() { CountChannel(+1); }
+    TarskChannel() { hooks::CountChannel(+1); }
     ~TarskChannel() {
         if (TarskCallBlock* left = currentRequest_.exchange(nullptr)) left->Release();
-        CountChannel(-1);
+        hooks::CountChannel(-1);
     }   // the handles close after this, in the reverse order of their members
     TarskChannel(const TarskChannel&) = delete;
     TarskChannel& operator=(const TarskChannel&) = delete;
@@ -147,7 +120,7 @@ public:
 
     // Waits at most 10000 ms for the call semaphore: 0, or ND_E_TIMEOUT with its line.
     long TakeCallSemaphore() {
-        if (!semaphore_.Take(WaitLimitMs())) {
+        if (!semaphore_.Take(hooks::WaitLimitMs())) {
             TraceLog(6, kExecuteName, "BrisenIntf Interface Timeout obtaining Semaphore\n");
             return ND_E_TIMEOUT;
         }
@@ -163,8 +136,8 @@ public:
     // runs no code of the module any more.
     bool StopThread() {
         platform::SetEvent(stopEvent_.Get());
-        if (platform::WaitOne(exitEvent_.Get(), WaitLimitMs()) != platform::WaitResult::Object0) return false;
-        WaitForThreadEnd(WaitLimitMs());
+        if (platform::WaitOne(exitEvent_.Get(), hooks::WaitLimitMs()) != platform::WaitResult::Object0) return false;
+        WaitForThreadEnd(hooks::WaitLimitMs());
         return true;
     }
     bool WaitForThreadEnd(uint32_t milliseconds) {
@@ -271,7 +244,7 @@ long CallEntryPoint(TarskCallId id, TarskCallRequest& request) {
 // Waits for the answer to block: at most 10000 ms from now, ignoring a signal left over from an
 // earlier request. True when the block was answered.
 bool TarskChannel::WaitForAnswer(TarskCallBlock& block) {
-    const uint32_t limit = WaitLimitMs();
+    const uint32_t limit = hooks::WaitLimitMs();
     uint64_t start = platform::TickCount();
     for (;;) {
         uint64_t elapsed = platform::TickCount() - start;
@@ -336,7 +309,7 @@ void TarskChannel::ServeRequest() {
     long result = GuardLibraryCall(kDispatchName,
                                    [&] { return DispatchTarskCall(block->CallId(), block->LibraryRequest()); });
     if (block->Answer(result)) {
-        PauseBeforeSignal();
+        hooks::PauseBeforeAnswerSignal();
         platform::SetEvent(resultEvent_.Get());
     } else {
         TraceLog(6, kThreadProcName, "BrisenIntf: Tarsk Thread call ID has timed out 0x%x\n", callCounter_.load());
@@ -391,7 +364,7 @@ void TarskChannel::Serve() {
     }
     TraceLog(6, kThreadProcName, "BrisenIntf Exiting Thread Proc\n");
     platform::SetEvent(exitEvent_.Get());
-    PauseAfterExitSignal();
+    hooks::PauseAfterExitSignal();
 }
 
 void TarskCallSlot::GiveBack() {
@@ -492,10 +465,10 @@ uint32_t testing::TarskCallCounter() {
     std::shared_ptr<TarskChannel> channel = CurrentChannel();
     return channel != nullptr ? channel->CallCounter() : 0;
 }
-void testing::SetTarskWaitLimitMs(uint32_t milliseconds) { g_waitLimitMs.store(milliseconds); }
-void testing::SetTarskAnswerSignalDelayMs(uint32_t milliseconds) { g_signalDelayMs.store(milliseconds); }
-void testing::SetTarskSlotWithdrawDelayMs(uint32_t milliseconds) { g_withdrawDelayMs.store(milliseconds); }
-void testing::SetTarskExitSignalDelayMs(uint32_t milliseconds) { g_exitDelayMs.store(milliseconds); }
+testing::TarskCallHooks& testing::CallHooks() {
+    static TarskCallHooks hooks;
+    return hooks;
+}
 bool testing::TarskCallPending() {
     std::shared_ptr<TarskChannel> channel = CurrentChannel();
     return channel != nullptr && channel->CallPending();
@@ -507,7 +480,6 @@ bool testing::ResetTarskChannel(uint32_t waitMs) {
     g_stopInProgress.store(false);
     return CurrentChannel() == nullptr;
 }
-int testing::LiveTarskChannels() { return g_liveChannels.load(); }
 #endif
 
 }  // namespace netDetect

@@ -55,13 +55,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "wlanlib/call_hooks.h"
 #include "wlanlib/tarsk_entry_points.h"
 #include "wlanlib/tarsk_records.h"
 #include "wlanlib/tarsk_request.h"
 
 namespace netDetect {
-
-inline constexpr uint32_t kTarskCallTimeoutMs = 10000;
 
 class TarskChannel;   // one start's channel (call_thread.cpp)
 
@@ -111,25 +110,11 @@ unsigned long TarskThreadProc(void* channel);
 namespace testing {
 // The published channel's call counter (requests issued since its start); 0 when none.
 uint32_t TarskCallCounter();
-// Sets the channel's three 10000 ms limits (call slot, result, a stop's wait for the thread's
-// end) for the process, so that time-outs can be tested quickly; 10000 puts them back.
-void SetTarskWaitLimitMs(uint32_t milliseconds);
-// Makes the call thread pause this long between answering a request and signalling the
-// answer (0: no pause), so that tests can put a caller's time-out inside that gap.
-void SetTarskAnswerSignalDelayMs(uint32_t milliseconds);
-// Makes a caller whose wait for the call slot timed out pause this long before it withdraws
-// (0: no pause), so that tests can put a hand-over of the slot inside that gap.
-void SetTarskSlotWithdrawDelayMs(uint32_t milliseconds);
-// Makes the call thread pause this long after signalling its exit event, before it returns
-// (0: no pause), so that tests can see whether a stop waits for the thread's end.
-void SetTarskExitSignalDelayMs(uint32_t milliseconds);
 // True while a caller waits for the answer to its request on the published channel.
 bool TarskCallPending();
 // Lets go of a channel whose stop timed out: waits at most waitMs for its thread to end, then
 // unpublishes it. Also clears the stop-in-progress flag. True when none is published afterwards.
 bool ResetTarskChannel(uint32_t waitMs);
-// Channel objects alive in the process (their handles not yet closed).
-int LiveTarskChannels();
 }  // namespace testing
 #endif
 

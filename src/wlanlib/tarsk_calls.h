@@ -16,6 +16,9 @@
 
 namespace netDetect {
 
+// How long a typed call waits for the call slot, and then for the answer.
+inline constexpr uint32_t kTarskCallTimeoutMs = 10000;
+
 // Creates the channel and the call thread and loads the library through it. 0, the loader's
 // result (2, 8, ND_E_MISSING_ENTRY_nn), ND_E_SYNC_CREATE or ND_E_TIMEOUT. On failure after the
 // thread was created the thread keeps running until StopTarskThread.

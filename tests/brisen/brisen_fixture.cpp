@@ -77,7 +77,7 @@ void BrisenTest::TearDown() {
     zt::DisarmFault(zorv::platform::Fault::WaitAny);   // a predicate of FailCallThreadWaitAfterNext
     zt::DisarmFault(zorv::platform::Fault::WaitTimeout);   // ... and of AnswerTheNextLoadAfterItsWait
     zt::DisarmFault(zorv::platform::Fault::LoadLibrary);
-    netDetect::testing::SetTarskWaitLimitMs(netDetect::kTarskCallTimeoutMs);
+    netDetect::testing::CallHooks().Reset();
     if (facade_ != nullptr) {
         facade_->Uninitialize();
         while (ELWAWLAN::m_ClassReferenceCount > 0) ELWAWLAN::FreeInstance();

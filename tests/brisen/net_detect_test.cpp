@@ -292,9 +292,9 @@ TEST_F(NetDetect, ArmingClearingAndTheWakeQueryThatTimeOut) {
         Scenario(std::string(R"({"adapters": [{"id": 1}], "wake": {"code": 1}, "faults": {")") + c.entryPoint +
                  R"(": {"delay_ms": 600, "calls": 1}}})");
         trace_.Clear();
-        netDetect::testing::SetTarskWaitLimitMs(200);
+        netDetect::testing::CallHooks().waitLimitMs = 200;
         EXPECT_EQ(c.operation(facade_), c.expected);
-        netDetect::testing::SetTarskWaitLimitMs(netDetect::kTarskCallTimeoutMs);
+        netDetect::testing::CallHooks().Reset();
         EXPECT_TRUE(trace_.Contains(c.line, Fn(c.function).c_str(), 3)) << trace_.Dump();
         EXPECT_TRUE(trace_.Contains(std::string("Net BrisenIntf:  ") + c.entryPoint + " returning 0x8004030e\n"));
         EXPECT_EQ(g_powerTest.calls, 0);

@@ -14,7 +14,7 @@ if [ -n "$others" ]; then
   echo "exports beyond the class:"; printf '%s\n' "$others"; status=1
 fi
 
-hooks='ShouldFail|ArmFault|DisarmFault|FaultPointHits|Observer|RaiseInsideTrappedCall|ExceptionToRaiseInTrap|7testing|SetTarskWaitLimitMs|SetTarskAnswerSignalDelayMs|SetTarskSlotWithdrawDelayMs|ResetTarskChannel|LiveTarskCallBlocks|ResetProductSettings'
+hooks='ShouldFail|ArmFault|DisarmFault|FaultPointHits|Observer|RaiseInsideTrappedCall|ExceptionToRaiseInTrap|7testing|CallHooks|ResetTarskChannel|ResetProductSettings'
 found=$("$objdump" -t "$dll" | grep -E "$hooks" || true)
 if [ -n "$found" ]; then
   echo "test machinery in the shipped DLL:"; printf '%s\n' "$found"; status=1

@@ -63,7 +63,7 @@ void Soak(const std::function<void()>& fresh, const std::function<void(int)>& cy
     EXPECT_LE(after.threads, before.threads) << before << " -> " << after;
     EXPECT_LE(after.handles, before.handles + kHandleSlack) << before << " -> " << after;
     EXPECT_LE(after.heapBytes, before.heapBytes + kHeapSlackBytes) << before << " -> " << after;
-    EXPECT_EQ(netDetect::testing::LiveTarskCallBlocks(), 0);
+    EXPECT_EQ(netDetect::testing::CallHooks().liveCallBlocks.load(), 0);
     EXPECT_FALSE(netDetect::TarskChannelInUse());
 }
 

@@ -116,12 +116,12 @@ TEST(OnDemandAgentCycle, UninitializeReturnsWithTheCallThreadGone) {
     netDetect::ELWAWLAN* facade = netDetect::ELWAWLAN::GetInstance();
     ASSERT_NE(facade, nullptr);
     const uint32_t threads = zt::ProcessThreadCount();
-    netDetect::testing::SetTarskExitSignalDelayMs(300);
+    netDetect::testing::CallHooks().exitSignalDelayMs = 300;
     ASSERT_EQ(facade->Initialize(nullptr), 0);
     ASSERT_TRUE(zorv::test::WaitFor([&] { return install.Sim().CallCount("RegisterHalvexCallback") > 0; }));
     EXPECT_EQ(facade->Uninitialize(), 0);
     EXPECT_LE(zt::ProcessThreadCount(), threads) << "the call thread is still running";
-    netDetect::testing::SetTarskExitSignalDelayMs(0);
+    netDetect::testing::CallHooks().Reset();
     netDetect::ELWAWLAN::FreeInstance();
 }
 

@@ -268,7 +268,7 @@ public:
         : backend_(backend), fault_(fault), faultName_(faultName) {}
 
     void Baseline() {
-        netDetect::testing::SetTarskWaitLimitMs(kSweepWaitLimitMs);
+        netDetect::testing::CallHooks().waitLimitMs = kSweepWaitLimitMs;
         // A first cycle lets the system create what it keeps for good (COM, the event log, and
         // the thread with which GoogleTest's first scoped trace watches the main thread).
         { SCOPED_TRACE("warm-up"); }
@@ -328,7 +328,7 @@ private:
     void CheckInvariants(const Operation& op, unsigned n) {
         EXPECT_TRUE(WaitFor([&] { return zt::ProcessThreadCount() <= baselineThreads_; }, 5000))
             << "run " << n << ": threads " << zt::ProcessThreadCount() << " > " << baselineThreads_;
-        EXPECT_EQ(netDetect::testing::LiveTarskCallBlocks(), 0) << "run " << n << ": call blocks alive";
+        EXPECT_EQ(netDetect::testing::CallHooks().liveCallBlocks.load(), 0) << "run " << n << ": call blocks alive";
         EXPECT_EQ(backend_.LibraryRecordFaults(), 0u) << "run " << n << ": lists or wake data given back twice";
         if (unsigned left = backend_.RecordsLeft()) {
             ++figures_.recordsLeft;
@@ -410,7 +410,7 @@ TEST_P(FaultSweepTest, EveryOperation) {
         ++operations;
         if (HasFailure()) break;
     }
-    netDetect::testing::SetTarskWaitLimitMs(netDetect::kTarskCallTimeoutMs);
+    netDetect::testing::CallHooks().Reset();
     std::printf("sweep %s %s: %u operations, %u runs, %u fault points reached, %u runs left a record\n",
                 backend->Name(), c.kind.name, operations, sweep.Result().runs, sweep.Result().faultsReached,
                 sweep.Result().recordsLeft);

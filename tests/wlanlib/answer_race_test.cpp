@@ -33,9 +33,9 @@ TEST_F(AnswerRaceTest, EveryCallerGetsItsOwnAnswerOrTheTimeout) {
         }
     })");
     ASSERT_EQ(netDetect::StartTarskThread(), 0);
-    netDetect::testing::SetTarskWaitLimitMs(40);
+    netDetect::testing::CallHooks().waitLimitMs = 40;
     // An answer given near a caller's time-out is signalled late, into the next caller's wait.
-    netDetect::testing::SetTarskAnswerSignalDelayMs(8);
+    netDetect::testing::CallHooks().answerSignalDelayMs = 8;
 
     struct Caller {
         long (*call)(uint32_t adapter, uint32_t* out);
@@ -78,8 +78,7 @@ TEST_F(AnswerRaceTest, EveryCallerGetsItsOwnAnswerOrTheTimeout) {
     RecordProperty("timed_out", timedOut.load());
 
     // The channel is whole afterwards: a call with the real limit gets its own answer.
-    netDetect::testing::SetTarskWaitLimitMs(netDetect::kTarskCallTimeoutMs);
-    netDetect::testing::SetTarskAnswerSignalDelayMs(0);
+    netDetect::testing::CallHooks().Reset();
     uint32_t state = 0;
     EXPECT_EQ(bi::GetAdapterState(4, &state), 0);
     EXPECT_EQ(state, 1004u);

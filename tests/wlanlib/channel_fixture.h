@@ -28,16 +28,14 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(netDetect::testing::ResetTarskChannel(0)) << "a channel of an earlier test is still open";
         netDetect::ResetTarskLibraryState();
-        netDetect::testing::SetTarskWaitLimitMs(netDetect::kTarskCallTimeoutMs);
+        netDetect::testing::CallHooks().Reset();
     }
     void TearDown() override {
         netDetect::StopTarskThread(threadLock_);
         EXPECT_TRUE(netDetect::testing::ResetTarskChannel(60000));
-        netDetect::testing::SetTarskWaitLimitMs(netDetect::kTarskCallTimeoutMs);
-        netDetect::testing::SetTarskAnswerSignalDelayMs(0);
-        netDetect::testing::SetTarskSlotWithdrawDelayMs(0);
-        EXPECT_EQ(netDetect::testing::LiveTarskChannels(), 0) << "a channel's handles were not closed";
-        EXPECT_EQ(netDetect::testing::LiveTarskCallBlocks(), 0) << "a call block was not freed";
+        netDetect::testing::CallHooks().Reset();
+        EXPECT_EQ(netDetect::testing::CallHooks().liveChannels.load(), 0) << "a channel's handles were not closed";
+        EXPECT_EQ(netDetect::testing::CallHooks().liveCallBlocks.load(), 0) << "a call block was not freed";
     }
     long Stop() { return netDetect::StopTarskThread(threadLock_); }
 

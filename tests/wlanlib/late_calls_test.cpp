@@ -77,7 +77,7 @@ TEST_F(LateCallTest, ALateCallWritesNothingOfTheCallersAndLeaksNothing) {
             } else {
                 DelayEntry(c.entry, 900);
             }
-            netDetect::testing::SetTarskWaitLimitMs(300);
+            netDetect::testing::CallHooks().waitLimitMs = 300;
             TraceCapture trace;
             Outputs outputs;
             EXPECT_EQ(c.call(outputs), ND_E_TIMEOUT);
@@ -96,7 +96,7 @@ TEST_F(LateCallTest, ALateCallWritesNothingOfTheCallersAndLeaksNothing) {
             }
 
             // The next caller waits for the late call to end and gets its own answer.
-            netDetect::testing::SetTarskWaitLimitMs(5000);
+            netDetect::testing::CallHooks().waitLimitMs = 5000;
             uint32_t radio = 7;
             EXPECT_EQ(bi::GetRadioState(1, &radio), 0);
             EXPECT_EQ(radio, 1u);
@@ -121,7 +121,7 @@ TEST_F(LateCallTest, ALateCallWritesNothingOfTheCallersAndLeaksNothing) {
 
 // A caller that gives up before the thread took its request withdraws it: it is never made.
 TEST_F(LateCallTest, ARequestWaitingBehindALateCallIsWithdrawnByItsTimeout) {
-    netDetect::testing::SetTarskWaitLimitMs(300);
+    netDetect::testing::CallHooks().waitLimitMs = 300;
     StartLoaded();
     DelayEntry("GetRadioState", 1500);
     std::thread late([] {
@@ -134,20 +134,20 @@ TEST_F(LateCallTest, ARequestWaitingBehindALateCallIsWithdrawnByItsTimeout) {
     late.join();
     EXPECT_EQ(state, 5u);
     // Once the late call is over, the next request is served and the withdrawn one never was.
-    netDetect::testing::SetTarskWaitLimitMs(netDetect::kTarskCallTimeoutMs);
+    netDetect::testing::CallHooks().Reset();
     uint32_t hw = 0;
     EXPECT_EQ(bi::GetHwRadioState(1, &hw), 0);
     EXPECT_EQ(Sim().CallCount("GetAdapterState"), 0u);
 }
 
 TEST_F(LateCallTest, AStopWinsOverAWaitingRequestWhichIsCancelledNotMade) {
-    netDetect::testing::SetTarskWaitLimitMs(300);
+    netDetect::testing::CallHooks().waitLimitMs = 300;
     StartLoaded();
     DelayEntry("GetRadioState", 1200);
     TraceCapture trace;
     uint32_t radio = 0;
     EXPECT_EQ(bi::GetRadioState(1, &radio), ND_E_TIMEOUT);   // still inside the library
-    netDetect::testing::SetTarskWaitLimitMs(5000);
+    netDetect::testing::CallHooks().waitLimitMs = 5000;
     std::thread waiting([] {
         uint32_t state = 5;
         EXPECT_EQ(bi::GetAdapterState(1, &state), ND_E_CALL_CANCELLED);
@@ -162,7 +162,7 @@ TEST_F(LateCallTest, AStopWinsOverAWaitingRequestWhichIsCancelledNotMade) {
 }
 
 TEST_F(LateCallTest, AStopDuringALibraryCallIsSeenWhenTheCallReturns) {
-    netDetect::testing::SetTarskWaitLimitMs(3000);
+    netDetect::testing::CallHooks().waitLimitMs = 3000;
     StartLoaded();
     DelayEntry("GetRadioState", 600);
     TraceCapture trace;
@@ -181,7 +181,7 @@ TEST_F(LateCallTest, AStopDuringALibraryCallIsSeenWhenTheCallReturns) {
 }
 
 TEST_F(LateCallTest, ASecondStopWhileOneIsUnderWayReturnsAtOnce) {
-    netDetect::testing::SetTarskWaitLimitMs(3000);
+    netDetect::testing::CallHooks().waitLimitMs = 3000;
     StartLoaded();
     DelayEntry("GetRadioState", 800);
     std::thread caller([] {
@@ -202,7 +202,7 @@ TEST_F(LateCallTest, ASecondStopWhileOneIsUnderWayReturnsAtOnce) {
 // A stop whose wait for the thread's end ran out leaves the old thread with the channel; a
 // new start is refused until that thread has ended.
 TEST_F(LateCallTest, AStartIsRefusedWhileTheThreadOfATimedOutStopLives) {
-    netDetect::testing::SetTarskWaitLimitMs(300);
+    netDetect::testing::CallHooks().waitLimitMs = 300;
     StartLoaded();
     DelayEntry("GetRadioState", 1500);
     uint32_t radio = 0;
@@ -232,13 +232,13 @@ TEST_F(LateCallTest, AStartIsRefusedWhileTheThreadOfATimedOutStopLives) {
     EXPECT_EQ(started, 0);
     EXPECT_TRUE(trace.Contains("BrisenIntf Tarsk Freeing the library\n", kThreadProc, 6));
     EXPECT_NE(netDetect::TarskLibraryModule(), nullptr);
-    EXPECT_EQ(netDetect::testing::LiveTarskChannels(), 1) << "the old channel was not let go";
+    EXPECT_EQ(netDetect::testing::CallHooks().liveChannels.load(), 1) << "the old channel was not let go";
     EXPECT_EQ(bi::GetRadioState(1, &radio), 0);
     EXPECT_EQ(radio, 1u);
 }
 
 TEST_F(LateCallTest, ACallSlotNotFreeInTimeGivesTheTimeoutAndTheCallsOwnLine) {
-    netDetect::testing::SetTarskWaitLimitMs(200);
+    netDetect::testing::CallHooks().waitLimitMs = 200;
     StartLoaded();
     netDetect::TarskCallSlot slot;
     ASSERT_EQ(netDetect::AcquireTarskCallSlot(slot), 0);   // this thread holds the slot
@@ -260,8 +260,8 @@ TEST_F(LateCallTest, ACallSlotNotFreeInTimeGivesTheTimeoutAndTheCallsOwnLine) {
 // and passed on, so the waiter answers ND_E_TIMEOUT and the slot is one place afterwards (free
 // at once, and held by one caller, it keeps out the next).
 TEST_F(LateCallTest, ASlotHandedToAWaiterWhoseTimeRanOutIsPassedOnAndStaysOnePlace) {
-    netDetect::testing::SetTarskWaitLimitMs(100);
-    netDetect::testing::SetTarskSlotWithdrawDelayMs(400);
+    netDetect::testing::CallHooks().waitLimitMs = 100;
+    netDetect::testing::CallHooks().slotWithdrawDelayMs = 400;
     StartLoaded();
     netDetect::TarskCallSlot slot;
     ASSERT_EQ(netDetect::AcquireTarskCallSlot(slot), 0);
@@ -273,7 +273,7 @@ TEST_F(LateCallTest, ASlotHandedToAWaiterWhoseTimeRanOutIsPassedOnAndStaysOnePla
     zp::Sleep(250);      // the waiter has timed out and not yet withdrawn
     slot.GiveBack();     // ... and is handed the slot
     waiter.join();
-    netDetect::testing::SetTarskSlotWithdrawDelayMs(0);
+    netDetect::testing::CallHooks().slotWithdrawDelayMs = 0;
 
     netDetect::TarskCallSlot first;
     ASSERT_EQ(netDetect::AcquireTarskCallSlot(first), 0);
@@ -292,7 +292,7 @@ TEST_F(LateCallTest, ASlotHandedToAWaiterWhoseTimeRanOutIsPassedOnAndStaysOnePla
 // objects open and end at once (one holding the slot publishes after the thread left, one waits
 // for the slot), while a new start does not wait for them.
 TEST_F(LateCallTest, CallersOfAStoppedChannelEndAtOnceAndDoNotHoldUpTheNextStart) {
-    netDetect::testing::SetTarskWaitLimitMs(3000);
+    netDetect::testing::CallHooks().waitLimitMs = 3000;
     StartLoaded();
     netDetect::TarskCallSlot slot;
     ASSERT_EQ(netDetect::AcquireTarskCallSlot(slot), 0);   // this thread holds the slot
@@ -304,15 +304,15 @@ TEST_F(LateCallTest, CallersOfAStoppedChannelEndAtOnceAndDoNotHoldUpTheNextStart
     EXPECT_EQ(Stop(), 0);   // the thread ends in time
     EXPECT_FALSE(netDetect::TarskThreadRunning());
     EXPECT_FALSE(netDetect::TarskChannelInUse());
-    EXPECT_EQ(netDetect::testing::LiveTarskChannels(), 1) << "closed under two callers";
+    EXPECT_EQ(netDetect::testing::CallHooks().liveChannels.load(), 1) << "closed under two callers";
 
     EXPECT_EQ(netDetect::StartTarskThread(), 0);   // a new channel beside the old one
-    EXPECT_EQ(netDetect::testing::LiveTarskChannels(), 2);
+    EXPECT_EQ(netDetect::testing::CallHooks().liveChannels.load(), 2);
     TraceCapture trace;
     EXPECT_EQ(netDetect::ExecuteTarskCall(slot, nullptr, netDetect::kCallGetRadioState), ND_E_NOT_INITIALIZED);
     waiting.join();
     EXPECT_FALSE(trace.Contains("BrisenIntf Interface Timeout Waiting for Result\n"));
-    EXPECT_EQ(netDetect::testing::LiveTarskChannels(), 1) << "the old channel outlived its last caller";
+    EXPECT_EQ(netDetect::testing::CallHooks().liveChannels.load(), 1) << "the old channel outlived its last caller";
     EXPECT_EQ(Sim().CallCount("GetRadioState"), 0u);
 
     uint32_t radio = 0;

@@ -26,7 +26,7 @@ namespace {
 class StopUnderLoadTest : public zorv::test::SimChannelFixture {};
 
 TEST_F(StopUnderLoadTest, CallsAroundManyStopsAndStartsEndAtOnceAndEveryStartSucceeds) {
-    netDetect::testing::SetTarskWaitLimitMs(5000);
+    netDetect::testing::CallHooks().waitLimitMs = 5000;
     TraceCapture trace(1, 1);   // only the level-1 and level-3 lines: the run makes many others
     constexpr int kCycles = 150;
     constexpr int kCallers = 6;
@@ -78,7 +78,7 @@ TEST_F(StopUnderLoadTest, CallsAroundManyStopsAndStartsEndAtOnceAndEveryStartSuc
     RecordProperty("not_initialized", results[ND_E_NOT_INITIALIZED]);
 
     // The channel is whole afterwards, with the module's own limit.
-    netDetect::testing::SetTarskWaitLimitMs(netDetect::kTarskCallTimeoutMs);
+    netDetect::testing::CallHooks().Reset();
     ASSERT_EQ(netDetect::StartTarskThread(), 0);
     uint32_t state = 0;
     EXPECT_EQ(bi::GetAdapterState(1, &state), 0);
