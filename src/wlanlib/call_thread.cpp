@@ -15,6 +15,7 @@
 #include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"
 #include "wlanlib/call_block.h"
+#include "wlanlib/call_semaphore.h"
 #include "wlanlib/locator.h"
 #include "wlanlib/tarsk_calls.h"
 
@@ -31,55 +32,11 @@ constexpr const char* kStartName = "netDetect::StartTarskThread";
 
 std::atomic<bool> g_stopInProgress{false};   // written under StopTarskThread's lock
 
-
 // Makes `owner` own a newly created handle; false when its creation failed.
 bool Adopt(SafelyClosedHandle& owner, platform::Handle handle) {
     owner.Reset(handle);
     return static_cast<bool>(owner);
 }
-
-// The call semaphore: one place, with a counted fast path in front of the kernel semaphore,
-// so that a caller who finds the place free takes it, and gives it back, without a request to
-// the system. count_ is 1 while the place is free, 0 while it is held, and -n while it is held
-// with n callers waiting in the kernel semaphore (initial count 0, maximum 1), which hands the
-// place from its holder straight to one waiter, in the order in which the system wakes them;
-// a caller arriving meanwhile queues behind them. A waiter gets the place within its own time
-// limit or not at all.
-class CallSemaphore {
-public:
-    bool Create() { return Adopt(semaphore_, platform::CreateSemaphore(0, 1)); }
-
-    // True when the place is now the caller's; false when it did not come free in time.
-    bool Take(uint32_t milliseconds) {
-        if (count_.fetch_sub(1, std::memory_order_acq_rel) > 0) {
-            // Test builds: the fault point of the kernel wait that the free place saved.
-            if (!platform::ShouldFail(platform::Fault::WaitTimeout)) return true;
-            GiveBack();
-            return false;
-        }
-        if (platform::WaitOne(semaphore_.Get(), milliseconds) == platform::WaitResult::Object0) return true;
-        // Out of time, but still counted as waiting: withdraw, unless a give-back has chosen
-        // this caller in the meantime; then its hand-over is on its way through the kernel
-        // semaphore and must be taken, so that it cannot reach a later waiter as well, and is
-        // passed on at once: the caller's time was up.
-        hooks::PauseBeforeSlotWithdrawal();
-        long now = count_.load(std::memory_order_acquire);
-        while (now < 0) {
-            if (count_.compare_exchange_weak(now, now + 1, std::memory_order_acq_rel)) return false;
-        }
-        while (platform::WaitOne(semaphore_.Get(), platform::kInfinite) != platform::WaitResult::Object0) {
-        }
-        GiveBack();
-        return false;
-    }
-    void GiveBack() {
-        if (count_.fetch_add(1, std::memory_order_acq_rel) < 0) platform::ReleaseSemaphore(semaphore_.Get(), 1);
-    }
-
-private:
-    SafelyClosedHandle semaphore_;
-    std::atomic<long> count_{1};
-};
 
 }  // namespace
 
