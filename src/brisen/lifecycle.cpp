@@ -167,10 +167,9 @@ void ELWAWLANBrisen::RunInitializationTail() {
     // pending: an agent that arms the moment NetDetectInitializationDone answers 1 must find the
     // clearing done, the adapters located and the events registered. Only this thread's own
     // calls of slots 2 and 6 are let through by CheckInitState meanwhile.
-    ELWAWLAN& slots = *this;   // slots 2 and 6 are called through the table of operations
-    if (slots.NetDetectSupported()) {
+    if (NetDetectSupported()) {
         TraceLog(6, kAsyncName, "Net Detect:  found adapter supporting net detect \n");
-        long cleared = slots.ClearNetDetectConfig();
+        long cleared = ClearNetDetectConfig();
         if (cleared != 0) {
             TraceLog(6, kAsyncName, "Net Detect:  Error in clearing net detect config 0x%x \n",
                      static_cast<unsigned>(cleared));

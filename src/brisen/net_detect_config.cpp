@@ -24,8 +24,7 @@ long ELWAWLANBrisen::ConfigNetDetectFeature(unsigned int waitPeriod, unsigned in
     return GuardStringExceptions(kConfigName, kNetDetectExceptionLine, ND_E_EXCEPTION, [&]() -> long {
         long state = CheckInitState();
         if (state != 0) return state;
-        ELWAWLAN& slots = *this;
-        if (m_AdaptersLocated == 0 && !slots.NetDetectSupported()) return ND_E_NO_ADAPTER;
+        if (m_AdaptersLocated == 0 && !NetDetectSupported()) return ND_E_NO_ADAPTER;
         if (m_NetDetectSupported == 0) return ND_E_NO_ADAPTER;
         if (!IsValidScanInterval(scanInterval)) {
             TraceLog(6, kConfigName, "Net Detect:  Invalid Scan Time \n");
@@ -38,7 +37,7 @@ long ELWAWLANBrisen::ConfigNetDetectFeature(unsigned int waitPeriod, unsigned in
         params.EnableA = 1;
         params.EnableB = 1;
 
-        if (m_RemoteWakeConfigured != 0 && slots.DeconfigRW() != 0) {
+        if (m_RemoteWakeConfigured != 0 && DeconfigRW() != 0) {
             TraceLog(6, kConfigName, "Net Detect:  Error Disabling RW before enabling B2B");
             return ND_E_DRIVER_CALL_FAILED;
         }
@@ -64,8 +63,7 @@ long ELWAWLANBrisen::ClearNetDetectConfig() {
     return GuardStringExceptions(kClearName, kNetDetectExceptionLine, ND_E_EXCEPTION, [&]() -> long {
         long state = CheckInitState();
         if (state != 0) return state;
-        ELWAWLAN& slots = *this;
-        if (m_AdaptersLocated == 0 && !slots.NetDetectSupported()) return ND_E_NO_ADAPTER;
+        if (m_AdaptersLocated == 0 && !NetDetectSupported()) return ND_E_NO_ADAPTER;
         if (m_NetDetectSupported == 0) return ND_E_NO_ADAPTER;
 
         WifiNetDetectParams params{};

@@ -46,8 +46,7 @@ long ELWAWLANBrisen::ConfigDeconfigRemoteWakeFeature(unsigned int powerTestArg, 
             TraceLog(6, kConfigDeconfigName, "Remote Wake configuration data is NULL. Could not enable/disable feature");
             return ND_E_INVALID_ARG;
         }
-        ELWAWLAN& slots = *this;
-        if (m_NetDetectArmed != 0 && slots.ClearNetDetectConfig() != 0) {
+        if (m_NetDetectArmed != 0 && ClearNetDetectConfig() != 0) {
             TraceLog(6, kConfigDeconfigName, "Deconfiguring Net detect before remote wake can be configured, failed");
             return ND_E_INVALID_ARG;
         }

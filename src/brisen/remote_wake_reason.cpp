@@ -95,8 +95,7 @@ long ELWAWLANBrisen::GetRemoteWakeReason(_ELWA_WAKE_REASON& reason, unsigned lon
             if (located != 0) return located;
             answer = ReadRemoteWakeReason(reason, length, packet);
 
-            ELWAWLAN& slots = *this;
-            if (slots.DeconfigRW() != 0) {
+            if (DeconfigRW() != 0) {
                 TraceLog(6, kName, "Error in deconfiguring remote wake for WLAN after getting wake reason");
             }
             m_RemoteWakeConfigured = 0;

@@ -59,8 +59,7 @@ long ELWAWLANBrisen::RemoteWakePreamble(const char* function, const char* notIni
 
 int ELWAWLANBrisen::IsRemoteWakeSupported() {
     return GuardStringExceptions(kSupportedName, kNetDetectExceptionLine, 0, [&]() -> int {
-        ELWAWLAN& slots = *this;
-        if (!slots.NetDetectInitializationDone()) return 0;
+        if (!NetDetectInitializationDone()) return 0;
         if (m_AdaptersLocated == 0) LocateAdapters();
         return m_RemoteWakeSupported;
     });
