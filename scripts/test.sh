@@ -12,22 +12,24 @@ cmake --build --preset mingw
 prefix="$root/build/wineprefix"
 sh scripts/wine-prefix.sh start "$prefix"
 export WINEPREFIX="$prefix"
-# A Wine process now and then fails to start at all under a loaded machine: the test ends at
-# once (under 5 s) with no output. Only such a test is run once more; every other failure fails
-# the run at once, so that an intermittent fault (a race) is never passed by a lucky re-run.
-# Every re-run is named in the summary at the end.
+# A test whose Wine process did not start (wine_did_not_start, scripts/wine-program.sh) is run
+# once more; every other failure fails the run at once. Every re-run is named in the summary at
+# the end.
+. scripts/wine-program.sh
 reruns="$root/build/test-reruns.txt"
 : >"$reruns"
 trap 'sh scripts/wine-prefix.sh stop "$prefix"; if [ -s "$reruns" ]; then echo "== re-run because their Wine process did not start:"; cat "$reruns"; fi' EXIT INT TERM
-# Names of the tests of a CTest log that ended within 5 s with no output at all.
+# Names of the failed tests of a CTest log whose Wine process did not start.
 unstarted_tests() {  # LastTest.log
   awk '
-    / Testing: / { name = $3; lines = 0; inOutput = 0; next }
+    / Testing: / { name = $3; bytes = 0; inOutput = 0; next }
     /^Output:$/ { inOutput = 1; getline; next }
     /^<end of output>$/ { inOutput = 0; next }
-    inOutput { lines++; next }
-    /^Test time =/ { if (lines == 0 && $4 + 0 < 5) print name }
-  ' "$1" | sort -u
+    inOutput { bytes += length($0) + 1; next }
+    /^Test time =/ { print name, int($4), bytes }
+  ' "$1" | while read -r name seconds bytes; do
+    if wine_did_not_start 1 "$seconds" "$bytes"; then echo "$name"; fi
+  done | sort -u
 }
 run_tests() {  # preset, then ctest arguments
   preset=$1; shift

@@ -8,22 +8,30 @@
 # there.
 wine_run=$1; ndlog=$2; burst=$3; scratch=$4
 . "$(dirname "$0")/ndlog_start.sh"
+. "$(dirname "$0")/../../scripts/wine-program.sh"
 processes=32; lines=40
 mkdir -p "$scratch"
 out="$scratch/ndlog.out"; err="$scratch/ndlog.err"
-rm -f "$out" "$err" "$scratch"/burst.* "$scratch"/failed.*
+rm -f "$out" "$err" "$scratch"/burst.* "$scratch"/status.* "$scratch"/failed.*
 trap 'kill $ndlog_pid 2>/dev/null; wait $ndlog_pid 2>/dev/null' EXIT
 start_ndlog "$out" "$err" --clients "$processes" --seconds 240
 
-launch() { "$wine_run" "$burst" "$lines" > "$scratch/burst.$1" 2>&1; }
+launch() {  # one module process; its exit status and seconds in status.N
+  started=$(date +%s)
+  "$wine_run" "$burst" "$lines" > "$scratch/burst.$1" 2>&1
+  echo "$? $(( $(date +%s) - started ))" > "$scratch/status.$1"
+}
 i=1; pids=
 while [ "$i" -le "$processes" ]; do launch "$i" & pids="$pids $!"; i=$((i + 1)); done
 wait $pids
-# A Wine process now and then fails to start at all on a loaded machine (no output): such a
-# process never reached the pipe, so it is started once more, and named.
+# A module process that Wine did not start (wine_did_not_start) never reached the pipe: it is
+# started once more, and named.
 i=1; relaunched=
 while [ "$i" -le "$processes" ]; do
-  grep -q "done" "$scratch/burst.$i" || { relaunched="$relaunched $i"; cp "$scratch/burst.$i" "$scratch/failed.$i"; launch "$i"; }
+  read -r status seconds < "$scratch/status.$i"
+  if wine_did_not_start "$status" "$seconds" "$(wc -c < "$scratch/burst.$i")"; then
+    relaunched="$relaunched $i"; cp "$scratch/burst.$i" "$scratch/failed.$i"; launch "$i"
+  fi
   i=$((i + 1))
 done
 [ -z "$relaunched" ] || echo "module processes that did not start and were started again:$relaunched"
