@@ -14,22 +14,6 @@ if(ZORV_SANITIZERS)
   add_compile_options(-fsanitize=${ZORV_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${ZORV_SANITIZERS})
 endif()
-# What a test that replaces the global operator new and delete (to count the trace path's
-# allocations) links after its objects: ThreadSanitizer's driver links the runtime's own
-# operator new and delete (libclang_rt.tsan_cxx, its shared runtime does not start on this
-# kernel) as a whole archive before the program's objects, so they, not the test's, served every
-# call (with --allow-multiple-definition the first one won: nothing was counted). Here the
-# runtime is linked by hand with its C++ part as a plain archive after the objects, from which
-# nothing is taken once the test defines every form.
-set(ZORV_REPLACES_OPERATOR_NEW "")
-if(ZORV_SANITIZERS MATCHES "thread")
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir OUTPUT_VARIABLE runtime_dir
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(tsan ${runtime_dir}/libclang_rt.tsan-${CMAKE_SYSTEM_PROCESSOR}.a)
-  set(ZORV_REPLACES_OPERATOR_NEW -fno-sanitize-link-runtime -Wl,--whole-archive ${tsan} -Wl,--no-whole-archive
-      -Wl,--dynamic-list=${tsan}.syms ${runtime_dir}/libclang_rt.tsan_cxx-${CMAKE_SYSTEM_PROCESSOR}.a
-      ${CMAKE_DL_LIBS} pthread rt m)
-endif()
 if(ZORV_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()

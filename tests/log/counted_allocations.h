@@ -3,7 +3,9 @@
 // Replacing the plain form alone is not enough: the C++ runtime's own nothrow and array forms
 // call the plain one, but a sanitizer's runtime (the host build) serves each form itself, and
 // the over-aligned forms never go through the plain one. Include it in one file of a test
-// program; link that program with ZORV_REPLACES_OPERATOR_NEW (cmake/host.cmake).
+// program. ThreadSanitizer's runtime links its own forms ahead of the program's, so no
+// replacement takes effect there: that build has none, and the counting cases skip it (the Wine
+// build and the host's AddressSanitizer build count).
 #ifndef ZORV_TESTS_LOG_COUNTED_ALLOCATIONS_H
 #define ZORV_TESTS_LOG_COUNTED_ALLOCATIONS_H
 
@@ -14,7 +16,20 @@
 
 #include "platform/platform.h"
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZORV_TESTS_UNDER_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace zorv::test::allocations {
+#if defined(ZORV_TESTS_UNDER_THREAD_SANITIZER)
+inline constexpr bool kCounted = false;
+#else
+inline constexpr bool kCounted = true;
+#endif
+inline constexpr const char* kNotCounted = "ThreadSanitizer's runtime serves operator new: nothing is counted here";
+
 inline std::atomic<unsigned> g_total{0};             // of every thread
 inline std::atomic<uint32_t> g_chosenThread{0};      // 0: none
 inline std::atomic<unsigned> g_ofChosenThread{0};    // of that thread only
@@ -47,6 +62,7 @@ Memory OrThrow(Memory memory) {
 }  // namespace zorv::test::allocations
 
 namespace zta = zorv::test::allocations;
+#if !defined(ZORV_TESTS_UNDER_THREAD_SANITIZER)
 void* operator new(std::size_t size) { return zta::OrThrow(zta::Plain(size)); }
 void* operator new[](std::size_t size) { return zta::OrThrow(zta::Plain(size)); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return zta::Plain(size); }
@@ -71,5 +87,6 @@ void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { z
 void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept { zta::FreeAligned(memory); }
 void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept { zta::FreeAligned(memory); }
 #pragma GCC diagnostic pop
+#endif
 
 #endif

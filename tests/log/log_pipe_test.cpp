@@ -160,6 +160,7 @@ TEST_F(LogPipeTest, LinesOfTwoThreadsArriveOneAfterTheOtherEachWhole) {
 }
 
 TEST_F(LogPipeTest, LinesReachThePipeWithoutHeapUse) {
+    if (!zta::kCounted) GTEST_SKIP() << zta::kNotCounted;
     UseSettings(2, 6);
     CLOGFile::GetInstance();   // the writer and its connection exist before the count
     const unsigned allocateCalls = zt::FaultPointHits(zp::Fault::Allocate);

@@ -172,6 +172,7 @@ void DeleteEscaped(T* memory, bool array) {
 }
 
 TEST(CountedAllocations, EveryFormOfNewIsCounted) {
+    if (!zta::kCounted) GTEST_SKIP() << zta::kNotCounted;
     struct alignas(64) Wide {
         char bytes[64];
     };
@@ -188,6 +189,7 @@ TEST(CountedAllocations, EveryFormOfNewIsCounted) {
 }
 
 TEST_F(TraceLogTest, TracingAllocatesNothingOnTheHeap) {
+    if (!zta::kCounted) GTEST_SKIP() << zta::kNotCounted;
     UseSettings(1 | 2 | 4 | 8, 16);
     netDetect::CLOGFile::GetInstance();   // the writer itself is made once, on first use
     zorv::platform::testing::SetEventLogObserver(nullptr);   // the recorder's observers allocate
