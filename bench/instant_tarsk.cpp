@@ -3,7 +3,7 @@
 // Every state query answers 1; the adapter list and the wake data are never asked for.
 #include <cstdint>
 
-#include "wlanlib/tarsk_entry_points.h"
+#include "wlanlib/tarsk_records.h"
 
 using namespace netDetect;
 

@@ -1,4 +1,4 @@
-// call_thread.cpp - the call channel and its thread: start, stop, hand-over, dispatch.
+// call_thread.cpp - the call channel and its thread: start, stop, the hand-over of requests.
 //
 // TarskChannel is one start's channel: it owns its handles (closed in the stop's order when the
 // last reference goes), the request in flight (an atomic pointer to its call block), the call
@@ -162,38 +162,6 @@ std::shared_ptr<TarskChannel> NewChannel() {
 
 tarsk::FreeListMemory FreeListMemoryEntry() {
     return reinterpret_cast<tarsk::FreeListMemory>(TarskEntries().Slots[kCallFreeListMemory]);
-}
-
-template <typename Fn>
-Fn Entry(TarskCallId id) {
-    return reinterpret_cast<Fn>(TarskEntries().Slots[id]);
-}
-
-// Calls entry point `id`, which the loaded library has, with the arguments of its row in the
-// entry-point list (tarsk_entry_points.h), taken from `request` (the block's copy).
-long CallEntryPoint(TarskCallId id, TarskCallRequest& request) {
-#define ZORV_TARSK_ARGUMENT_
-#define ZORV_TARSK_ARGUMENT_Value(field) request.field
-#define ZORV_TARSK_ARGUMENT_In(field, record) request.field
-#define ZORV_TARSK_ARGUMENT_Out(field, record) request.field
-#define ZORV_TARSK_ARGUMENT_Allocated(field) request.field
-#define ZORV_TARSK_ARGUMENT_Own(field) &request.field
-#define ZORV_TARSK_DISPATCH(Name, Id, Need, TypedCall, arguments) \
-    case kCall##Name:                                              \
-        return Entry<tarsk::Name>(kCall##Name)(ZORV_TARSK_EACH(ZORV_TARSK_ARGUMENT, arguments));
-    switch (id) {
-        ZORV_TARSK_ENTRY_POINTS(ZORV_TARSK_DISPATCH)
-        case kCallLoadTarskApi:
-            break;
-    }
-#undef ZORV_TARSK_DISPATCH
-#undef ZORV_TARSK_ARGUMENT_
-#undef ZORV_TARSK_ARGUMENT_Value
-#undef ZORV_TARSK_ARGUMENT_In
-#undef ZORV_TARSK_ARGUMENT_Out
-#undef ZORV_TARSK_ARGUMENT_Allocated
-#undef ZORV_TARSK_ARGUMENT_Own
-    return ND_E_BAD_DATA;
 }
 
 }  // namespace
@@ -397,16 +365,6 @@ long ExecuteTarskCall(TarskCallSlot& slot, const TarskCallRequest* request, uint
     if (!slot.Held()) return ND_E_NOT_INITIALIZED;
     long result = slot.channel_->Perform(request, callId);
     slot.GiveBack();
-    return result;
-}
-
-long DispatchTarskCall(uint32_t callId, TarskCallRequest& request) {
-    if (callId > kCallLoadTarskApi) return ND_E_BAD_DATA;
-    if (callId == kCallLoadTarskApi) return LoadTarskApi();
-    long result = TarskEntries().Slots[callId] != nullptr ? CallEntryPoint(static_cast<TarskCallId>(callId), request)
-                                                          : ND_E_NO_ENTRY_POINT;
-    // Noted whatever the result, even for a missing entry point (not when the call threw).
-    if (callId == kCallWifiGetAdapterList) NoteAdapterListCalled();
     return result;
 }
 

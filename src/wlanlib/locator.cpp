@@ -13,6 +13,7 @@
 #include "log/trace.h"
 #include "wlanlib/call_thread.h"
 #include "wlanlib/tarsk_calls.h"
+#include "wlanlib/tarsk_entry_points.h"
 
 namespace netDetect {
 namespace platform = zorv::platform;

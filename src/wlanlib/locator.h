@@ -16,9 +16,10 @@
 #include <cstddef>
 
 #include "platform/platform.h"
-#include "wlanlib/tarsk_entry_points.h"
 
 namespace netDetect {
+
+struct TarskEntryTable;   // tarsk_entry_points.h
 
 // Reads "InstallDir" of an open key into a buffer from platform::Allocate that the caller
 // releases with platform::Free. 0 with *text set; 1011 unreadable (missing, not a string, or

@@ -1,168 +1,255 @@
-// tarsk_entry_points.h - the entry points of the maker's wireless library TarskApi.dll: the one
-// list of them, the call IDs, names and resolve order made from it, and the table of the
-// loaded library's entry points.
+// tarsk_entry_points.h - the entry points of the maker's wireless library TarskApi.dll: their call
+// IDs and signatures, and the one list of what is said once about each.
 //
-// ZORV_TARSK_ENTRY_POINTS holds one row per entry point, in the order in which the loader
-// resolves them:
-//     X(Name, Id, Need, TypedCall, (Argument, ...))
-// - Name: the exported name. kCall<Name> is its call ID, tarsk::<Name> its signature
-//   (tarsk_request.h).
-// - Id: the call ID, which also indexes TarskEntryTable. IDs 0 to 20 are the 21 entry points,
-//   21 is the load of the library itself.
-// - Need: Required, or Optional (the library may lack it: the four Remote Wake entry points).
-//   A required entry point missing at place n (1-based) of the list fails the load with
-//   0x80040777 + n - 1, so every required row comes before the optional ones.
-// - TypedCall: Typed, a netDetect::BrisenIntf::<Name> (tarsk_calls.h) whose parameters are the
-//   arguments, logging a non-zero result; TypedLogAll, the same logging every result;
-//   TypedByHand, a typed function written out in typed_calls.cpp because the call layer fills
-//   its arguments itself; Untyped, reached through ExecuteTarskCall only.
-// - The arguments, in the entry point's order (at most four), each naming the
-//   TarskCallRequest field (tarsk_request.h) that carries it (the field's type is the
-//   parameter's type) and how the call layer treats what it points at:
-//     Value(F)           handed over as it is: a number, a callback, a pointer the call layer
-//                        does not follow (GetAdapterFeaturesEx's record has no known size)
-//     In(F, Record)      a record the library only reads: copied into the call block and never
-//                        written back, so the caller's memory for it may be read-only
-//     Out(F, Record)     a record or value the library fills: copied in, and back to the
-//                        caller after an answer in time
-//     Allocated(F)       an out slot where the library stores a pointer to memory of its own;
-//                        copied in and back, and a late call's value goes to FreeListMemory
-//     Own(F)             the address of the block's own copy of the field: nothing of the
-//                        caller's is written
-//
-// The list is an X-macro, not a constexpr table, because its rows give names to code: the
-// enum's constants, the signatures, the typed functions with their parameter lists. Only the
-// preprocessor turns one spelling of a name into identifiers and into the exported text; a
-// table could give the copy layout but not those. ZORV_TARSK_EACH applies one of a few small
-// macros to every argument of a row (what each expands to is chosen by the argument's kind),
-// and the rest is plain code over the expansions.
-// Expanded by: this header (call IDs, names, resolve order), tarsk_request.h (the signatures),
-// call_block.cpp (the copy layout), call_thread.cpp (the dispatch) and typed_calls.cpp (the
-// typed calls). The simulator (sim/tarsk) keeps definitions of its own, by byte offset, so
-// that a fault in this list is not copied into the library the tests run against.
+// kTarskEntryPoints has a row per entry point, in the order in which the loader resolves them:
+// its call ID, exported name, whether the library may lack it (the four Remote Wake ones), and
+// its arguments in order, each naming the TarskCallRequest field that carries it and how the
+// call layer copies what it points at. The names by call ID, the resolve order, the required
+// count and the call blocks' copies are made from it; the typed calls (typed_calls.cpp) and the
+// dispatch (dispatch.cpp) are written out and compile only while they pass the fields of the
+// row, in its order. The simulator (sim/tarsk) keeps definitions of its own, by byte offset, so
+// that a fault here is not copied into the library the tests run against.
 #ifndef ZORV_WLANLIB_TARSK_ENTRY_POINTS_H
 #define ZORV_WLANLIB_TARSK_ENTRY_POINTS_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "wlanlib/tarsk_records.h"
-
-// clang-format off
-#define ZORV_TARSK_ENTRY_POINTS(X)                                                                 \
-    X(WifiSetNetDetectState, 0, Required, Typed,                                                   \
-      (Value(AdapterId), Value(StateArg), In(Header, WifiRecordHeader),                            \
-       In(NetDetectParams, WifiNetDetectParams)))                                                  \
-    X(GetAdapterFeaturesEx, 1, Required, Untyped, (Value(AdapterId), Value(FeaturesEx)))           \
-    X(GetAdapterFeatures, 2, Required, Typed, (Value(AdapterId), Out(Features, WifiAdapterFeatures))) \
-    X(WifiGetAdapterList, 3, Required, Typed, (In(Header, WifiRecordHeader), Allocated(AdapterListOut))) \
-    X(FreeListMemory, 4, Required, Typed, (Value(FreeTarget)))                                     \
-    X(UninitializeTarskApi, 5, Required, Untyped, ())                                              \
-    X(WifiIsNetDetectSupported, 6, Required, TypedLogAll, (Value(AdapterId)))                      \
-    X(WifiQueryWakeData, 7, Required, Typed,                                                       \
-      (Value(AdapterId), In(Header, WifiRecordHeader), Allocated(WakeDataOut)))                    \
-    X(RegisterHalvexCallback, 8, Required, TypedByHand, (In(Registration, WifiCallbackRegistration))) \
-    X(DeregisterHalvexCallback, 9, Required, TypedByHand, (Value(CallbackFunction)))               \
-    X(WifiGetTcpipConfigInfo, 11, Required, Typed,                                                 \
-      (Value(AdapterId), In(Header, WifiRecordHeader), Out(TcpipInfo, WifiTcpipConfigInfo)))       \
-    X(WifiGetDeviceInfo, 10, Required, Typed,                                                      \
-      (Value(AdapterId), In(Header, WifiRecordHeader), Out(DeviceInfo, WifiDeviceInfo)))           \
-    X(GetAssociationStatus, 16, Required, Typed, (Value(AdapterId), Out(AssociationOut, uint32_t))) \
-    X(GetAdapterHWStatus, 17, Required, Untyped, (Own(HwStatus)))                                  \
-    X(GetAdapterState, 18, Required, Typed, (Value(AdapterId), Out(StateOut, uint32_t)))           \
-    X(GetHwRadioState, 19, Required, Typed, (Value(AdapterId), Out(StateOut, uint32_t)))           \
-    X(GetRadioState, 20, Required, Typed, (Value(AdapterId), Out(StateOut, uint32_t)))             \
-    X(WifiIsRemoteWakeSupported, 13, Optional, TypedLogAll, (Value(AdapterId)))                    \
-    X(WifiGetRemoteWakeVersionInfo, 15, Optional, Typed,                                           \
-      (Value(AdapterId), In(Header, WifiRecordHeader), Out(VersionInfo, WifiRemoteWakeVersionInfo))) \
-    X(WifiSetRemoteWakeConfiguration, 12, Optional, Typed,                                         \
-      (Value(AdapterId), In(Header, WifiRecordHeader), In(RemoteWakeConfig, WifiRemoteWakeConfig))) \
-    X(WifiSetRemoteWakeArpOffload, 14, Optional, Typed,                                            \
-      (Value(AdapterId), In(Header, WifiRecordHeader), In(ArpOffload, WifiArpOffloadInfo)))
-// clang-format on
-
-// ZORV_TARSK_EACH(ROLE, (Argument, ...)) expands to ROLE_<kind>(<its fields>) for each argument,
-// separated by commas: ROLE_Value(AdapterId), ROLE_In(Header, WifiRecordHeader), ... An empty
-// list expands to ROLE_, which each role defines as nothing. ROLE itself must not be a macro.
-#define ZORV_TARSK_UNPAREN(...) __VA_ARGS__
-#define ZORV_TARSK_APPLY(role, argument) role##_##argument
-#define ZORV_TARSK_EACH1(role, a) ZORV_TARSK_APPLY(role, a)
-#define ZORV_TARSK_EACH2(role, a, b) ZORV_TARSK_APPLY(role, a), ZORV_TARSK_APPLY(role, b)
-#define ZORV_TARSK_EACH3(role, a, b, c) ZORV_TARSK_EACH2(role, a, b), ZORV_TARSK_APPLY(role, c)
-#define ZORV_TARSK_EACH4(role, a, b, c, d) ZORV_TARSK_EACH3(role, a, b, c), ZORV_TARSK_APPLY(role, d)
-#define ZORV_TARSK_PICK(a, b, c, d, chosen, ...) chosen
-#define ZORV_TARSK_EACH_(role, ...) \
-    ZORV_TARSK_PICK(__VA_ARGS__, ZORV_TARSK_EACH4, ZORV_TARSK_EACH3, ZORV_TARSK_EACH2, ZORV_TARSK_EACH1, )(role, __VA_ARGS__)
-#define ZORV_TARSK_EACH(role, arguments) ZORV_TARSK_EACH_(role, ZORV_TARSK_UNPAREN arguments)
+#include "wlanlib/tarsk_request.h"
 
 namespace netDetect {
 
+// IDs 0 to 20 are the entry points; each also indexes TarskEntryTable.
 enum TarskCallId : uint32_t {
-#define ZORV_TARSK_CALL_ID(Name, Id, ...) kCall##Name = Id,
-    ZORV_TARSK_ENTRY_POINTS(ZORV_TARSK_CALL_ID)
-#undef ZORV_TARSK_CALL_ID
-#define ZORV_TARSK_ONE(...) +1
-    // Not an entry point: the request that loads the library; the ID after the last one.
-    kCallLoadTarskApi = 0 ZORV_TARSK_ENTRY_POINTS(ZORV_TARSK_ONE),
-#undef ZORV_TARSK_ONE
+    kCallWifiSetNetDetectState = 0,
+    kCallGetAdapterFeaturesEx = 1,
+    kCallGetAdapterFeatures = 2,
+    kCallWifiGetAdapterList = 3,
+    kCallFreeListMemory = 4,
+    kCallUninitializeTarskApi = 5,
+    kCallWifiIsNetDetectSupported = 6,
+    kCallWifiQueryWakeData = 7,
+    kCallRegisterHalvexCallback = 8,
+    kCallDeregisterHalvexCallback = 9,
+    kCallWifiGetDeviceInfo = 10,
+    kCallWifiGetTcpipConfigInfo = 11,
+    kCallWifiSetRemoteWakeConfiguration = 12,
+    kCallWifiIsRemoteWakeSupported = 13,
+    kCallWifiSetRemoteWakeArpOffload = 14,
+    kCallWifiGetRemoteWakeVersionInfo = 15,
+    kCallGetAssociationStatus = 16,
+    kCallGetAdapterHWStatus = 17,
+    kCallGetAdapterState = 18,
+    kCallGetHwRadioState = 19,
+    kCallGetRadioState = 20,
+    kCallLoadTarskApi = 21,   // not an entry point: the request that loads the library
 };
 inline constexpr unsigned kTarskEntryPointCount = kCallLoadTarskApi;
-inline constexpr unsigned kTarskMaxArguments = 4;   // what ZORV_TARSK_EACH takes
+inline constexpr unsigned kTarskMaxArguments = 4;
 
-namespace tarsk_detail {
-enum Need : bool { Optional, Required };
+// The library's signatures. Every entry point returns a 32-bit result.
+namespace tarsk {
+using WifiSetNetDetectState = long (*)(uint32_t adapterId, uint32_t state, WifiRecordHeader* header,
+                                       WifiNetDetectParams* params);
+using GetAdapterFeaturesEx = long (*)(uint32_t adapterId, void* features);
+using GetAdapterFeatures = long (*)(uint32_t adapterId, WifiAdapterFeatures* features);
+using WifiGetAdapterList = long (*)(WifiRecordHeader* header, WifiAdapterList** list);
+using FreeListMemory = long (*)(void* memory);
+using UninitializeTarskApi = long (*)();
+using WifiIsNetDetectSupported = long (*)(uint32_t adapterId);
+using WifiQueryWakeData = long (*)(uint32_t adapterId, WifiRecordHeader* header, WifiWakeData** wakeData);
+using RegisterHalvexCallback = long (*)(WifiCallbackRegistration* registration);
+using DeregisterHalvexCallback = long (*)(TarskEventCallback callback);
+using WifiGetDeviceInfo = long (*)(uint32_t adapterId, WifiRecordHeader* header, WifiDeviceInfo* info);
+using WifiGetTcpipConfigInfo = long (*)(uint32_t adapterId, WifiRecordHeader* header, WifiTcpipConfigInfo* info);
+using WifiSetRemoteWakeConfiguration = long (*)(uint32_t adapterId, WifiRecordHeader* header, void* block);
+using WifiIsRemoteWakeSupported = long (*)(uint32_t adapterId);
+using WifiSetRemoteWakeArpOffload = long (*)(uint32_t adapterId, WifiRecordHeader* header, WifiArpOffloadInfo* info);
+using WifiGetRemoteWakeVersionInfo = long (*)(uint32_t adapterId, WifiRecordHeader* header,
+                                              WifiRemoteWakeVersionInfo* info);
+using GetAssociationStatus = long (*)(uint32_t adapterId, uint32_t* status);
+using GetAdapterHWStatus = long (*)(uint64_t* status);
+using GetAdapterState = long (*)(uint32_t adapterId, uint32_t* state);
+using GetHwRadioState = long (*)(uint32_t adapterId, uint32_t* state);
+using GetRadioState = long (*)(uint32_t adapterId, uint32_t* state);
+}  // namespace tarsk
 
-constexpr std::array<const char*, kTarskEntryPointCount> NamesByCallId() {
-    std::array<const char*, kTarskEntryPointCount> names{};
-#define ZORV_TARSK_NAME(Name, Id, ...) names[Id] = #Name;
-    ZORV_TARSK_ENTRY_POINTS(ZORV_TARSK_NAME)
-#undef ZORV_TARSK_NAME
-    return names;
+enum class TarskNeed : bool { Optional, Required };
+
+// How the call layer treats what an argument points at.
+enum class TarskCopy : uint8_t {
+    Value,       // handed over as it is: a number, a callback, a pointer the call layer does not
+                 // follow (GetAdapterFeaturesEx's record has no known size)
+    In,          // a record the library only reads: copied into the call block and never written
+                 // back, so the caller's memory for it may be read-only
+    Out,         // a record or value the library fills: copied in, and back to the caller after
+                 // an answer in time
+    Allocated,   // an out slot where the library stores a pointer to memory of its own: copied in
+                 // and back, and a late call's value goes to FreeListMemory
+    Own,         // the address of the block's own copy of the field: nothing of the caller's is
+                 // written
+};
+
+// One argument: the request field that carries it (its address in kTarskRequestFields), the
+// bytes it points at (In, Out: the record; Allocated: the pointer slot) and its copy.
+struct TarskArgument {
+    const void* field = nullptr;
+    uint32_t bytes = 0;
+    TarskCopy copy = TarskCopy::Value;
+};
+
+struct TarskEntryPoint {
+    TarskCallId id;
+    const char* name;
+    TarskNeed need;
+    TarskArgument arguments[kTarskMaxArguments];   // in the entry point's order; the rest empty
+};
+
+// Names a request field by its address in here: &(kTarskRequestFields.*field).
+inline constexpr TarskCallRequest kTarskRequestFields{};
+
+namespace tarsk_list {
+using R = TarskCallRequest;
+inline constexpr TarskNeed Required = TarskNeed::Required;
+inline constexpr TarskNeed Optional = TarskNeed::Optional;
+
+template <typename Field>
+constexpr TarskArgument Value(Field R::*field) {
+    return {&(kTarskRequestFields.*field), 0, TarskCopy::Value};
+}
+// In and Out take the record from the field's type; a void* field names it: In<Record>(field).
+template <typename Record, typename Field>
+constexpr TarskArgument Copied(Field R::*field, TarskCopy copy) {
+    static_assert(!std::is_void_v<Record>, "name the record a void* field points at: In<Record>(field)");
+    return {&(kTarskRequestFields.*field), sizeof(Record), copy};
+}
+template <typename Record>
+constexpr TarskArgument In(Record* R::*field) { return Copied<Record>(field, TarskCopy::In); }
+template <typename Record>
+constexpr TarskArgument In(void* R::*field) { return Copied<Record>(field, TarskCopy::In); }
+template <typename Record>
+constexpr TarskArgument Out(Record* R::*field) { return Copied<Record>(field, TarskCopy::Out); }
+template <typename Pointer>
+constexpr TarskArgument Allocated(Pointer* R::*field) {
+    static_assert(std::is_pointer_v<Pointer>, "an allocation slot holds a pointer");
+    return {&(kTarskRequestFields.*field), sizeof(Pointer), TarskCopy::Allocated};
+}
+template <typename Field>
+constexpr TarskArgument Own(Field R::*field) {
+    return {&(kTarskRequestFields.*field), 0, TarskCopy::Own};
 }
 
+// clang-format off
+inline constexpr TarskEntryPoint kRows[] = {
+    // call ID                             exported name                     need      arguments
+    {kCallWifiSetNetDetectState,          "WifiSetNetDetectState",          Required, {Value(&R::AdapterId), Value(&R::StateArg), In(&R::Header), In(&R::NetDetectParams)}},
+    {kCallGetAdapterFeaturesEx,           "GetAdapterFeaturesEx",           Required, {Value(&R::AdapterId), Value(&R::FeaturesEx)}},
+    {kCallGetAdapterFeatures,             "GetAdapterFeatures",             Required, {Value(&R::AdapterId), Out(&R::Features)}},
+    {kCallWifiGetAdapterList,             "WifiGetAdapterList",             Required, {In(&R::Header), Allocated(&R::AdapterListOut)}},
+    {kCallFreeListMemory,                 "FreeListMemory",                 Required, {Value(&R::FreeTarget)}},
+    {kCallUninitializeTarskApi,           "UninitializeTarskApi",           Required, {}},
+    {kCallWifiIsNetDetectSupported,       "WifiIsNetDetectSupported",       Required, {Value(&R::AdapterId)}},
+    {kCallWifiQueryWakeData,              "WifiQueryWakeData",              Required, {Value(&R::AdapterId), In(&R::Header), Allocated(&R::WakeDataOut)}},
+    {kCallRegisterHalvexCallback,         "RegisterHalvexCallback",         Required, {In(&R::Registration)}},
+    {kCallDeregisterHalvexCallback,       "DeregisterHalvexCallback",       Required, {Value(&R::CallbackFunction)}},
+    {kCallWifiGetTcpipConfigInfo,         "WifiGetTcpipConfigInfo",         Required, {Value(&R::AdapterId), In(&R::Header), Out(&R::TcpipInfo)}},
+    {kCallWifiGetDeviceInfo,              "WifiGetDeviceInfo",              Required, {Value(&R::AdapterId), In(&R::Header), Out(&R::DeviceInfo)}},
+    {kCallGetAssociationStatus,           "GetAssociationStatus",           Required, {Value(&R::AdapterId), Out(&R::AssociationOut)}},
+    {kCallGetAdapterHWStatus,             "GetAdapterHWStatus",             Required, {Own(&R::HwStatus)}},
+    {kCallGetAdapterState,                "GetAdapterState",                Required, {Value(&R::AdapterId), Out(&R::StateOut)}},
+    {kCallGetHwRadioState,                "GetHwRadioState",                Required, {Value(&R::AdapterId), Out(&R::StateOut)}},
+    {kCallGetRadioState,                  "GetRadioState",                  Required, {Value(&R::AdapterId), Out(&R::StateOut)}},
+    {kCallWifiIsRemoteWakeSupported,      "WifiIsRemoteWakeSupported",      Optional, {Value(&R::AdapterId)}},
+    {kCallWifiGetRemoteWakeVersionInfo,   "WifiGetRemoteWakeVersionInfo",   Optional, {Value(&R::AdapterId), In(&R::Header), Out(&R::VersionInfo)}},
+    {kCallWifiSetRemoteWakeConfiguration, "WifiSetRemoteWakeConfiguration", Optional, {Value(&R::AdapterId), In(&R::Header), In<WifiRemoteWakeConfig>(&R::RemoteWakeConfig)}},
+    {kCallWifiSetRemoteWakeArpOffload,    "WifiSetRemoteWakeArpOffload",    Optional, {Value(&R::AdapterId), In(&R::Header), In(&R::ArpOffload)}},
+};
+// clang-format on
+}  // namespace tarsk_list
+
+// The list, in resolve order.
+inline constexpr const auto& kTarskEntryPoints = tarsk_list::kRows;
+static_assert(std::size(kTarskEntryPoints) == kTarskEntryPointCount, "a row per entry point");
+
+// The row of entry point `id`; the load, and any other ID, gets a row without arguments.
+inline constexpr TarskEntryPoint kTarskNoEntryPoint{kCallLoadTarskApi, "", TarskNeed::Optional, {}};
+constexpr const TarskEntryPoint& TarskEntryPointOf(uint32_t id) {
+    for (const TarskEntryPoint& row : kTarskEntryPoints) {
+        if (row.id == id) return row;
+    }
+    return kTarskNoEntryPoint;
+}
+
+namespace tarsk_list {
 // True when the IDs are 0 to kTarskEntryPointCount - 1, each once.
 constexpr bool CallIdsAreDense() {
     bool seen[kTarskEntryPointCount] = {};
-    for (TarskCallId id : {
-#define ZORV_TARSK_ID(Name, ...) kCall##Name,
-             ZORV_TARSK_ENTRY_POINTS(ZORV_TARSK_ID)
-#undef ZORV_TARSK_ID
-         }) {
-        if (id >= kTarskEntryPointCount || seen[id]) return false;
-        seen[id] = true;
+    for (const TarskEntryPoint& row : kTarskEntryPoints) {
+        if (row.id >= kTarskEntryPointCount || seen[row.id]) return false;
+        seen[row.id] = true;
     }
     return true;
 }
 static_assert(CallIdsAreDense(), "every call ID from 0 is one entry point's");
 
-inline constexpr Need kNeedInResolveOrder[kTarskEntryPointCount] = {
-#define ZORV_TARSK_NEED(Name, Id, Need, ...) Need,
-    ZORV_TARSK_ENTRY_POINTS(ZORV_TARSK_NEED)
-#undef ZORV_TARSK_NEED
-};
+// The required rows, which come first: a required entry point missing at place n (1-based)
+// fails the load with 0x80040777 + n - 1.
 constexpr unsigned CountRequired() {
     unsigned count = 0;
-    while (count < kTarskEntryPointCount && kNeedInResolveOrder[count] == Required) ++count;
+    while (count < kTarskEntryPointCount && kTarskEntryPoints[count].need == Required) ++count;
     for (unsigned place = count; place < kTarskEntryPointCount; ++place) {
-        if (kNeedInResolveOrder[place] == Required) return kTarskEntryPointCount + 1;   // out of order
+        if (kTarskEntryPoints[place].need == Required) return kTarskEntryPointCount + 1;
     }
     return count;
 }
 static_assert(CountRequired() <= kTarskEntryPointCount, "the required entry points are resolved first");
-}  // namespace tarsk_detail
+
+constexpr std::array<const char*, kTarskEntryPointCount> NamesByCallId() {
+    std::array<const char*, kTarskEntryPointCount> names{};
+    for (const TarskEntryPoint& row : kTarskEntryPoints) names[row.id] = row.name;
+    return names;
+}
+constexpr std::array<TarskCallId, kTarskEntryPointCount> ResolveOrder() {
+    std::array<TarskCallId, kTarskEntryPointCount> order{};
+    for (unsigned place = 0; place < kTarskEntryPointCount; ++place) order[place] = kTarskEntryPoints[place].id;
+    return order;
+}
+}  // namespace tarsk_list
 
 // The exported name of each entry point, by call ID.
-inline constexpr std::array<const char*, kTarskEntryPointCount> kTarskEntryPointNames =
-    tarsk_detail::NamesByCallId();
+inline constexpr std::array<const char*, kTarskEntryPointCount> kTarskEntryPointNames = tarsk_list::NamesByCallId();
+// The IDs in the order in which the loader resolves them, and how many of them are required.
+inline constexpr std::array<TarskCallId, kTarskEntryPointCount> kTarskResolveOrder = tarsk_list::ResolveOrder();
+inline constexpr unsigned kTarskRequiredEntryPointCount = tarsk_list::CountRequired();
 
-// The order in which the loader resolves the entry points: first the required ones (a missing
-// one at place n, 1-based, fails the load with 0x80040777 + n - 1), then the optional ones.
-inline constexpr unsigned kTarskRequiredEntryPointCount = tarsk_detail::CountRequired();
-inline constexpr TarskCallId kTarskResolveOrder[kTarskEntryPointCount] = {
-#define ZORV_TARSK_ID(Name, ...) kCall##Name,
-    ZORV_TARSK_ENTRY_POINTS(ZORV_TARSK_ID)
-#undef ZORV_TARSK_ID
-};
+// Whether Fields, request fields given as member pointers, are the arguments of entry point
+// `id`'s row, in its order: what the written-out typed calls and dispatch check of themselves.
+template <auto... Fields>
+constexpr bool TarskArgumentsAre(TarskCallId id) {
+    static_assert(sizeof...(Fields) <= kTarskMaxArguments);
+    const void* fields[kTarskMaxArguments] = {&(kTarskRequestFields.*Fields)...};
+    const TarskEntryPoint& row = TarskEntryPointOf(id);
+    for (unsigned i = 0; i < kTarskMaxArguments; ++i) {
+        if (row.arguments[i].field != fields[i]) return false;
+    }
+    return true;
+}
+// How entry point `id`'s row copies the argument in Field.
+template <auto Field>
+constexpr TarskCopy TarskCopyOf(TarskCallId id) {
+    for (const TarskArgument& argument : TarskEntryPointOf(id).arguments) {
+        if (argument.field == &(kTarskRequestFields.*Field)) return argument.copy;
+    }
+    return TarskCopy::Value;
+}
+// Where an argument's field lies in a request.
+inline std::size_t TarskFieldOffset(const TarskArgument& argument) {
+    return static_cast<std::size_t>(static_cast<const unsigned char*>(argument.field) -
+                                    reinterpret_cast<const unsigned char*>(&kTarskRequestFields));
+}
 
 // One slot per entry point, by call ID; all null while the library is not loaded.
 struct TarskEntryTable {

@@ -14,6 +14,7 @@
 #include "platform/testing/test_helpers.h"
 #include "support/trace_capture.h"
 #include "wlanlib/locator.h"
+#include "wlanlib/tarsk_entry_points.h"
 
 namespace zp = zorv::platform;
 namespace zt = zorv::platform::testing;
