@@ -103,7 +103,7 @@ long ELWAWLANBRCM::UninitializeLocked() {
         result = ND_E_NOT_INITIALIZED;   // the teardown below runs all the same
     }
     UnRegisterQvrsCallback();
-    if (m_Library.IsBound(BrcmLibrary::kUninitialize)) m_Library.Uninitialize();   // result ignored
+    if (m_Library.IsBound(kBrcmUninitialize)) m_Library.Uninitialize();   // result ignored
     Release(InitState::None);
     return result;
 }

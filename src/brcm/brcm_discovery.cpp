@@ -59,7 +59,7 @@ long ELWAWLANBRCM::LocateAdapters() {
         TraceLog(6, kLocateName,
                  "Net Detect BRCM:  In LocateAdapters about to call D3OPSGetAdapterList count = %d AdapterListBytes 0x%x \n",
                  1, bytes);
-        if (!m_Library.IsBound(BrcmLibrary::kGetAdapterList)) {
+        if (!m_Library.IsBound(kBrcmGetAdapterList)) {
             ResetDiscovery();
             TraceLog(3, kLocateName, "Net Detect BRCM:  Error in D3OPSGetAdapterList 0x%x \n",
                      static_cast<unsigned>(ND_E_NO_ENTRY_POINT));

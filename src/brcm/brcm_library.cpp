@@ -1,5 +1,5 @@
-// brcm_library.cpp - loading bcmwlapiu.dll, resolving its entry points, and the call wrappers
-// (each through CallForeign: the library is built with Microsoft's compiler).
+// brcm_library.cpp - loading bcmwlapiu.dll, resolving its entry points in the list's order, and
+// the call wrappers.
 #include "brcm/brcm_library.h"
 
 #include "convention/exception_guard.h"
@@ -8,25 +8,14 @@
 
 namespace netDetect {
 
-namespace {
-
-// By table place, which is the resolution order: the position decides the missing-entry code.
-constexpr const char* kEntryNames[BrcmLibrary::kEntryCount] = {
-#define ZORV_BRCM_NAME(Name, ...) "D3OPS" #Name,
-    ZORV_BRCM_ENTRY_POINTS(ZORV_BRCM_NAME)
-#undef ZORV_BRCM_NAME
-};
-
-}  // namespace
-
 long BrcmLibrary::Bind() {
     module_.Reset(zorv::platform::LoadLibrary(kBrcmLibraryPath));
     if (!module_) return zorv::platform::kErrorFileNotFound;
-    for (unsigned k = 0; k < kEntryCount; ++k) {
-        entries_[k] = zorv::platform::GetProcAddress(module_.Get(), kEntryNames[k]);
-        if (entries_[k] == nullptr) {
+    for (const BrcmEntryPoint& row : kBrcmEntryPoints) {
+        entries_[row.id] = zorv::platform::GetProcAddress(module_.Get(), row.name);
+        if (entries_[row.id] == nullptr) {
             Unbind();
-            return ND_E_MISSING_ENTRY_01 + static_cast<long>(k);
+            return ND_E_MISSING_ENTRY_01 + static_cast<long>(row.id);   // the place in the list
         }
     }
     return 0;
@@ -41,18 +30,38 @@ void BrcmLibrary::ClearEntries() {
     for (void*& entry : entries_) entry = nullptr;
 }
 
-// Each call wrapper: ND_E_NO_ENTRY_POINT when its entry point is not bound, otherwise the
-// library's result, unchanged.
-#define ZORV_BRCM_WRAPPER_Called(Name, parameters, arguments)                        \
-    long BrcmLibrary::Name parameters {                                              \
-        auto fn = Get<D3OPS##Name##Fn>(k##Name);                                     \
-        return fn ? CallForeign([&] { return fn arguments; }) : ND_E_NO_ENTRY_POINT; \
-    }
-#define ZORV_BRCM_WRAPPER_ResolvedOnly(Name, parameters, arguments)
-#define ZORV_BRCM_WRAPPER(Name, Use, parameters, arguments) ZORV_BRCM_WRAPPER_##Use(Name, parameters, arguments)
-ZORV_BRCM_ENTRY_POINTS(ZORV_BRCM_WRAPPER)
-#undef ZORV_BRCM_WRAPPER
-#undef ZORV_BRCM_WRAPPER_ResolvedOnly
-#undef ZORV_BRCM_WRAPPER_Called
+template <typename Fn, typename... Arguments>
+long BrcmLibrary::Call(BrcmEntryId id, Arguments... arguments) const {
+    auto fn = reinterpret_cast<Fn>(entries_[id]);
+    return fn ? CallForeign([&] { return fn(arguments...); }) : ND_E_NO_ENTRY_POINT;
+}
+
+long BrcmLibrary::Initialize() { return Call<brcm::Initialize>(kBrcmInitialize); }
+
+long BrcmLibrary::Uninitialize() { return Call<brcm::Uninitialize>(kBrcmUninitialize); }
+
+long BrcmLibrary::GetAdapterList(BrcmAdapterList* list, uint32_t* bytes) {
+    return Call<brcm::GetAdapterList>(kBrcmGetAdapterList, list, bytes);
+}
+
+long BrcmLibrary::GetAdapterFeaturesEx(uint32_t handle, BrcmAdapterFeatures* features) {
+    return Call<brcm::GetAdapterFeaturesEx>(kBrcmGetAdapterFeaturesEx, handle, features);
+}
+
+long BrcmLibrary::WifiSetNetDetectState(uint32_t handle, uint32_t enable, BrcmNetDetectParams* params) {
+    return Call<brcm::WifiSetNetDetectState>(kBrcmWifiSetNetDetectState, handle, enable, params);
+}
+
+long BrcmLibrary::WifiQueryWakeData(uint32_t handle, BrcmWakeData* wakeData) {
+    return Call<brcm::WifiQueryWakeData>(kBrcmWifiQueryWakeData, handle, wakeData);
+}
+
+long BrcmLibrary::RegisterCallback(BrcmCallbackRegistration* registration) {
+    return Call<brcm::RegisterCallback>(kBrcmRegisterCallback, registration);
+}
+
+long BrcmLibrary::DeregisterCallback(BrcmEventCallback callback) {
+    return Call<brcm::DeregisterCallback>(kBrcmDeregisterCallback, callback);
+}
 
 }  // namespace netDetect

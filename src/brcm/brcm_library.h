@@ -1,14 +1,15 @@
 // brcm_library.h - the binding of Broadcom's library: the loaded bcmwlapiu.dll and its nine
-// entry points, called directly on the caller's thread.
+// entry points (brcm_entry_points.h), called directly on the caller's thread.
 //
-// Bind loads the library by its fixed full path and resolves the entry points in table order;
-// Unbind unloads it and empties the table. The table's places, the names and the call wrappers
-// come from the one list of the entry points, ZORV_BRCM_ENTRY_POINTS (brcm_records.h). Each
-// call wrapper answers ND_E_NO_ENTRY_POINT when its entry point is not bound and otherwise
-// passes the library's result on unchanged.
+// Bind loads the library by its fixed full path and resolves the entry points in the list's
+// order; Unbind unloads it and empties the table. Each call wrapper answers ND_E_NO_ENTRY_POINT
+// when its entry point is not bound and otherwise passes the library's result on unchanged.
 #ifndef ZORV_BRCM_BRCM_LIBRARY_H
 #define ZORV_BRCM_BRCM_LIBRARY_H
 
+#include <cstdint>
+
+#include "brcm/brcm_entry_points.h"
 #include "brcm/brcm_records.h"
 #include "platform/platform.h"
 
@@ -19,14 +20,6 @@ inline constexpr const char* kBrcmLibraryPath =
 
 class BrcmLibrary {
 public:
-    // The entry points' places in the table, in the list's order (ZORV_BRCM_ENTRY_POINTS).
-    enum Entry : unsigned {
-#define ZORV_BRCM_ENTRY(Name, ...) k##Name,
-        ZORV_BRCM_ENTRY_POINTS(ZORV_BRCM_ENTRY)
-#undef ZORV_BRCM_ENTRY
-        kEntryCount
-    };
-
     BrcmLibrary() = default;
     BrcmLibrary(const BrcmLibrary&) = delete;
     BrcmLibrary& operator=(const BrcmLibrary&) = delete;
@@ -37,26 +30,28 @@ public:
     long Bind();
     // Unloads the library if it is loaded and empties the table.
     void Unbind();
-    bool IsBound(Entry entry) const { return entries_[entry] != nullptr; }
+    bool IsBound(BrcmEntryId id) const { return entries_[id] != nullptr; }
     bool IsLoaded() const { return static_cast<bool>(module_); }
 
-    // The call wrappers, one per Called row of the list: long Initialize(), long
-    // GetAdapterList(BrcmAdapterList* list, uint32_t* bytes), ...
-#define ZORV_BRCM_WRAPPER_Called(Name, parameters) long Name parameters;
-#define ZORV_BRCM_WRAPPER_ResolvedOnly(Name, parameters)
-#define ZORV_BRCM_WRAPPER(Name, Use, parameters, arguments) ZORV_BRCM_WRAPPER_##Use(Name, parameters)
-    ZORV_BRCM_ENTRY_POINTS(ZORV_BRCM_WRAPPER)
-#undef ZORV_BRCM_WRAPPER
-#undef ZORV_BRCM_WRAPPER_ResolvedOnly
-#undef ZORV_BRCM_WRAPPER_Called
+    // The call wrappers, one per entry point that the backend calls.
+    long Initialize();
+    long Uninitialize();
+    long GetAdapterList(BrcmAdapterList* list, uint32_t* bytes);
+    long GetAdapterFeaturesEx(uint32_t handle, BrcmAdapterFeatures* features);
+    long WifiSetNetDetectState(uint32_t handle, uint32_t enable, BrcmNetDetectParams* params);
+    long WifiQueryWakeData(uint32_t handle, BrcmWakeData* wakeData);
+    long RegisterCallback(BrcmCallbackRegistration* registration);
+    long DeregisterCallback(BrcmEventCallback callback);
 
 private:
-    template <typename Fn>
-    Fn Get(Entry entry) const { return reinterpret_cast<Fn>(entries_[entry]); }
+    // Calls entry point `id`, of signature Fn, through CallForeign (the library is built with
+    // Microsoft's compiler); ND_E_NO_ENTRY_POINT when it is not bound.
+    template <typename Fn, typename... Arguments>
+    long Call(BrcmEntryId id, Arguments... arguments) const;
     void ClearEntries();
 
     zorv::platform::UniqueModule module_;
-    void* entries_[kEntryCount] = {};
+    void* entries_[kBrcmEntryPointCount] = {};
 };
 
 }  // namespace netDetect

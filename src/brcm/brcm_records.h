@@ -1,14 +1,13 @@
-// brcm_records.h - the records exchanged with Broadcom's wireless library bcmwlapiu.dll, and
-// the list of its nine entry points with their signatures.
+// brcm_records.h - the records exchanged with Broadcom's wireless library bcmwlapiu.dll (its
+// entry points: brcm_entry_points.h).
 //
 // Wire formats, little-endian; the offsets are fixed by the library and checked below. Every
 // request record begins with a 32-bit field set to kBrcmRecordVersion. Only the fields that
 // the backend writes or reads are named; the rest is reserved.
-// Design decisions, where the library's contract leaves room (the larger size is always safe): BrcmAdapterFeatures is 32 bytes (the
-// library writes offset 12; the backend zeroes all of it and, like every request record, sets
-// offset 0 to the version), BrcmEventData is taken as 16 bytes (only offset 12 is read), and
-// D3OPSGetAPIVersion, which the backend resolves but never calls, is declared as taking the
-// address of a 32-bit version word.
+// Where the library's contract leaves room, the larger size (always safe): BrcmAdapterFeatures is
+// 32 bytes (the library writes offset 12; the backend zeroes all of it and, like every request
+// record, sets offset 0 to the version), and BrcmEventData is taken as 16 bytes (only offset 12
+// is read).
 #ifndef ZORV_BRCM_BRCM_RECORDS_H
 #define ZORV_BRCM_BRCM_RECORDS_H
 
@@ -86,30 +85,6 @@ static_assert(sizeof(BrcmCallbackRegistration) == 24 && offsetof(BrcmCallbackReg
               "callback registration");
 static_assert(sizeof(BrcmNetDetectParams) == 20 && offsetof(BrcmNetDetectParams, enable) == 16, "net detect params");
 static_assert(sizeof(BrcmWakeData) == 16 && offsetof(BrcmWakeData, wakeCode) == 4, "wake data");
-
-// The entry points, one row each, in the order in which they are resolved (position k, from 0,
-// gives the result 0x80040777 + k when the library lacks it):
-//     X(Name, Use, (parameters), (arguments))
-// "D3OPS" Name is the exported name, D3OPS<Name>Fn = long (*)(parameters) its signature and
-// BrcmLibrary::k<Name> its place in the entry-point table. Use is Called (BrcmLibrary has the
-// call wrapper long <Name>(parameters), which hands the entry point its arguments, the
-// parameters' names) or ResolvedOnly (no wrapper: the backend resolves it and never calls it).
-// An X-macro, since each row names a constant, a signature and a member function.
-#define ZORV_BRCM_ENTRY_POINTS(X)                                                                          \
-    X(GetAPIVersion, ResolvedOnly, (uint32_t* version), (version))                                          \
-    X(Initialize, Called, (), ())                                                                           \
-    X(Uninitialize, Called, (), ())                                                                         \
-    X(GetAdapterList, Called, (BrcmAdapterList* list, uint32_t* bytes), (list, bytes))                      \
-    X(GetAdapterFeaturesEx, Called, (uint32_t handle, BrcmAdapterFeatures* features), (handle, features))   \
-    X(WifiSetNetDetectState, Called, (uint32_t handle, uint32_t enable, BrcmNetDetectParams* params),       \
-      (handle, enable, params))                                                                             \
-    X(WifiQueryWakeData, Called, (uint32_t handle, BrcmWakeData* wakeData), (handle, wakeData))             \
-    X(RegisterCallback, Called, (BrcmCallbackRegistration* registration), (registration))                   \
-    X(DeregisterCallback, Called, (BrcmEventCallback callback), (callback))
-
-#define ZORV_BRCM_SIGNATURE(Name, Use, parameters, arguments) using D3OPS##Name##Fn = long (*) parameters;
-ZORV_BRCM_ENTRY_POINTS(ZORV_BRCM_SIGNATURE)
-#undef ZORV_BRCM_SIGNATURE
 
 }  // namespace netDetect
 

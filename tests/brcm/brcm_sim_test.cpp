@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "brcm/brcm_entry_points.h"
 #include "brcm/brcm_records.h"
 #include "platform/platform.h"
 #include "sim_common/simulator_client.h"
@@ -79,31 +80,31 @@ struct RefusedCall {
 };
 const RefusedCall kRefusedCalls[] = {
     {"D3OPSGetAPIVersion",
-     [](void* e, unsigned char* b) { return EntryAs<netDetect::D3OPSGetAPIVersionFn>(e)(As<uint32_t>(b)); }},
-    {"D3OPSInitialize", [](void* e, unsigned char*) { return EntryAs<netDetect::D3OPSInitializeFn>(e)(); }},
-    {"D3OPSUninitialize", [](void* e, unsigned char*) { return EntryAs<netDetect::D3OPSUninitializeFn>(e)(); }},
+     [](void* e, unsigned char* b) { return EntryAs<netDetect::brcm::GetAPIVersion>(e)(As<uint32_t>(b)); }},
+    {"D3OPSInitialize", [](void* e, unsigned char*) { return EntryAs<netDetect::brcm::Initialize>(e)(); }},
+    {"D3OPSUninitialize", [](void* e, unsigned char*) { return EntryAs<netDetect::brcm::Uninitialize>(e)(); }},
     {"D3OPSGetAdapterList",
      [](void* e, unsigned char* b) {
-         return EntryAs<netDetect::D3OPSGetAdapterListFn>(e)(As<netDetect::BrcmAdapterList>(b), As<uint32_t>(b + 304));
+         return EntryAs<netDetect::brcm::GetAdapterList>(e)(As<netDetect::BrcmAdapterList>(b), As<uint32_t>(b + 304));
      }},
     {"D3OPSGetAdapterFeaturesEx",
      [](void* e, unsigned char* b) {
-         return EntryAs<netDetect::D3OPSGetAdapterFeaturesExFn>(e)(0, As<netDetect::BrcmAdapterFeatures>(b));
+         return EntryAs<netDetect::brcm::GetAdapterFeaturesEx>(e)(0, As<netDetect::BrcmAdapterFeatures>(b));
      }},
     {"D3OPSWifiSetNetDetectState",
      [](void* e, unsigned char* b) {
-         return EntryAs<netDetect::D3OPSWifiSetNetDetectStateFn>(e)(0, 0, As<netDetect::BrcmNetDetectParams>(b));
+         return EntryAs<netDetect::brcm::WifiSetNetDetectState>(e)(0, 0, As<netDetect::BrcmNetDetectParams>(b));
      }},
     {"D3OPSWifiQueryWakeData",
      [](void* e, unsigned char* b) {
-         return EntryAs<netDetect::D3OPSWifiQueryWakeDataFn>(e)(0, As<netDetect::BrcmWakeData>(b));
+         return EntryAs<netDetect::brcm::WifiQueryWakeData>(e)(0, As<netDetect::BrcmWakeData>(b));
      }},
     {"D3OPSRegisterCallback",
      [](void* e, unsigned char* b) {
-         return EntryAs<netDetect::D3OPSRegisterCallbackFn>(e)(As<netDetect::BrcmCallbackRegistration>(b));
+         return EntryAs<netDetect::brcm::RegisterCallback>(e)(As<netDetect::BrcmCallbackRegistration>(b));
      }},
     {"D3OPSDeregisterCallback",
-     [](void* e, unsigned char*) { return EntryAs<netDetect::D3OPSDeregisterCallbackFn>(e)(&OtherCallback); }},
+     [](void* e, unsigned char*) { return EntryAs<netDetect::brcm::DeregisterCallback>(e)(&OtherCallback); }},
 };
 
 }  // namespace
@@ -113,7 +114,7 @@ TEST_F(BrcmSimTest, AdapterListStaysInsideTheBufferItIsGivenAndReportsTheScenari
         {"handle": 17, "mac": "00:10:18:aa:bb:cc", "name": "wlan0", "description": "first", "type": 2},
         {"handle": 18, "mac": [1, 2, 3, 4, 5, 6], "name": "wlan1", "description": "second", "type": 5, "reserved": 9},
         {"handle": 19}]})"), 0) << sim_.LastError();
-    auto getList = Entry<netDetect::D3OPSGetAdapterListFn>("D3OPSGetAdapterList");
+    auto getList = Entry<netDetect::brcm::GetAdapterList>("D3OPSGetAdapterList");
     ASSERT_NE(getList, nullptr);
 
     std::vector<unsigned char> buffer(304 + 16, 0xEE);   // guard bytes behind the 304
@@ -150,8 +151,8 @@ TEST_F(BrcmSimTest, AdapterListStaysInsideTheBufferItIsGivenAndReportsTheScenari
 TEST_F(BrcmSimTest, FeaturesWakeCodeAndFaultsFollowTheScenario) {
     ASSERT_EQ(sim_.LoadScenarioText(R"({"adapters": [{"handle": 5, "net_detect": 0}, {"handle": 6}],
         "wake_code": 3, "faults": {"D3OPSInitialize": {"result": 31, "calls": 1}}})"), 0);
-    auto features = Entry<netDetect::D3OPSGetAdapterFeaturesExFn>("D3OPSGetAdapterFeaturesEx");
-    auto wake = Entry<netDetect::D3OPSWifiQueryWakeDataFn>("D3OPSWifiQueryWakeData");
+    auto features = Entry<netDetect::brcm::GetAdapterFeaturesEx>("D3OPSGetAdapterFeaturesEx");
+    auto wake = Entry<netDetect::brcm::WifiQueryWakeData>("D3OPSWifiQueryWakeData");
     auto init = Entry<long (*)()>("D3OPSInitialize");
     unsigned char record[32] = {};
     EXPECT_EQ(features(5, As<netDetect::BrcmAdapterFeatures>(record)), 0);
@@ -167,8 +168,8 @@ TEST_F(BrcmSimTest, FeaturesWakeCodeAndFaultsFollowTheScenario) {
 }
 
 TEST_F(BrcmSimTest, EventsReachTheRegisteredCallbackOnTheSimulatorsOwnThreadUntilDeregistered) {
-    auto reg = Entry<netDetect::D3OPSRegisterCallbackFn>("D3OPSRegisterCallback");
-    auto dereg = Entry<netDetect::D3OPSDeregisterCallbackFn>("D3OPSDeregisterCallback");
+    auto reg = Entry<netDetect::brcm::RegisterCallback>("D3OPSRegisterCallback");
+    auto dereg = Entry<netDetect::brcm::DeregisterCallback>("D3OPSDeregisterCallback");
     EventSeen seen;
     unsigned char registration[24] = {};
     uint32_t version = 0x10000;
