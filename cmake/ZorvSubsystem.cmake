@@ -1,5 +1,5 @@
 # ZorvSubsystem.cmake - one library per subsystem of src/, with its headers visible only along
-# the layers (docs/ARCHITECTURE.md, "Layers").
+# the layers (docs/ARCHITECTURE.md, "The house").
 #
 # A subsystem's headers are not reached through src/: each library gets a directory of links of
 # its own (<build>/layers/<name>/), one for the headers it offers to the libraries above it and

@@ -1,31 +1,16 @@
 // brcm_backend.h - ELWAWLANBRCM, the backend for Broadcom's wireless library bcmwlapiu.dll.
 //
-// The facade creates it when the maker's wireless library is not installed but Broadcom's
-// library file exists at its fixed path. It offers Net Detect only, calling the library
-// directly on the caller's thread: Initialize binds the library, initializes it, registers
-// for its bind and unbind events and finds the adapter that supports Net Detect; Uninitialize
-// undoes all of it (and runs its teardown even when not initialized). Every Remote Wake slot
-// answers that it is not supported, except ConfigRW and GetBlobandARPVerInfo, which keep the
-// base class's implementation and so answer ND_E_NOT_INITIALIZED.
-//
-// Threads: every operation runs on the agent's thread; EventCallback runs on the library's
-// event thread and resets the discovery members, which are atomics for that reason (agent
-// threads read them without a lock). The initialization lock guards the state only and is
-// held by Initialize and Uninitialize for their whole run, library calls included.
-//
-// Design decisions (each keeps a failure from leaving a library loaded or a callback armed):
-// - An exception thrown as a string out of Initialize's body leaves the backend as every other
-//   failure of Initialize does: state 3, library unloaded, entry-point table empty (a backend
-//   stuck in state 1 with its library loaded could neither be retried nor released).
-// - An exception thrown as a string out of Uninitialize's body still unloads the library and
-//   empties the table before the state becomes 0, so nothing stays loaded after Uninitialize.
-// - Every failure of Initialize after the event registration (discovery failing, an exception)
-//   deregisters the callback before it unloads the library, since the facade then deletes the
-//   backend that the registration names as context. EventCallback ignores a null event or
-//   context.
-// - LocateAdapters clears the discovery members only when it gets no answer, and publishes
-//   what the walk found with the adapters-located flag last, so that an operation on another
-//   thread never takes a discovery still walking the list for "no adapter".
+// The facade creates it when the maker's library is not installed and Broadcom's file exists.
+// It offers Net Detect only and calls the library directly on the agent's thread; the
+// initialization lock guards the state and is held by Initialize and Uninitialize throughout.
+// Decisions (none leaves a library loaded or a callback armed):
+// - A string exception out of Initialize ends like its other failures (state 3, unloaded); one
+//   out of Uninitialize still unloads before state 0.
+// - Every failure after the event registration deregisters before unloading, since the facade
+//   then deletes the backend that the registration names; EventCallback ignores a null event.
+// - Discovery publishes the adapters-located flag last and clears only when it gets no answer.
+// - ConfigRW and GetBlobandARPVerInfo keep the base class's answer, ND_E_NOT_INITIALIZED; the
+//   other Remote Wake slots answer "not supported".
 #ifndef ZORV_BRCM_BRCM_BACKEND_H
 #define ZORV_BRCM_BRCM_BACKEND_H
 

@@ -1,50 +1,18 @@
-// brisen_backend.h - ELWAWLANBrisen, the backend for the maker's wireless library.
+// brisen_backend.h - ELWAWLANBrisen, the backend for the maker's library TarskApi.dll, which it
+// drives only through the call layer's typed calls (wlanlib/tarsk_calls.h).
 //
-// The facade creates this backend when the maker's library is installed, calls its
-// Initialize and forwards every virtual operation to it. Initialize starts the call thread
-// (which loads the library) and a deferred-initialization thread, InitializeAsync, that waits
-// for an adapter list, locates the adapters, clears a Net Detect configuration left armed,
-// registers for bind and unbind events and then marks the backend initialized. The operations are spread over small files:
-//   lifecycle.cpp           construction, Initialize, deferred initialization, Uninitialize
-//   discovery.cpp           adapter discovery and the three support queries
-//   net_detect_config.cpp   arming and clearing Net Detect
-//   wake_reason.cpp         wake reason, wake-code mapping, bind and unbind events
-//   remote_wake_state.cpp   Remote Wake adapter state, addresses and MAC
-//   remote_wake_config.cpp  Remote Wake configuration, ARP offload, versions
-//   remote_wake_reason.cpp  Remote Wake reason and wake packet
-// Threads and locks: agent threads run the operations; InitializeAsync runs on its own
-// thread; the library's event thread runs QVRSEventCallback. Lock order: the initialization
-// lock, then the thread lock (taken by StopTarskThread), then the call layer's semaphore.
-// The discovery members and the flags are atomics and are written without a lock.
-//
-// Design decisions (each keeps the agent from seeing a half-initialized or half-stopped backend):
-// - Uninitialize waits 10000 ms for InitializeAsync and, when it has not ended by then, keeps
-//   waiting until it has (it ends after its current attempt, which the call layer bounds), so
-//   that the backend is never destroyed under that thread. The destructor waits the same way
-//   for a deferred-initialization thread that ended on its own (state 3) and closes its handle.
-// - When StartTarskThread fails, or the deferred-initialization thread cannot be created,
-//   Initialize stops the call thread (and with it the library) before it returns.
-// - InitializeAsync enters state 2 only once its whole tail has ended (discovery, the clearing
-//   of a Net Detect configuration left armed, the event registration): until then
-//   NetDetectInitializationDone answers 0 and the feature operations ND_E_INIT_PENDING, so an
-//   agent that arms the moment the initialization is done is never undone by the clearing.
-//   The tail's own call of slot 6 passes CheckInitState (it runs on InitializeAsync's thread).
-// - InitializeAsync does not enter state 2 once Uninitialize has asked it to stop; a callback
-//   registration it made after Uninitialize deregistered is undone before the call thread stops.
-// - LocateAdapters clears the discovery members only when it gets no list, and publishes what
-//   the walk found with the adapters-located flag last, so that an operation on another thread
-//   never takes a discovery still walking the list for "no adapter".
-// - A support query that fails in the call layer (ND_E_NOT_INITIALIZED, ND_E_TIMEOUT,
-//   ND_E_CALL_CANCELLED, ND_E_NO_ENTRY_POINT, ND_E_OUT_OF_MEMORY) counts as "not supported",
-//   in discovery, in the WoWLAN queries and in GetRemoteWakeReason's own walk.
-// - GetWakeReason with a successful wake-data query that stores no record logs
-//   "Could not get wake data from Brisen" and answers ELWA_WAKE_ERROR.
-// - Address texts of the TCP/IP record without a terminating zero inside their field are bad
-//   data (ND_E_BAD_DATA); nothing past the field is read.
-// - GetRemoteWakeReason given no place for the packet (a null `packet`) still sets reason and
-//   length but keeps no buffer: the copy is released at once, since nobody could free it.
-// - The Remote Wake operations of the adapter state, configuration and ARP offload catch text
-//   exceptions like the others and answer ND_E_EXCEPTION (0 for IsRemoteWakeSupported).
+// Initialize starts the call thread (which loads the library) and the deferred initialization,
+// InitializeAsync, which waits for an adapter list, locates the adapters, clears a Net Detect
+// configuration left armed, registers for events and then enters state 2. Decisions:
+// - The backend outlives InitializeAsync: Uninitialize and the destructor wait for its end.
+// - A failed Initialize leaves nothing running: it stops the call thread before it returns.
+// - State 2 comes only after the whole tail, so an arming made the moment the initialization is
+//   done is never undone by the clearing; only the tail's own slot 6 passes CheckInitState
+//   meanwhile. A tail asked to stop does not enter state 2, and undoes a late registration.
+// - Discovery clears nothing before it has a list and publishes the adapters-located flag last.
+// - A support query that fails in the call layer counts as "not supported".
+// - A wake-data query without a record answers ELWA_WAKE_ERROR; an address text without its
+//   zero inside the field is ND_E_BAD_DATA; no packet place given, no packet copy kept.
 #ifndef ZORV_BRISEN_BRISEN_BACKEND_H
 #define ZORV_BRISEN_BRISEN_BACKEND_H
 

@@ -1,7 +1,6 @@
 // net_detect_config.cpp - arming and clearing Net Detect on the Net Detect adapter of
 // ELWAWLANBrisen, with the scan-interval rule, the Remote Wake deconfiguration before arming
 // and the agent's power test after it.
-// WifiSetNetDetectState, the power-test callback, the trace log.
 #include "brisen/brisen_backend.h"
 #include "convention/exception_guard.h"
 #include "convention/power_test.h"

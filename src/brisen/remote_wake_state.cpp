@@ -1,7 +1,5 @@
 // remote_wake_state.cpp - the read-only questions about the Remote Wake adapter: is there
 // one, is it switched on, is it associated, its IPv4 address and gateway, its MAC address.
-// NetDetectInitializationDone (slot 9), the typed calls, the platform's address conversion,
-// the trace log.
 #include <cstring>
 
 #include "brisen/brisen_backend.h"

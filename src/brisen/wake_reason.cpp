@@ -1,8 +1,6 @@
-// wake_reason.cpp - the wake reason after a wake (GetWakeReason, WakeByNetDetect), the
-// mapping of the library's wake codes, and the library's bind and unbind events
-// (QVRSEventCallback), which reset discovery and tell the agent's bind-event callback.
-// GetRemoteWakeReason (the mapping). Calls: CheckInitState, FindNetDetectAdapter, the typed
-// calls, the trace log.
+// wake_reason.cpp - the wake reason after a wake (GetWakeReason, WakeByNetDetect), the mapping
+// of the library's wake codes (also GetRemoteWakeReason's), and the library's bind and unbind
+// events (QVRSEventCallback), which reset discovery and tell the agent's bind-event callback.
 #include "brisen/brisen_backend.h"
 #include "brisen/library_access.h"
 #include "convention/bind_event_callback.h"

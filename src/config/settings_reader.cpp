@@ -1,15 +1,11 @@
 // settings_reader.cpp - RegInit, the one reader that walks the settings table, and the
 // feature switch.
 //
-// Every read offers exactly the size of its own field: 4 bytes through the DWORD filter for a
-// number (a REG_DWORD, or a REG_BINARY of exactly 4 bytes), the field's size for a REG_SZ
-// text. Values are read into locals first, so a failed read never touches the record.
-// Each key's value names are enumerated once first, and only the settings that the key holds
-// are read: a value the key does not have counts as absent without a request to the registry,
-// which with the default settings is nearly every one. Every value that is there is read, and
-// judged, exactly as before. When the names cannot be known for sure (the enumeration fails,
-// the key changes while it runs, or a name is not plain ASCII, which the registry may match
-// to a setting by rules of its own) every setting is read from that key.
+// Every read offers exactly its field's size (4 bytes through the DWORD filter for a number,
+// the field for a text) into a local, so a failed read never touches the record. Each key's
+// value names are enumerated first and only the settings it holds are read; when the names
+// cannot be known for sure (the enumeration fails, the key changes meanwhile, a name is not
+// plain ASCII) every setting is read from that key.
 #include "config/settings_reader.h"
 
 #include <cstring>

@@ -5,7 +5,8 @@
 // and the OEM key "Software\Halvex\Zorv\OEM". Each number is taken from the primary key,
 // else the OEM key, else its built-in default; a value of the wrong type or size, or a text
 // longer than its field, counts as absent in that key. The settings table and the order of the
-// checks live in settings_table.h; the whitelist reader in whitelist.cpp.
+// checks live in settings_table.h; the whitelist reader in whitelist.cpp. RegInit takes no
+// lock: the facade's initialization state keeps two reads from running at once.
 #ifndef ZORV_CONFIG_SETTINGS_READER_H
 #define ZORV_CONFIG_SETTINGS_READER_H
 

@@ -1,36 +1,18 @@
 // log_pipe.h - the log pipe writer: the client side of the product's log collector.
 //
-// CLOGFile is the one process-wide writer behind bit 2 of LoggingEnabled. On first use it
-// joins the pipe "\\.\pipe\DWLP_ZORV_IP1" that another process of the product serves (it
-// never creates the pipe) and then sends each traced message as one line, in one write:
-//     "<hh:mm:ss:mmm>,[t:0x<thread>] : <message> [L=<level>][M=ZORV]\r\r"
-// The connection is tried exactly once per process: when the pipe is absent at first use,
-// every later message is dropped silently, even after a server appears. (A pipe whose
-// instances are all busy at that moment is waited for, kLogPipeWaitMs at most, within that
-// one attempt.) Messages of 1024 or
-// more characters, and lines that would exceed 1023 characters, are dropped whole, never cut.
-// Lines above level 16 are never sent. A failed or short write is ignored.
-//
-// Whom the trace goes to: the pipe is opened so that its server may identify this process
-// but never act as it, and the writer keeps the pipe only when its server runs as this
-// process's own user, as LocalSystem or as a member of the local Administrators. Any other
-// server is refused: the pipe is closed, one level-3 line naming the server's process id goes
-// to the other sinks (the event log among them), and the pipe counts as absent for the
-// process's life.
-//
-// A collector that stops reading never holds up the module: a line waits at most
-// kLogPipeWaitMs for the pipe to take it and is dropped (as a failed write is) when it
-// was not taken by then. After such a drop the writer is stalled: later lines go only if the
-// pipe takes them at once, until one is written whole. So a stalled collector costs tracing
-// threads one wait of kLogPipeWaitMs per stall, not one per line, and the writer stays
-// joined, so the lines come through again once the collector reads.
-//
-// The writer offers no file fallback: nothing in the module ever asks for a log file, so the
-// writer holds no file name, size limit or file handle, and reads no settings of its own.
-//
-// The writer is created on first use (no object exists before that), also safely when the
-// first traces arrive on several threads at once, and lives until the process ends. Its lock
-// is the innermost lock of the module: it is taken under any other lock and takes none.
+// CLOGFile, the one writer of the process (bit 2 of LoggingEnabled), joins the pipe
+// "\\.\pipe\DWLP_ZORV_IP1" once, at first use, and sends each traced message as one line in
+// one write: "<hh:mm:ss:mmm>,[t:0x<thread>] : <message> [L=<level>][M=ZORV]\r\r". Decisions:
+// - One attempt per process (a busy pipe is waited for within it): absent then, absent for good.
+// - Messages of 1024 characters or more, lines over 1023 and levels above 16 are dropped whole.
+// - The pipe is opened for identification only, and kept only when its server runs as this
+//   process's user, LocalSystem or an administrator; any other is closed before a byte is sent,
+//   with one level-3 line naming its process id.
+// - A line waits at most kLogPipeWaitMs and is then dropped, as a failed write is; after that
+//   the writer is stalled and later lines go only if the pipe takes them at once, so a collector
+//   that stops reading costs one wait per stall, and the writer stays joined.
+// - No file mode: nothing in the module asks for one.
+// - Made on first use, safe under concurrent first use; its lock is the module's innermost.
 #ifndef ZORV_LOG_LOG_PIPE_H
 #define ZORV_LOG_LOG_PIPE_H
 

@@ -1,23 +1,14 @@
-// facade.cpp - the one instance of netDetect::ELWAWLAN that the agent works with.
+// facade.cpp - the one instance of netDetect::ELWAWLAN that the agent works with: a counted
+// singleton whose Initialize chooses the backend (the maker's library when it is installed, else
+// Broadcom's when its file exists) and forwards every operation to it.
 //
-// A reference-counted singleton. Initialize runs the facade's state machine, reads the
-// settings, chooses the backend (the maker's wireless library when it is installed, else
-// Broadcom's library when its file exists) and initializes it; every virtual operation is then
-// forwarded to that backend, and Uninitialize tears it down again.
-//
-// Design decisions (so that an agent can always retry, and never reaches a destroyed backend):
-// - A backend whose Initialize fails is released at once (its Initialize stops whatever it
-//   started), the state becomes 3 and the next Initialize starts from scratch; the facade
-//   never stays in state 1. An Initialize that still finds a backend held (only a copy of a
-//   facade can, as failed backends are released) answers 1247 and puts back the state it found.
-// - A bind-event callback set before Initialize is handed to the backend Initialize creates,
-//   and one set while Initialize runs reaches the backend being initialized: the latest
-//   callback set always reaches the backend Initialize ends up holding (see CallbackRoute).
-// - A copy of the facade shares its source's backend, state and callback but has a critical
-//   section of its own; a critical section is never copied.
-// - A facade that cannot be allocated makes GetInstance answer null; a backend that cannot be
-//   allocated makes Initialize answer ND_E_OUT_OF_MEMORY with state 3.
-// - FreeInstance without a matching GetInstance does nothing (the count never wraps).
+// Decisions (an agent can always retry, and never reaches a destroyed backend):
+// - A backend whose Initialize fails is released at once; the state becomes 3, never stays 1.
+// - The latest bind-event callback set, before or during Initialize, reaches the backend that
+//   Initialize ends up holding (CallbackRoute).
+// - A copy shares its source's backend, state and callback, with a critical section of its own.
+// - No memory for the facade: GetInstance answers null; for a backend: ND_E_OUT_OF_MEMORY.
+// - FreeInstance without a matching GetInstance does nothing.
 #include <new>
 
 #include "brcm/brcm_backend.h"

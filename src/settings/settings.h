@@ -1,22 +1,11 @@
-// settings.h - the product settings read from the registry.
+// settings.h - ProductSettings, the one process-wide settings record: plain data that RegInit
+// (config/settings_reader.h) fills and every layer may read; it includes nothing of the module's.
 //
-// ProductSettings is the one process-wide settings record: plain data that the trace log reads
-// and that RegInit (settings_reader.h) fills from the registry. It includes nothing of the
-// module's, so every layer may read it.
-//
-// Inside the module only LoggingEnabled and LoggingLevel drive behaviour: TraceLog reads them
-// on every call from any thread, so they are atomics (relaxed loads and stores). RegInit sets
-// them to 5 and 6 while it reads and replaces them with the registry's values at their turn.
-// Every other field is read for the product as a whole and has no reader in this module.
-//
-// The record is constant-initialized: it holds its initial values before any code of the
-// module runs, and loading the DLL runs nothing. The initial values are the built-in defaults
-// except PeriodicWakePref 2, NetDetectPref 1, RemoteWakePref 1 and AudioDelayMilliSeconds
-// 4000; the texts and the whitelist start empty.
-//
-// Whitelist: the table has kWhiteListSlots entries. GetWhiteListApps stores at most that many
-// and ignores any later entry of the registry value, so the table is never overrun. Slots
-// beyond the count of the last read keep what an earlier read left there.
+// Only LoggingEnabled and LoggingLevel drive the module (TraceLog reads them on every call from
+// any thread: relaxed atomics); RegInit sets them to 5 and 6 while it reads. The record is
+// constant-initialized, to the defaults except PeriodicWakePref 2, NetDetectPref 1,
+// RemoteWakePref 1 and AudioDelayMilliSeconds 4000. The whitelist keeps at most kWhiteListSlots
+// entries; slots past the last read's count keep what an earlier read left.
 #ifndef ZORV_SETTINGS_SETTINGS_H
 #define ZORV_SETTINGS_SETTINGS_H
 

@@ -1,14 +1,10 @@
 // call_block.h - the memory of one library call, shared by its caller and the call thread.
 //
-// A block holds the call's request and a copy of every record, header and out value that the
-// request points to (only the fields that the call ID uses); the request inside the block
-// points at those copies, so the library never sees the caller's memory. Inputs that the
-// library only reads are copied in and never written back; outputs go back after an answer. The caller and the
-// channel each hold one reference (the channel's passes to the call thread when it takes the
-// request), and whichever lets go last frees the block. Exactly one of Answer (call thread)
-// and Abandon (caller) succeeds: that single atomic step decides whether the answer reaches
-// the caller, so a result can never reach any request but its own.
-// Callers: the call channel (call_thread.cpp) only.
+// A block holds the request and copies of what its In, Out and Allocated arguments point at
+// (its row of tarsk_entry_points.h); the library is given the copies, never the caller's memory,
+// and only what it may write goes back, after an answer in time. The caller and the channel each
+// hold a reference and the last one frees the block. Exactly one of Answer (call thread) and
+// Abandon (caller) succeeds, so a result can never reach any request but its own.
 #ifndef ZORV_WLANLIB_CALL_BLOCK_H
 #define ZORV_WLANLIB_CALL_BLOCK_H
 

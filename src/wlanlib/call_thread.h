@@ -1,54 +1,19 @@
-// call_thread.h - the call channel: the one thread through which every call into
-// TarskApi.dll, its load and its unload pass, and the hand-over of requests to it.
+// call_thread.h - the call channel: the one thread through which every call into TarskApi.dll,
+// its load and its unload pass, and the hand-over of requests to it.
 //
-// Each StartTarskThread makes a new channel object that owns its semaphore, its four events and
-// its thread handle, and publishes it through one atomic shared pointer. The channel is counted:
-// the published pointer, the call thread and every caller inside a call each hold a reference,
-// and the last one to let go closes the handles (through CloseHandleSafely, in the order thread,
-// exit, result, request, stop, semaphore). A caller takes the channel's one-place call
-// semaphore (AcquireTarskCallSlot), hands a request to the thread with ExecuteTarskCall and
-// waits at most 10000 ms for the answer. Each request travels in a call block of its own
-// (call_block.h) that holds copies of every record, header and out value of the call; the
-// library works on those copies, which stay valid however long a late call runs. The records
-// that the library only reads (headers, Net Detect parameters, the Remote Wake configuration
-// block, the ARP record, the callback registration) are copied in and never written back, so
-// the caller's memory for them may be read-only; the library's outputs are copied back only
-// when the answer came in time. A call that outlives its caller's wait runs to its end on the
-// thread, its answer reaches nobody, and what the library allocated for it goes back through
-// FreeListMemory.
-//
-// Choices made here:
-// - The answer of a request reaches only that request: the thread and the caller settle who
-//   finished first with one atomic step on the request's own block (Answer / Abandon), and a
-//   result signal that belongs to an earlier request is recognised and ignored by the waiting
-//   caller, which goes on waiting for the rest of its 10000 ms.
-// - A request whose caller gave up before the thread took it is withdrawn and never
-//   performed; only a call already inside the library runs on after its caller's time-out.
-//   So a caller told ND_E_TIMEOUT knows that nothing more will start for its request.
-// - Once the thread has handled the stop, nothing waits for it: a request it finds waiting is
-//   answered ND_E_CALL_CANCELLED, one published after it left its loop is withdrawn by its own
-//   caller at once with ND_E_NOT_INITIALIZED, and a typed call that obtains the semaphore
-//   after that answers ND_E_NOT_INITIALIZED at once. (The thread marks its loop closed before
-//   it takes the waiting request out, and a caller looks at that mark after it published its
-//   request, so that one of the two always sees the other.)
-// - A stop whose thread ended in time unpublishes the channel; callers still inside a call keep
-//   their reference and finish against the old objects, and the next start makes a new channel
-//   at once. After a stop whose exit wait timed out the channel stays published, since its
-//   thread still owns the entry-point table; a StartTarskThread while that thread really still
-//   runs is refused with ND_E_SYNC_CREATE and the level-3 line "BrisenIntf Tarsk Thread of an
-//   earlier start is still running\n" under "netDetect::StartTarskThread". Once it has ended,
-//   a start replaces the old channel.
-// - When the thread cannot enter the COM apartment it still serves requests, and does not
-//   leave the apartment at its end.
-// - A call block that cannot be allocated fails the request with ND_E_OUT_OF_MEMORY (level 3
-//   "BrisenIntf Interface no memory for the call\n" under "netDetect::ExecuteTarskCall");
-//   the request is not performed. A channel that cannot be allocated fails the start with
-//   ND_E_SYNC_CREATE, as its objects would.
-// - A list call that ran while no library was loaded leaves nothing to undo: the unload then
-//   calls no UninitializeTarskApi.
-//
-// Callers: the typed calls (typed_calls.cpp), StartTarskThread, tests. Calls: the loader
-// (locator.h), the trace log, the platform layer.
+// Each start makes a channel (call semaphore, four events, thread) published through one atomic
+// shared pointer; the published pointer, the thread and every caller inside a call hold a
+// reference, and the last one closes the handles. Decisions:
+// - An answer reaches only its own request: one atomic step on the request's call block
+//   (call_block.h) settles whether the thread's answer or the caller's time-out came first.
+// - A request whose caller gave up before the thread took it is never performed: a caller told
+//   ND_E_TIMEOUT knows that nothing more starts for it.
+// - Once the thread has handled the stop nothing waits for it: a request it finds waiting gets
+//   ND_E_CALL_CANCELLED, a later one ND_E_NOT_INITIALIZED from its own caller.
+// - A stop that saw its thread end unpublishes the channel; callers still inside finish on the
+//   old objects and a new start does not wait for them. After a stop that timed out the
+//   channel stays (its thread owns the entry table) and a start is refused while it runs.
+// - A thread that cannot enter the COM apartment still serves.
 #ifndef ZORV_WLANLIB_CALL_THREAD_H
 #define ZORV_WLANLIB_CALL_THREAD_H
 

@@ -1,15 +1,10 @@
 // locator.h - finds the maker's wireless software through the registry and loads its library.
 //
-// "SOFTWARE\Halvex\Wireless" value "InstallDir" + "bin\TarskApi.dll" is the library's path; no
-// separator is inserted, so the value is expected to end with a backslash. All strings are
-// ANSI (multi-byte) strings.
-// IsTarskApiPresent runs on the facade's thread; LoadTarskApi and UnloadTarskApi run only on
-// the call thread (wlanlib/call_thread.h), which is also the only user of the entry-point
-// table, so the table and the module handle need no lock. An "InstallDir" that is not an
-// absolute path counts as no library installed (false, or 2 from the loader), with one
-// level-3 line; otherwise the loader and the presence check log nothing themselves, except the
-// unload's one line. The library is loaded with its dependencies looked up in its own folder
-// first (platform::LoadLibrary).
+// The library's path is "SOFTWARE\Halvex\Wireless" value "InstallDir" followed directly by
+// "bin\TarskApi.dll" (ANSI strings throughout). An "InstallDir" that is not an absolute path
+// counts as no library installed, with one level-3 line. The loader runs only on the call
+// thread, the table's only user, so the table and the module handle need no lock; the library's
+// dependencies come from its own folder first (platform::LoadLibrary).
 #ifndef ZORV_WLANLIB_LOCATOR_H
 #define ZORV_WLANLIB_LOCATOR_H
 
