@@ -1,15 +1,16 @@
 // command_line.cpp - parsing and checking ndctl's command line; the help texts.
 #include "command_line.h"
 
+#include "result_names.h"
+
 #ifndef ZORV_VERSION_STRING
 #error "ZORV_VERSION_STRING comes from the project's version in the top-level CMakeLists.txt"
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace ndctl {
 namespace {
@@ -259,14 +260,21 @@ int HexDigit(char c) {
 
 // Reads the configuration block file: at most kRemoteWakeBlockSize bytes, zero-padded.
 bool ReadBlock(const std::string& path, std::vector<unsigned char>* block, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        *error = "cannot open the configuration block file " + path;
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = "cannot open the configuration block file " + path + ": " + FileErrorReason(errno);
         return false;
     }
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        *error = "cannot read the configuration block file " + path;
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    const bool failed = std::ferror(file) != 0;
+    const int reason = errno;
+    std::fclose(file);
+    if (failed) {
+        *error = "cannot read the configuration block file " + path + ": " + FileErrorReason(reason);
         return false;
     }
     if (bytes.empty() || bytes.size() > kRemoteWakeBlockSize) {
@@ -281,9 +289,10 @@ bool ReadBlock(const std::string& path, std::vector<unsigned char>* block, std::
 
 // The packet output file must be creatable before the module is asked for the packet.
 bool CheckWritable(const std::string& path, std::string* error) {
+    errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "ab");
     if (file == nullptr) {
-        *error = "cannot write the packet file " + path;
+        *error = "cannot write the packet file " + path + ": " + FileErrorReason(errno);
         return false;
     }
     std::fclose(file);

@@ -2,6 +2,7 @@
 #include "commands.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
@@ -199,8 +200,19 @@ void ReportVendorSearch(Report& report) {
                  text);
 }
 
-// Which vendor library the module chose and, for a simulator, whether it can use its scenario.
-void ReportBackend(Report& report) {
+// A simulator of this repository that cannot use its scenario fails every entry point, so the
+// deferred initialization can only fail, and takes its five attempts to say so: the reason is
+// named right after Initialize instead. True when it was.
+bool ReportUnusableScenario(Report& report) {
+    LoadedLibrary library = FindVendorLibrary();
+    if (!library.simulator || library.scenarioError.empty()) return false;
+    report.Value("simulator scenario", false, {{"error", library.scenarioError}}, "FAILED: " + library.scenarioError);
+    return true;
+}
+
+// Which vendor library the module chose and, for a simulator, whether it can use its scenario
+// (unless that was told already).
+void ReportBackend(Report& report, bool scenarioTold) {
     LoadedLibrary library = FindVendorLibrary();
     std::string text = VendorLibraryName(library.which);
     if (!library.path.empty()) text += " " + library.path;
@@ -212,15 +224,15 @@ void ReportBackend(Report& report) {
                   {"loaded", library.loaded},
                   {"simulator", library.simulator}},
                  text);
-    if (library.simulator) {
+    if (library.simulator && !scenarioTold) {
         const bool usable = library.scenarioError.empty();
         report.Value("simulator scenario", usable, {{"error", library.scenarioError}},
                      usable ? "usable" : "FAILED: " + library.scenarioError);
     }
 }
 
-void RunStatus(ELWAWLAN* module, Report& report) {
-    ReportBackend(report);
+void RunStatus(ELWAWLAN* module, Report& report, bool scenarioTold) {
+    ReportBackend(report, scenarioTold);
     const struct {
         const char* step;
         int (ELWAWLAN::*query)();
@@ -279,11 +291,14 @@ void RunRwReason(ELWAWLAN* module, Report& report, const Invocation& invocation)
     if (packet == nullptr) return;
     if (invocation.lines) PrintHexDump(packet, length);
     if (!invocation.packetOut.empty()) {
+        errno = 0;
         std::FILE* file = std::fopen(invocation.packetOut.c_str(), "wb");
         bool written = file != nullptr && std::fwrite(packet, 1, length, file) == length;
         if (file != nullptr && std::fclose(file) != 0) written = false;
+        const int reason = errno;
         report.Value("packet written", written, {{"file", invocation.packetOut}, {"written", written}},
-                     written ? invocation.packetOut : "FAILED: cannot write " + invocation.packetOut);
+                     written ? invocation.packetOut
+                             : "FAILED: cannot write " + invocation.packetOut + ": " + FileErrorReason(reason));
     }
     FreeWakePacket(packet);   // the agent owns it
 }
@@ -326,11 +341,11 @@ void RunWatch(ELWAWLAN* module, Report& report, const Invocation& invocation) {
     report.Value("SetBindEventCallback", true, {{"callback", "null"}}, "null (no more notifications)");
 }
 
-void RunOperations(ELWAWLAN* module, Report& report, const Invocation& invocation) {
+void RunOperations(ELWAWLAN* module, Report& report, const Invocation& invocation, bool scenarioTold) {
     SetPhase("the command's operations");
     switch (invocation.command) {
         case Command::kStatus:
-            RunStatus(module, report);
+            RunStatus(module, report, scenarioTold);
             break;
         case Command::kArm:
             report.Result("ConfigNetDetectFeature", module->ConfigNetDetectFeature(invocation.waitPeriod, invocation.scanInterval),
@@ -413,8 +428,9 @@ int RunAgainstModule(const Invocation& invocation, Report& report) {
     const bool withCallback = invocation.powerTest != PowerTest::kNone;
     long initialized = report.Result("Initialize", library.initialize(module, withCallback ? &PowerTestAnswer : nullptr),
                                      Json::object(), {{"callback", withCallback ? "PowerTestCallback" : "none"}});
+    const bool scenarioTold = ReportUnusableScenario(report);
     if (initialized == ND_E_NO_ADAPTER) ReportVendorSearch(report);
-    else if (initialized != 0 && invocation.command == Command::kStatus) ReportBackend(report);
+    else if (initialized != 0 && invocation.command == Command::kStatus) ReportBackend(report, scenarioTold);
     if (initialized == 0) {
         InitOutcome outcome = WaitForInitialization(module, report, invocation.waitSeconds);
         if (outcome == InitOutcome::kNotDone) {
@@ -426,7 +442,7 @@ int RunAgainstModule(const Invocation& invocation, Report& report) {
                     module->SetBindEventCallback(&BindEvent);
                     report.Value("SetBindEventCallback", true, {{"callback", "set"}}, "set");
                 }
-                RunOperations(module, report, invocation);
+                RunOperations(module, report, invocation, scenarioTold);
             }
         }
         Uninitialize(module, report);
@@ -457,9 +473,11 @@ int Run(const Invocation& invocation) {
     }
     std::FILE* jsonFile = nullptr;
     if (!invocation.jsonOut.empty()) {
+        errno = 0;
         jsonFile = std::fopen(invocation.jsonOut.c_str(), "wb");
         if (jsonFile == nullptr) {
-            std::fprintf(stderr, "ndctl: cannot write the JSON file %s\n", invocation.jsonOut.c_str());
+            std::fprintf(stderr, "ndctl: cannot write the JSON file %s: %s\n", invocation.jsonOut.c_str(),
+                         FileErrorReason(errno));
             return kExitUsage;
         }
         json.push_back(jsonFile);
@@ -472,8 +490,10 @@ int Run(const Invocation& invocation) {
     int status = RunAgainstModule(invocation, report);
     g_report = nullptr;
     status = report.Finish(status);
+    errno = 0;
     if (jsonFile != nullptr && std::fclose(jsonFile) != 0) {
-        std::fprintf(stderr, "ndctl: cannot write the JSON file %s\n", invocation.jsonOut.c_str());
+        std::fprintf(stderr, "ndctl: cannot write the JSON file %s: %s\n", invocation.jsonOut.c_str(),
+                     FileErrorReason(errno));
         if (status == kExitOk) status = kExitFailed;
     }
     return status;

@@ -27,6 +27,17 @@ bool Resolve(HMODULE module, const char* name, Fn* out) {
 
 }  // namespace
 
+std::string SystemErrorText(unsigned long error) {
+    char text[512] = {};
+    DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                    sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' ||
+                          text[length - 1] == '.'))
+        --length;
+    std::string reason(text, length);
+    return (reason.empty() ? std::string() : reason + " ") + "(Windows error " + std::to_string(error) + ")";
+}
+
 ModuleLibrary LoadModuleLibrary() {
     ModuleLibrary library;
     HMODULE module = ::LoadLibraryA(kModuleFileName);
@@ -38,7 +49,7 @@ ModuleLibrary LoadModuleLibrary() {
         } else if (error == ERROR_BAD_EXE_FORMAT) {
             library.error = std::string(kModuleFileName) + " is not a 64-bit Windows DLL";
         } else {
-            library.error = std::string("cannot load ") + kModuleFileName + " (Windows error " + std::to_string(error) + ")";
+            library.error = std::string("cannot load ") + kModuleFileName + ": " + SystemErrorText(error);
         }
         return library;
     }

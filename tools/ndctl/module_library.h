@@ -29,6 +29,9 @@ struct ModuleLibrary {
 
 ModuleLibrary LoadModuleLibrary();
 
+// The system's text for a Windows error code, with the code: "Access denied (Windows error 5)".
+std::string SystemErrorText(unsigned long error);
+
 }  // namespace ndctl
 
 #endif

@@ -47,7 +47,10 @@ void Report::Begin(const std::string& command, const std::string& powerTest) {
 void Report::AddStep(Json step, const std::string& summary) {
     if (!step["ok"].get<bool>() && failedStep_.empty()) {
         failedStep_ = step["step"].get<std::string>();
-        failedText_ = summary.substr(0, summary.find('\n'));
+        // The closing line says FAILED itself: "FAILED at <step>: <what it answered>".
+        const std::string marker = "FAILED: ";
+        const std::size_t from = summary.compare(0, marker.size(), marker) == 0 ? marker.size() : 0;
+        failedText_ = summary.substr(from, summary.find('\n') - from);
     }
     Line(step["step"].get<std::string>(), step["text"].get<std::string>());
     document_["steps"].push_back(std::move(step));
