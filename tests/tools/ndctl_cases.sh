@@ -1,30 +1,12 @@
 #!/bin/sh
 # ndctl_cases.sh BIN_DIR SCRATCH_DIR: ndctl's messages and its JSON as a user meets them, in a
-# Wine prefix of its own (SCRATCH_DIR/prefix: its registry, Program Files and console are its
-# own, so installing the vendor's software there disturbs no other test). Each case runs
-# ndctl and checks its exit status, lines of its output and, where it writes one, its JSON
-# object (json_check.exe: the schema of README.md and the values asked for).
+# Wine prefix of its own (cases_common.sh). Each case runs ndctl and checks its exit status,
+# lines of its output and, where it writes one, its JSON object (json_fits).
 bin=$(cd "$1" && pwd); mkdir -p "$2"; scratch=$(cd "$2" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
-wine_run="$root/scripts/wine-run"
-. "$root/scripts/wine-program.sh"
-prefix="$scratch/prefix"
-mkdir -p "$scratch"
-export WINEPREFIX="$prefix"
-sh "$root/scripts/wine-prefix.sh" stop "$prefix"
-rm -rf "$prefix"
-sh "$root/scripts/wine-prefix.sh" start "$prefix" || { echo "the Wine prefix could not be started"; exit 1; }
-trap 'sh "$root/scripts/wine-prefix.sh" stop "$prefix"' EXIT
-out="$scratch/out"; err="$scratch/err"; json="$scratch/run.json"
-failures=0
-case_name=
+. "$root/tests/tools/cases_common.sh"
+json="$scratch/run.json"
 
-windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
-fail() {
-  echo "FAIL [$case_name]: $*"
-  sed 's/^/  stdout: /' "$out"; sed 's/^/  stderr: /' "$err"
-  failures=$((failures + 1))
-}
 # run NAME STATUS NDCTL_ARGS...: one ndctl run; its output in $out and $err.
 run() {
   case_name=$1; want=$2; shift 2
@@ -36,16 +18,6 @@ run() {
 }
 has() { grep -Eq -- "$1" "$out" || fail "no line of standard output matches: $1"; }
 err_has() { grep -Eq -- "$1" "$err" || fail "no line of standard error matches: $1"; }
-json_fits() {   # json_fits FILE KEY=JSON...
-  file=$1; shift
-  "$wine_run" "$bin/json_check.exe" "$(windows_path "$file")" "$@" 2> "$scratch/json_check.err" ||
-    fail "JSON: $(cat "$scratch/json_check.err")"
-}
-reg() { wine_reg "$@" || fail "the registry could not be changed"; }
-settings='HKLM\Software\Halvex\Zorv\Always Updated'
-maker_key='HKLM\SOFTWARE\Halvex\Wireless'
-maker_dir="$prefix/drive_c/Program Files/Halvex/Wireless"
-scenario() { export ZORV_TARSK_SIM_SCENARIO="$(windows_path "$1")"; }
 
 # ---- ZorvNetDetect.dll is not beside ndctl.exe: named, and --help works without it
 mkdir -p "$scratch/alone"
@@ -65,6 +37,7 @@ json_fits "$json" ok=false exit_status=3 'failed_step="load ZorvNetDetect.dll"'
 
 # ---- neither library: what was looked for and not found
 run "no vendor library" 1 status --json-out "$(windows_path "$json")"
+has "^note: with the maker's wireless library, initializing the module clears an armed Net Detect"
 has "Initialize +ND_E_NO_ADAPTER \(0x80040300\)"
 has "vendor library search +the maker's library: no value InstallDir under HKLM.SOFTWARE.Halvex.Wireless"
 has "Broadcom's library: C:.Program Files.Broadcom.Broadcom 802.11 Network Adapter.bcmwlapiu.dll: not there"

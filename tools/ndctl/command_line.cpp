@@ -103,6 +103,26 @@ const std::vector<CommandInfo>& Commands() {
          "                   real vendor library has no such control)\n",
          "  ndctl watch --seconds 60             a minute of bind and unbind events\n"
          "  ndctl watch --events 1 --seconds 30  wait for one event; fail when none comes\n"},
+        {"doctor", Command::kDoctor, {}, {},
+         "check everything the module needs and say what is wrong and what to do",
+         "Checks, in order, each with pass, FAIL or n/a (not applicable), one line of evidence\n"
+         "and, for a failure, the remedy:\n"
+         "  module          ZorvNetDetect.dll found and loaded, its version\n"
+         "  settings        the product's keys; every value not at its default, changed by its\n"
+         "                  rule or refused (type, size), with the key it came from\n"
+         "  vendor library  InstallDir and the library it names (or Broadcom's fixed path):\n"
+         "                  there, loads (a missing DLL it needs named), its entry points\n"
+         "  initialization  Initialize, the time until NetDetectInitializationDone, a failed\n"
+         "                  deferred initialization\n"
+         "  adapters        Net Detect and Remote Wake support, radio, association, addresses\n"
+         "  trace           the sinks the settings turn on; whether a collector serves the log\n"
+         "                  pipe and whether the module would write to it\n"
+         "It reads the settings with the module's own reader. Like every run it initializes the\n"
+         "module, which with the maker's library clears an armed Net Detect.\n"
+         "Exit status 0 when every check passes, 1 when one fails, 3 when ZorvNetDetect.dll\n"
+         "cannot be loaded (the checks that need no module still run).\n",
+         "  ndctl doctor\n"
+         "  ndctl --json doctor                  one JSON object, a step per check\n"},
     };
     return commands;
 }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "console.h"
+#include "doctor.h"
 #include "module_library.h"
 #include "netdetect/ELWAWLAN.h"
 #include "report.h"
@@ -29,6 +30,24 @@ Report* g_report = nullptr;
 PowerTest g_powerTest = PowerTest::kOk;
 std::atomic<unsigned> g_bindEvents{0};
 
+}  // namespace
+
+// GetIPInfo writes each address as a 32-bit integer in host order (on x86 192.168.1.20 lies
+// as 20, 1, 168, 192); this is the address that integer stands for.
+std::string HostOrderDotted(const unsigned char* bytes) {
+    uint32_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    char text[20];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", value >> 24, (value >> 16) & 255, (value >> 8) & 255, value & 255);
+    return text;
+}
+
+std::string MacText(const unsigned char* mac) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return text;
+}
+
 long PowerTestAnswer(unsigned int testArg, unsigned int* powerEnabled) {
     long result = 0;
     unsigned enabled = 1;
@@ -44,6 +63,8 @@ long PowerTestAnswer(unsigned int testArg, unsigned int* powerEnabled) {
     g_report->Event("power_test", {{"argument", testArg}, {"result", result}, {"power_enabled", enabled}}, text);
     return result;
 }
+
+namespace {
 
 void BindEvent(bool bound) {
     ++g_bindEvents;
@@ -65,21 +86,6 @@ std::string Dotted(const unsigned char* bytes) {
     return text;
 }
 
-// GetIPInfo writes each address as a 32-bit integer in host order (on x86 192.168.1.20 lies
-// as 20, 1, 168, 192); this is the address that integer stands for.
-std::string HostOrderDotted(const unsigned char* bytes) {
-    uint32_t value = 0;
-    std::memcpy(&value, bytes, sizeof value);
-    char text[20];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", value >> 24, (value >> 16) & 255, (value >> 8) & 255, value & 255);
-    return text;
-}
-
-std::string MacText(const unsigned char* mac) {
-    char text[20];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    return text;
-}
 
 std::string HexString(const unsigned char* bytes, unsigned long length) {
     static const char digits[] = "0123456789abcdef";
@@ -136,17 +142,9 @@ bool StopIfInterrupted(Report& report, const char* consequence) {
 enum class InitOutcome { kDone, kNotDone, kInterrupted };
 
 InitOutcome WaitForInitialization(ELWAWLAN* module, Report& report, unsigned limitSeconds) {
-    SetPhase("the wait for the deferred initialization");
-    const auto start = Clock::now();
-    const auto deadline = start + std::chrono::seconds(limitSeconds);
-    bool done = false;
-    bool interrupted = false;
-    while (!(done = module->NetDetectInitializationDone() != 0) && Clock::now() < deadline) {
-        report.Progress("waiting for the deferred initialization... " + Seconds(Since(start)));
-        if ((interrupted = WaitForInterrupt(100))) break;
-    }
-    report.EndProgress();
-    const double waited = Since(start);
+    const InitializationWait wait = WaitForDeferredInitialization(module, report, limitSeconds);
+    const bool done = wait.done, interrupted = wait.interrupted;
+    const double waited = wait.seconds;
     std::string text;
     if (done) {
         text = "1 (done after " + Seconds(waited) + ")";
@@ -385,30 +383,16 @@ void RunOperations(ELWAWLAN* module, Report& report, const Invocation& invocatio
         case Command::kWatch:
             RunWatch(module, report, invocation);
             break;
+        case Command::kDoctor:   // its own run (doctor.h)
+            break;
     }
 }
 
-// Uninitialize may wait for the module's threads (up to 10 s each when the library does not
-// answer); a terminal sees how long it has taken so far, and every run the time it took.
+// Every run shows the time Uninitialize took when it waited.
 void Uninitialize(ELWAWLAN* module, Report& report) {
-    SetPhase("Uninitialize");
-    const auto start = Clock::now();
-    std::atomic<bool> finished{false};
-    long result = 0;
-    std::thread call([&] {
-        result = module->Uninitialize();
-        finished = true;
-    });
-    while (!finished) {
-        if (Since(start) >= 0.5)
-            report.Progress("Uninitialize: waiting for the module to stop its threads... " + Seconds(Since(start)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    call.join();
-    report.EndProgress();
-    const double took = Since(start);
-    report.Result("Uninitialize", result, Json::object(), {{"seconds", Rounded(took)}},
-                  took >= 0.5 ? "(after " + Seconds(took) + ")" : std::string());
+    const Uninitialized done = UninitializeShowingProgress(module, report);
+    report.Result("Uninitialize", done.result, Json::object(), {{"seconds", Rounded(done.seconds)}},
+                  done.seconds >= 0.5 ? "(after " + Seconds(done.seconds) + ")" : std::string());
 }
 
 int RunAgainstModule(const Invocation& invocation, Report& report) {
@@ -461,6 +445,42 @@ int RunAgainstModule(const Invocation& invocation, Report& report) {
 
 }  // namespace
 
+InitializationWait WaitForDeferredInitialization(ELWAWLAN* module, Report& report, unsigned limitSeconds) {
+    SetPhase("the wait for the deferred initialization");
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::seconds(limitSeconds);
+    InitializationWait wait;
+    while (!(wait.done = module->NetDetectInitializationDone() != 0) && Clock::now() < deadline) {
+        report.Progress("waiting for the deferred initialization... " + Seconds(Since(start)));
+        if ((wait.interrupted = WaitForInterrupt(100))) break;
+    }
+    report.EndProgress();
+    wait.seconds = Since(start);
+    return wait;
+}
+
+// Uninitialize may wait for the module's threads (up to 10 s each when the library does not
+// answer); a terminal sees how long it has taken so far.
+Uninitialized UninitializeShowingProgress(ELWAWLAN* module, Report& report) {
+    SetPhase("Uninitialize");
+    const auto start = Clock::now();
+    std::atomic<bool> finished{false};
+    Uninitialized done;
+    std::thread call([&] {
+        done.result = module->Uninitialize();
+        finished = true;
+    });
+    while (!finished) {
+        if (Since(start) >= 0.5)
+            report.Progress("Uninitialize: waiting for the module to stop its threads... " + Seconds(Since(start)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    call.join();
+    report.EndProgress();
+    done.seconds = Since(start);
+    return done;
+}
+
 int Run(const Invocation& invocation) {
     std::vector<std::FILE*> json;
     if (invocation.json) {
@@ -487,7 +507,8 @@ int Run(const Invocation& invocation) {
     g_report = &report;
     g_powerTest = invocation.powerTest;
     report.Begin(CommandName(invocation.command), PowerTestName(invocation.powerTest));
-    int status = RunAgainstModule(invocation, report);
+    if (invocation.command == Command::kStatus || invocation.command == Command::kDoctor) report.Note(kClearsArmedNote);
+    int status = invocation.command == Command::kDoctor ? RunDoctor(invocation, report) : RunAgainstModule(invocation, report);
     g_report = nullptr;
     status = report.Finish(status);
     errno = 0;

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 namespace ndctl {
 namespace {
 
@@ -36,6 +38,23 @@ std::string SystemErrorText(unsigned long error) {
         --length;
     std::string reason(text, length);
     return (reason.empty() ? std::string() : reason + " ") + "(Windows error " + std::to_string(error) + ")";
+}
+
+std::string FileVersion(const std::string& path) {
+    DWORD ignored = 0;
+    const DWORD size = ::GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    if (size == 0) return std::string();
+    std::string data(size, '\0');
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!::GetFileVersionInfoA(path.c_str(), 0, size, &data[0]) ||
+        !::VerQueryValueA(&data[0], "\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr)
+        return std::string();
+    char text[64];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", unsigned{HIWORD(fixed->dwFileVersionMS)},
+                  unsigned{LOWORD(fixed->dwFileVersionMS)}, unsigned{HIWORD(fixed->dwFileVersionLS)},
+                  unsigned{LOWORD(fixed->dwFileVersionLS)});
+    return text;
 }
 
 ModuleLibrary LoadModuleLibrary() {
