@@ -410,18 +410,18 @@ uint32_t GetZorvFeatureEnabledState(platform::RegistryKeyHandle key, const char*
     return FeatureState(SettingSource{key, unknown}, valueName, preference, defaultValue);
 }
 
-void ExplainSettings(SettingsObserver& observer) {
+void ExplainSettings(SettingsExplanation& into) {
     platform::RegistryKey primary, oem;
     const bool primaryExists = platform::RegistryOpenKey(settings::kPrimaryKeyPath, &primary) == 0;
     const bool oemExists = platform::RegistryOpenKey(settings::kOemKeyPath, &oem) == 0;
-    observer.Keys(primaryExists, oemExists);
+    into.Keys(primaryExists, oemExists);
     KeyNames primaryNames, oemNames;
     if (primary) primaryNames.Learn(primary.Get());
     if (oem) oemNames.Learn(oem.Get());
     ReadAccount account;
     ReadEverySetting({{primary.Get(), primaryNames, SettingOrigin::PrimaryKey, &account},
                       {oem.Get(), oemNames, SettingOrigin::OemKey, &account}});
-    for (const Setting& row : settings::Settings()) observer.Finding(Finding(row, account));
+    for (const Setting& row : settings::Settings()) into.Finding(Finding(row, account));
 }
 
 void RegInit() {

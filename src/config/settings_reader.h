@@ -57,21 +57,22 @@ struct SettingFinding {
                                // ("10 to 195, else 180"); null when no rule changed it
 };
 
-class SettingsObserver {
+// What ExplainSettings tells its caller (ndctl links this layer for it; the DLL has no caller).
+class SettingsExplanation {
 public:
     virtual void Keys(bool primaryExists, bool oemExists) = 0;
     // Once per setting, in the table's order; the texts live until the call returns.
     virtual void Finding(const SettingFinding& finding) = 0;
 
 protected:
-    ~SettingsObserver() = default;
+    ~SettingsExplanation() = default;
 };
 
 // Reads every setting as RegInit does, through the same table, reads and rules, into
-// ProductSettings, and tells the observer what it found. Unlike RegInit it creates no key (a
+// ProductSettings, and tells `into` what it found. Unlike RegInit it creates no key (a
 // primary key that does not exist reads as the empty key RegInit would create), traces
 // nothing, leaves the logging fields to the registry's values and skips the whitelist.
-void ExplainSettings(SettingsObserver& observer);
+void ExplainSettings(SettingsExplanation& into);
 
 }  // namespace netDetect
 

@@ -27,7 +27,7 @@ struct Kept {
     std::string text, refusedPrimary, refusedOem, rule;
 };
 
-struct Explanation : netDetect::SettingsObserver {
+struct Explanation : netDetect::SettingsExplanation {
     bool primary = false, oem = false;
     int calls = 0;
     std::map<std::string, Kept> findings;

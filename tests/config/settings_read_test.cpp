@@ -63,7 +63,7 @@ TEST_P(SettingsReadTest, ExplainingTheSettingsGivesTheRecordOfRegInit) {
     GetParam().write();
     const Read regInit = RegInitFromInitialSettings();
     netDetect::testing::ResetProductSettings();
-    struct Quiet : netDetect::SettingsObserver {
+    struct Quiet : netDetect::SettingsExplanation {
         void Keys(bool, bool) override {}
         void Finding(const netDetect::SettingFinding&) override {}
     } quiet;

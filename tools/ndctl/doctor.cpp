@@ -73,7 +73,7 @@ const char* OriginText(SettingOrigin origin) {
 
 // What the reader found, kept as the check shows it: the values that are not at their default,
 // were changed by their rule or were refused.
-class SettingsView : public netDetect::SettingsObserver {
+class SettingsView : public netDetect::SettingsExplanation {
 public:
     void Keys(bool primaryExists, bool oemExists) override {
         primary = primaryExists;
