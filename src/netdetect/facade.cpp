@@ -18,6 +18,13 @@
 // - A facade that cannot be allocated makes GetInstance answer null; a backend that cannot be
 //   allocated makes Initialize answer ND_E_OUT_OF_MEMORY with state 3.
 // - FreeInstance without a matching GetInstance does nothing (the count never wraps).
+// - Uninitialize holds the facade lock only to claim the backend: the state is 1 and no
+//   operation reaches the backend (each answers as without one) while the backend's
+//   Uninitialize runs, since that waits for the library's callbacks in progress, which may
+//   call the facade (an Initialize or Uninitialize meanwhile is refused as while initializing).
+//   A backend whose Uninitialize ran inside one of its callbacks is left to the thread that
+//   finishes it (event_callbacks.h); Initialize waits for that thread first, and inside a
+//   callback, where it cannot wait, answers ND_E_INIT_PENDING.
 #include <new>
 
 #include "brcm/brcm_backend.h"
@@ -26,6 +33,7 @@
 #include "log/trace.h"
 #include "backend/exception_guard.h"
 #include "backend/bind_event_callback.h"
+#include "backend/event_callbacks.h"
 #include "backend/init_state.h"
 #include "platform/platform.h"
 #include "platform/result_codes.h"
@@ -235,6 +243,11 @@ long ELWAWLAN::Initialize(PowerTestCallback callback) {
         kInitializeName, kNetDetectExceptionLine,
         [&]() -> long {
             TraceLog(6, kInitializeName, "Net Detect:  Entering Initialize \n");
+            // The library of an earlier backend is let go first (an Uninitialize made inside one
+            // of its callbacks left that to a thread of the module).
+            if (!AwaitDeferredUninitializations()) {
+                return InitializeRefusal(InitState::Pending, kInitializeName, kLinePrefix);
+            }
             unsigned int previousState;
             {
                 LockGuard guard(lock);
@@ -256,18 +269,33 @@ long ELWAWLAN::Initialize(PowerTestCallback callback) {
 
 long ELWAWLAN::Uninitialize() {
     CriticalSection& lock = FacadeLock(m_FacadeLock);
-    return GuardStringExceptions(kUninitializeName, kNetDetectExceptionLine, ND_E_EXCEPTION, [&]() -> long {
-        LockGuard guard(lock);
-        if (m_InitState != Stored(InitState::Ready) || m_Backend == nullptr) return ND_E_NOT_INITIALIZED;
-        ELWAWLAN* backend = m_Backend;
-        long result = backend->Uninitialize();
-        TraceLog(3, kUninitializeName, "Net Detect:  return value from Network impl = %x \n",
-                 static_cast<unsigned>(result));
-        RouteToHeld(this, m_Backend, nullptr);   // let go of it before it is destroyed
-        delete backend;
-        m_InitState = Stored(InitState::None);
-        return result;
-    });
+    ELWAWLAN* backend = nullptr;
+    return GuardStringExceptionsWith(
+        kUninitializeName, kNetDetectExceptionLine,
+        [&]() -> long {
+            {
+                LockGuard guard(lock);
+                if (m_InitState != Stored(InitState::Ready) || m_Backend == nullptr) return ND_E_NOT_INITIALIZED;
+                backend = m_Backend;
+                RouteToHeld(this, m_Backend, nullptr);   // no operation reaches it any more
+                m_InitState = Stored(InitState::Pending);
+            }
+            long result = backend->Uninitialize();
+            TraceLog(3, kUninitializeName, "Net Detect:  return value from Network impl = %x \n",
+                     static_cast<unsigned>(result));
+            if (!TakeOverBackend(backend)) delete backend;
+            LockGuard guard(lock);
+            m_InitState = Stored(InitState::None);
+            return result;
+        },
+        [&]() -> long {
+            if (backend != nullptr) {   // its Uninitialize threw: held again, as before the call
+                LockGuard guard(lock);
+                RouteToHeld(this, m_Backend, backend);
+                m_InitState = Stored(InitState::Ready);
+            }
+            return ND_E_EXCEPTION;
+        });
 }
 
 // Forwarding stubs: the backend's answer, or the no-backend result. No lock, no log line.
