@@ -203,10 +203,11 @@ void ELWAWLANBrisen::RunInitializationTail() {
     // while no stop is asked for; once one is, the call layer refuses the library calls of the
     // step in progress at once (Uninitialize withdraws them).
     ELWAWLAN& slots = *this;   // slots 2 and 6 are called through the table of operations
+    const bool netDetect = m_StopRequested == 0 && slots.NetDetectSupported() != 0;
     if (m_StopRequested == 0) {
-        if (slots.NetDetectSupported()) {
+        if (netDetect) {
             TraceLog(6, kAsyncName, "Net Detect:  found adapter supporting net detect \n");
-            long cleared = m_StopRequested == 0 ? slots.ClearNetDetectConfig() : 0;
+            long cleared = slots.ClearNetDetectConfig();
             if (cleared != 0) {
                 TraceLog(6, kAsyncName, "Net Detect:  Error in clearing net detect config 0x%x \n",
                          static_cast<unsigned>(cleared));
