@@ -293,7 +293,8 @@ long ELWAWLANBrisen::Uninitialize() {
 }
 
 void ELWAWLANBrisen::FinishUninitialize() {
-    // Its current attempt or step is bounded by the call layer's limits; it makes no other.
+    // The deferred initialization ends with the library call it is in (in its retries for the
+    // list, the attempt after the pause it is in), which the call layer's limits bound.
     ReapDeferredThread(kDeferredThreadWaitMs);
     // A callback in progress may call the module, which needs the call thread the
     // deregistration would keep waiting for it: it returns first.

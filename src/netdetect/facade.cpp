@@ -103,7 +103,9 @@ static void RouteToInitializing(const ELWAWLAN* facade, const BindEventCallback&
 }
 
 // Ends the route to a backend being initialized and sets the facade's backend pointer to
-// `held` (null: none), before a backend let go of is destroyed.
+// `held` (null: none), before a backend let go of is destroyed. The pointer is stored and read
+// (Reached) as one atomic access: a library's callback may call an operation on its thread
+// while Uninitialize lets go of the backend.
 static void RouteToHeld(const ELWAWLAN* facade, ELWAWLAN*& backendPointer, ELWAWLAN* held) {
     CallbackRoute& route = Route();
     LockGuard guard(route.lock);
@@ -111,8 +113,11 @@ static void RouteToHeld(const ELWAWLAN* facade, ELWAWLAN*& backendPointer, ELWAW
         route.facade = nullptr;
         route.backend = nullptr;
     }
-    backendPointer = held;
+    __atomic_store_n(&backendPointer, held, __ATOMIC_RELEASE);
 }
+
+// The backend that an operation reaches, read once.
+static ELWAWLAN* Reached(ELWAWLAN* const& backendPointer) { return __atomic_load_n(&backendPointer, __ATOMIC_ACQUIRE); }
 
 // The backend that SetBindEventCallback on `facade` reaches; caller holds the route's lock.
 static ELWAWLAN* RoutedBackend(const CallbackRoute& route, const ELWAWLAN* facade, ELWAWLAN* held) {
@@ -155,7 +160,7 @@ void* ELWAWLAN::ScalarDeletingDestructor(unsigned int flags) {
 }
 
 ELWAWLAN::ELWAWLAN(const ELWAWLAN& other)
-    : m_Backend(other.m_Backend),
+    : m_Backend(Reached(other.m_Backend)),
       m_InitState(other.m_InitState),
       m_BindEventCallback(LoadBindEventCallback(other.m_BindEventCallback)) {
     new (m_FacadeLock) CriticalSection();
@@ -163,7 +168,7 @@ ELWAWLAN::ELWAWLAN(const ELWAWLAN& other)
 
 ELWAWLAN& ELWAWLAN::operator=(const ELWAWLAN& other) {
     if (this != &other) {
-        m_Backend = other.m_Backend;
+        __atomic_store_n(&m_Backend, Reached(other.m_Backend), __ATOMIC_RELEASE);
         m_InitState = other.m_InitState;
         StoreBindEventCallback(m_BindEventCallback, LoadBindEventCallback(other.m_BindEventCallback));
     }
@@ -184,7 +189,7 @@ public:
     long Run(PowerTestCallback callback, unsigned int previousState) {
         RegInit();
         TraceLog(6, kInitializeName, "Net Detect ELWAWLAN:  Performing Library Initialize \n");
-        if (backend_ != nullptr) {
+        if (Reached(backend_) != nullptr) {
             // Only a copy of an initialized facade gets here; it keeps the shared backend.
             LockGuard guard(lock_);
             state_ = previousState;
@@ -201,7 +206,7 @@ public:
 
     // After a string exception: the route ends, what is held stays, the state is failed.
     long Abandon() {
-        RouteToHeld(facade_, backend_, backend_);
+        RouteToHeld(facade_, backend_, Reached(backend_));
         LockGuard guard(lock_);
         state_ = Stored(InitState::Failed);
         return ND_E_EXCEPTION;
@@ -262,7 +267,7 @@ long ELWAWLAN::Initialize(PowerTestCallback callback) {
                 [&] { return run.Abandon(); });
         },
         [&]() -> long {
-            RouteToHeld(this, m_Backend, m_Backend);   // the route ends; what is held stays
+            RouteToHeld(this, m_Backend, Reached(m_Backend));   // the route ends; what is held stays
             return ND_E_EXCEPTION;
         });
 }
@@ -275,8 +280,11 @@ long ELWAWLAN::Uninitialize() {
         [&]() -> long {
             {
                 LockGuard guard(lock);
-                if (m_InitState != Stored(InitState::Ready) || m_Backend == nullptr) return ND_E_NOT_INITIALIZED;
-                backend = m_Backend;
+                backend = Reached(m_Backend);
+                if (m_InitState != Stored(InitState::Ready) || backend == nullptr) {
+                    backend = nullptr;
+                    return ND_E_NOT_INITIALIZED;
+                }
                 RouteToHeld(this, m_Backend, nullptr);   // no operation reaches it any more
                 m_InitState = Stored(InitState::Pending);
             }
@@ -299,50 +307,88 @@ long ELWAWLAN::Uninitialize() {
 }
 
 // Forwarding stubs: the backend's answer, or the no-backend result. No lock, no log line.
-int ELWAWLAN::NetDetectSupported() { return m_Backend ? m_Backend->NetDetectSupported() : ND_E_NOT_INITIALIZED; }
-int ELWAWLAN::IsNDWoWLANSupported() { return m_Backend ? m_Backend->IsNDWoWLANSupported() : ND_E_NOT_INITIALIZED; }
-int ELWAWLAN::IsRWWoWLANSupported() { return m_Backend ? m_Backend->IsRWWoWLANSupported() : ND_E_NOT_INITIALIZED; }
-
-long ELWAWLAN::ConfigNetDetectFeature(unsigned int waitPeriod, unsigned int scanInterval) {
-    return m_Backend ? m_Backend->ConfigNetDetectFeature(waitPeriod, scanInterval) : ND_E_NOT_INITIALIZED;
+int ELWAWLAN::NetDetectSupported() {
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->NetDetectSupported() : ND_E_NOT_INITIALIZED;
+}
+int ELWAWLAN::IsNDWoWLANSupported() {
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->IsNDWoWLANSupported() : ND_E_NOT_INITIALIZED;
+}
+int ELWAWLAN::IsRWWoWLANSupported() {
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->IsRWWoWLANSupported() : ND_E_NOT_INITIALIZED;
 }
 
-long ELWAWLAN::ClearNetDetectConfig() { return m_Backend ? m_Backend->ClearNetDetectConfig() : ND_E_NOT_INITIALIZED; }
-_ELWA_WAKE_REASON ELWAWLAN::GetWakeReason() { return m_Backend ? m_Backend->GetWakeReason() : ELWA_WAKE_NONE; }
-int ELWAWLAN::WakeByNetDetect() { return m_Backend ? m_Backend->WakeByNetDetect() : 0; }
-int ELWAWLAN::NetDetectInitializationDone() { return m_Backend ? m_Backend->NetDetectInitializationDone() : 0; }
-int ELWAWLAN::IsRemoteWakeSupported() { return m_Backend ? m_Backend->IsRemoteWakeSupported() : 0; }
+long ELWAWLAN::ConfigNetDetectFeature(unsigned int waitPeriod, unsigned int scanInterval) {
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->ConfigNetDetectFeature(waitPeriod, scanInterval) : ND_E_NOT_INITIALIZED;
+}
+
+long ELWAWLAN::ClearNetDetectConfig() {
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->ClearNetDetectConfig() : ND_E_NOT_INITIALIZED;
+}
+_ELWA_WAKE_REASON ELWAWLAN::GetWakeReason() {
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->GetWakeReason() : ELWA_WAKE_NONE;
+}
+int ELWAWLAN::WakeByNetDetect() {
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->WakeByNetDetect() : 0;
+}
+int ELWAWLAN::NetDetectInitializationDone() {
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->NetDetectInitializationDone() : 0;
+}
+int ELWAWLAN::IsRemoteWakeSupported() {
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->IsRemoteWakeSupported() : 0;
+}
 
 long ELWAWLAN::IsAdapterEnabled(int& enabled) {
-    return m_Backend ? m_Backend->IsAdapterEnabled(enabled) : ND_E_NOT_INITIALIZED;
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->IsAdapterEnabled(enabled) : ND_E_NOT_INITIALIZED;
 }
 
 long ELWAWLAN::IsAdapterAssociated(int& associated) {
-    return m_Backend ? m_Backend->IsAdapterAssociated(associated) : ND_E_NOT_INITIALIZED;
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->IsAdapterAssociated(associated) : ND_E_NOT_INITIALIZED;
 }
 
 long ELWAWLAN::GetIPInfo(unsigned char* address, unsigned char* gateway, int& ipInfoValue) {
-    return m_Backend ? m_Backend->GetIPInfo(address, gateway, ipInfoValue) : ND_E_NOT_INITIALIZED;
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->GetIPInfo(address, gateway, ipInfoValue) : ND_E_NOT_INITIALIZED;
 }
 
-long ELWAWLAN::GetMACInfo(unsigned char* mac) { return m_Backend ? m_Backend->GetMACInfo(mac) : ND_E_NOT_INITIALIZED; }
+long ELWAWLAN::GetMACInfo(unsigned char* mac) {
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->GetMACInfo(mac) : ND_E_NOT_INITIALIZED;
+}
 
 long ELWAWLAN::ConfigRW(unsigned int powerTestArg, void* block) {
-    return m_Backend ? m_Backend->ConfigRW(powerTestArg, block) : ND_E_NOT_INITIALIZED;
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->ConfigRW(powerTestArg, block) : ND_E_NOT_INITIALIZED;
 }
 
-long ELWAWLAN::DeconfigRW() { return m_Backend ? m_Backend->DeconfigRW() : ND_E_NOT_INITIALIZED; }
+long ELWAWLAN::DeconfigRW() {
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->DeconfigRW() : ND_E_NOT_INITIALIZED;
+}
 
 long ELWAWLAN::EnableArpOffload(const unsigned char* mac, const unsigned char* ip) {
-    return m_Backend ? m_Backend->EnableArpOffload(mac, ip) : ND_E_NOT_INITIALIZED;
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->EnableArpOffload(mac, ip) : ND_E_NOT_INITIALIZED;
 }
 
 long ELWAWLAN::GetBlobandARPVerInfo(unsigned int& blobVersion, unsigned int& arpVersion) {
-    return m_Backend ? m_Backend->GetBlobandARPVerInfo(blobVersion, arpVersion) : ND_E_NOT_INITIALIZED;
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->GetBlobandARPVerInfo(blobVersion, arpVersion) : ND_E_NOT_INITIALIZED;
 }
 
 long ELWAWLAN::GetRemoteWakeReason(_ELWA_WAKE_REASON& reason, unsigned long& length, unsigned char** packet) {
-    return m_Backend ? m_Backend->GetRemoteWakeReason(reason, length, packet) : ND_E_NOT_INITIALIZED;
+    ELWAWLAN* backend = Reached(m_Backend);
+    return backend ? backend->GetRemoteWakeReason(reason, length, packet) : ND_E_NOT_INITIALIZED;
 }
 
 void ELWAWLAN::SetBindEventCallback(BindEventCallback callback) {
@@ -350,7 +396,7 @@ void ELWAWLAN::SetBindEventCallback(BindEventCallback callback) {
     LockGuard guard(route.lock);
     StoreBindEventCallback(m_BindEventCallback, callback);
     // In a backend object nothing is routed and no backend held: it only stores.
-    if (ELWAWLAN* backend = RoutedBackend(route, this, m_Backend)) backend->SetBindEventCallback(callback);
+    if (ELWAWLAN* backend = RoutedBackend(route, this, Reached(m_Backend))) backend->SetBindEventCallback(callback);
 }
 
 }  // namespace netDetect
