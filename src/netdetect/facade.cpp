@@ -119,6 +119,13 @@ static void RouteToHeld(const ELWAWLAN* facade, ELWAWLAN*& backendPointer, ELWAW
 // The backend that an operation reaches, read once.
 static ELWAWLAN* Reached(ELWAWLAN* const& backendPointer) { return __atomic_load_n(&backendPointer, __ATOMIC_ACQUIRE); }
 
+// An operation forwarded: call(backend) on the backend reached, or the answer without one.
+template <typename Call, typename Absent>
+static auto Forward(ELWAWLAN* const& backendPointer, Absent absent, Call call) -> decltype(call(*backendPointer)) {
+    ELWAWLAN* backend = Reached(backendPointer);
+    return backend ? call(*backend) : static_cast<decltype(call(*backend))>(absent);
+}
+
 // The backend that SetBindEventCallback on `facade` reaches; caller holds the route's lock.
 static ELWAWLAN* RoutedBackend(const CallbackRoute& route, const ELWAWLAN* facade, ELWAWLAN* held) {
     if (held != nullptr) return held;
@@ -308,87 +315,85 @@ long ELWAWLAN::Uninitialize() {
 
 // Forwarding stubs: the backend's answer, or the no-backend result. No lock, no log line.
 int ELWAWLAN::NetDetectSupported() {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->NetDetectSupported() : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) { return backend.NetDetectSupported(); });
 }
 int ELWAWLAN::IsNDWoWLANSupported() {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->IsNDWoWLANSupported() : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) { return backend.IsNDWoWLANSupported(); });
 }
 int ELWAWLAN::IsRWWoWLANSupported() {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->IsRWWoWLANSupported() : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) { return backend.IsRWWoWLANSupported(); });
 }
 
 long ELWAWLAN::ConfigNetDetectFeature(unsigned int waitPeriod, unsigned int scanInterval) {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->ConfigNetDetectFeature(waitPeriod, scanInterval) : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) {
+        return backend.ConfigNetDetectFeature(waitPeriod, scanInterval);
+    });
 }
 
 long ELWAWLAN::ClearNetDetectConfig() {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->ClearNetDetectConfig() : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) { return backend.ClearNetDetectConfig(); });
 }
 _ELWA_WAKE_REASON ELWAWLAN::GetWakeReason() {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->GetWakeReason() : ELWA_WAKE_NONE;
+    return Forward(m_Backend, ELWA_WAKE_NONE, [&](ELWAWLAN& backend) { return backend.GetWakeReason(); });
 }
 int ELWAWLAN::WakeByNetDetect() {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->WakeByNetDetect() : 0;
+    return Forward(m_Backend, 0, [&](ELWAWLAN& backend) { return backend.WakeByNetDetect(); });
 }
 int ELWAWLAN::NetDetectInitializationDone() {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->NetDetectInitializationDone() : 0;
+    return Forward(m_Backend, 0, [&](ELWAWLAN& backend) { return backend.NetDetectInitializationDone(); });
 }
 int ELWAWLAN::IsRemoteWakeSupported() {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->IsRemoteWakeSupported() : 0;
+    return Forward(m_Backend, 0, [&](ELWAWLAN& backend) { return backend.IsRemoteWakeSupported(); });
 }
 
 long ELWAWLAN::IsAdapterEnabled(int& enabled) {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->IsAdapterEnabled(enabled) : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) {
+        return backend.IsAdapterEnabled(enabled);
+    });
 }
 
 long ELWAWLAN::IsAdapterAssociated(int& associated) {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->IsAdapterAssociated(associated) : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) {
+        return backend.IsAdapterAssociated(associated);
+    });
 }
 
 long ELWAWLAN::GetIPInfo(unsigned char* address, unsigned char* gateway, int& ipInfoValue) {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->GetIPInfo(address, gateway, ipInfoValue) : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) {
+        return backend.GetIPInfo(address, gateway, ipInfoValue);
+    });
 }
 
 long ELWAWLAN::GetMACInfo(unsigned char* mac) {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->GetMACInfo(mac) : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) { return backend.GetMACInfo(mac); });
 }
 
 long ELWAWLAN::ConfigRW(unsigned int powerTestArg, void* block) {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->ConfigRW(powerTestArg, block) : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) {
+        return backend.ConfigRW(powerTestArg, block);
+    });
 }
 
 long ELWAWLAN::DeconfigRW() {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->DeconfigRW() : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) { return backend.DeconfigRW(); });
 }
 
 long ELWAWLAN::EnableArpOffload(const unsigned char* mac, const unsigned char* ip) {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->EnableArpOffload(mac, ip) : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) {
+        return backend.EnableArpOffload(mac, ip);
+    });
 }
 
 long ELWAWLAN::GetBlobandARPVerInfo(unsigned int& blobVersion, unsigned int& arpVersion) {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->GetBlobandARPVerInfo(blobVersion, arpVersion) : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) {
+        return backend.GetBlobandARPVerInfo(blobVersion, arpVersion);
+    });
 }
 
 long ELWAWLAN::GetRemoteWakeReason(_ELWA_WAKE_REASON& reason, unsigned long& length, unsigned char** packet) {
-    ELWAWLAN* backend = Reached(m_Backend);
-    return backend ? backend->GetRemoteWakeReason(reason, length, packet) : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) {
+        return backend.GetRemoteWakeReason(reason, length, packet);
+    });
 }
 
 void ELWAWLAN::SetBindEventCallback(BindEventCallback callback) {
