@@ -108,7 +108,9 @@ protected:
     virtual void* ScalarDeletingDestructor(unsigned int flags);                   // slot 0
 public:
 #endif
-    virtual long Uninitialize();                                                  // slot 1
+    // Slot 1. At most 60 s with the maker's library, at once inside a bind-event callback (the
+    // library goes once it returns), plus bind-event callbacks running on other threads.
+    virtual long Uninitialize();
     virtual int NetDetectSupported();                                             // slot 2
     virtual int IsNDWoWLANSupported();                                            // slot 3
     virtual int IsRWWoWLANSupported();                                            // slot 4

@@ -1,14 +1,22 @@
 // brcm_backend.h - ELWAWLANBRCM, the backend for Broadcom's wireless library bcmwlapiu.dll.
 //
 // The facade creates it when the maker's library is not installed and Broadcom's file exists.
-// It offers Net Detect only and calls the library directly on the agent's thread; the
-// initialization lock guards the state and is held by Initialize and Uninitialize throughout.
-// Decisions (none leaves a library loaded or a callback armed):
+// It offers Net Detect only and calls the library directly on the agent's thread. The
+// initialization lock guards the state and is held by Initialize throughout; no lock is held
+// across a library call that may wait for callbacks in progress (the deregistration, the
+// library's uninitialization and unload). EventCallback, on the library's thread, resets the
+// discovery members (atomics; a result and a reset are stored under the innermost discovery
+// lock). Decisions (none leaves a library loaded or a callback armed):
 // - A string exception out of Initialize ends like its other failures (state 3, unloaded); one
 //   out of Uninitialize still unloads before state 0.
 // - Every failure after the event registration deregisters before unloading, since the facade
 //   then deletes the backend that the registration names; EventCallback ignores a null event.
-// - Discovery publishes the adapters-located flag last and clears only when it gets no answer.
+// - Discovery publishes the adapters-located flag last and clears only when it gets no answer;
+//   an event during a discovery makes its result stale, and it is not published.
+// - Uninitialize closes the backend's events first, then waits without a lock until no other
+//   thread is in one of its callbacks; inside a callback it leaves the rest to a thread of the
+//   module that runs once the callback has returned (convention/event_callbacks.h).
+// - While its callback is registered the backend holds the module mapped.
 // - ConfigRW and GetBlobandARPVerInfo keep the base class's answer, ND_E_NOT_INITIALIZED; the
 //   other Remote Wake slots answer "not supported".
 #ifndef ZORV_BRCM_BRCM_BACKEND_H
@@ -74,15 +82,24 @@ private:
     static int AnswerZero();
     static long NotSupported();
 
-    // Forgets the located adapters, so that the next query locates them again.
+    // Forgets the located adapters, so that the next query locates them again; a discovery in
+    // progress becomes stale.
     void ResetDiscovery();
-    // Records what a discovery found, the adapters-located flag last.
-    void Publish(uint32_t netDetectSupported, uint32_t handle);
-    // Deregisters a callback still registered, unloads the library and ends in `state`
+    uint32_t DiscoveryGeneration();
+    // Records what a discovery that began at `generation` found, the adapters-located flag
+    // last, unless it is stale; false when it was.
+    bool Publish(uint32_t generation, uint32_t netDetectSupported, uint32_t handle);
+    // Ends in `state`, set under `lock` (held), which is then let go: a callback still
+    // registered is deregistered once no other thread is inside one, and the library unloaded
     // (Initialize's failures, Uninitialize's end).
-    void Release(InitState state);
-    long InitializeLocked(PowerTestCallback callback);
-    long UninitializeLocked();
+    void Release(zorv::platform::UniqueLock& lock, InitState state);
+    // `started`: set once this run has moved the state to 1.
+    long InitializeLocked(zorv::platform::UniqueLock& lock, PowerTestCallback callback, bool& started);
+    long UninitializeLocked(zorv::platform::UniqueLock& lock);
+    // Uninitialize's waits and library calls, once the state is 0 and the events are closed.
+    // FinishDeferredUninitialize runs them on the module's own thread and destroys the backend.
+    void FinishUninitialize();
+    static void FinishDeferredUninitialize(ELWAWLAN* backend);
 
     zorv::platform::CriticalSection m_InitLock;
     InitState m_BrcmInitState = InitState::None;         // under m_InitLock
@@ -91,7 +108,10 @@ private:
     std::atomic<uint32_t> m_NetDetectSupported{0};
     PowerTestCallback m_PowerTestCallback = nullptr;
     BrcmLibrary m_Library;                                // library handle and entry-point table
-    bool m_CallbackRegistered = false;                    // under m_InitLock; see Release
+    bool m_CallbackRegistered = false;                    // see Release
+    zorv::platform::UniqueModule m_ModuleHold;            // while the callback is registered
+    zorv::platform::CriticalSection m_DiscoveryLock;
+    uint32_t m_DiscoveryGeneration = 0;                   // under m_DiscoveryLock
 };
 
 }  // namespace netDetect

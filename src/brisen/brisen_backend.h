@@ -3,13 +3,21 @@
 //
 // Initialize starts the call thread (which loads the library) and the deferred initialization,
 // InitializeAsync, which waits for an adapter list, locates the adapters, clears a Net Detect
-// configuration left armed, registers for events and then enters state 2. Decisions:
+// configuration left armed, registers for events and then enters state 2. No lock is held
+// across a library call that may wait for callbacks in progress (the deregistration, the stop
+// of the call thread), except on Initialize's failure paths, before any registration. Decisions:
 // - The backend outlives InitializeAsync: Uninitialize and the destructor wait for its end.
 // - A failed Initialize leaves nothing running: it stops the call thread before it returns.
 // - State 2 comes only after the whole tail, so an arming made the moment the initialization is
 //   done is never undone by the clearing; only the tail's own slot 6 passes CheckInitState
-//   meanwhile. A tail asked to stop does not enter state 2, and undoes a late registration.
-// - Discovery clears nothing before it has a list and publishes the adapters-located flag last.
+//   meanwhile. A tail asked to stop does not enter state 2, begins no further step, has its
+//   library calls refused at once (WithdrawTarskCalls) and undoes a late registration.
+// - Uninitialize closes the backend's events first, then waits without a lock for the deferred
+//   initialization and for every other thread in one of its callbacks; inside a callback it
+//   leaves the rest to a thread of the module that runs once the callback has returned
+//   (convention/event_callbacks.h).
+// - Discovery clears nothing before it has a list and publishes the adapters-located flag last;
+//   an event during a discovery (or during the wake reasons' own walks) makes its result stale.
 // - A support query that fails in the call layer counts as "not supported".
 // - A wake-data query without a record answers ELWA_WAKE_ERROR; an address text without its
 //   zero inside the field is ND_E_BAD_DATA; no packet place given, no packet copy kept.
@@ -52,7 +60,7 @@ public:
     // Discovery (discovery.cpp).
     long LocateAdapters();
     bool FindNetDetectAdapter(const WifiAdapterList* list, unsigned int* adapterId);
-    bool FindRWAdapter(const WifiAdapterList* list);
+    bool FindRWAdapter(const WifiAdapterList* list, unsigned int* adapterId);
     int NetDetectSupported() override;
     int IsNDWoWLANSupported() override;
     int IsRWWoWLANSupported() override;
@@ -87,9 +95,26 @@ public:
 private:
     friend void QVRSEventCallback(const WifiEventData* event, void* context);
 
+    // Forgets what discovery found; a discovery in progress becomes stale (discovery lock).
     void ClearDiscovery();
-    // Stops the call thread when this backend started it. Caller holds the initialization lock.
-    void StopLibraryLocked();
+    // The discovery generation, read at a discovery's start; each ClearDiscovery moves it on.
+    uint32_t DiscoveryGeneration();
+    // What a discovery that began at `generation` found, published (the adapters-located flag
+    // last) unless it is stale; false when it was.
+    bool PublishDiscovery(uint32_t generation, bool netDetect, unsigned int netDetectId, bool remoteWake,
+                          unsigned int remoteWakeId);
+    // The Net Detect or the Remote Wake adapter a walk of its own found (GetWakeReason,
+    // GetRemoteWakeReason), recorded unless stale; the adapters-located flag stays as it is.
+    void PublishNetDetectAdapter(uint32_t generation, bool found, unsigned int adapterId);
+    void PublishRemoteWakeAdapter(uint32_t generation, unsigned int adapterId);
+    // Stops the call thread when this backend started it (once).
+    void StopLibrary();
+    // What Uninitialize waits for and undoes once the state is 0 and the events are closed:
+    // the deferred initialization's end, callbacks in progress, the registration, the call
+    // thread. FinishDeferredUninitialize runs it on the module's own thread and destroys the
+    // backend (DeferUninitialize).
+    void FinishUninitialize();
+    static void FinishDeferredUninitialize(ELWAWLAN* backend);
     // The preamble of the Remote Wake operations: CheckInitState, discovery when needed (a
     // failure logged with notInitializedLine at level 3 unless it is null), then the
     // no-adapter line. 0 when the Remote Wake adapter is known.
@@ -127,9 +152,13 @@ private:
     std::atomic<int> m_StopRequested;
     // Set while a registration for library events made by InitializeAsync is in force.
     std::atomic<int> m_EventsRegistered;
+    // Set by an Uninitialize that found the backend initialized: FinishUninitialize deregisters.
+    std::atomic<bool> m_DeregisterOnFinish;
+    zorv::platform::CriticalSection m_DiscoveryLock;
+    uint32_t m_DiscoveryGeneration;   // under m_DiscoveryLock
     // The thread of InitializeAsync while it runs the tail of a successful initialization
     // (discovery, clearing, registration) with the state still 1; 0 otherwise. Written under
-    // the initialization lock.
+    // the initialization lock, so that Uninitialize withdraws the library calls of a live tail.
     std::atomic<uint32_t> m_TailThread;
 };
 

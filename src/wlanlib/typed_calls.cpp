@@ -6,12 +6,14 @@
 // BrisenIntf:  <name> returning 0x%x\n" under "netDetect::BrisenIntf::<name>" for a non-zero
 // result (for every result of the two support queries), and the result, unchanged.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
 
 #include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"
+#include "platform/platform.h"
 #include "wlanlib/call_thread.h"
 #include "wlanlib/tarsk_calls.h"
 #include "wlanlib/tarsk_entry_points.h"
@@ -48,7 +50,13 @@ constexpr std::array<std::array<char, kFunctionBytes>, kTarskEntryPointCount> Fu
 }
 constexpr auto kFunctionNames = FunctionNames();
 
+std::atomic<uint32_t> g_withdrawnThread{0};
+
 long PerformTypedCall(TarskCallId id, Logged logged, const TarskCallRequest& request) {
+    if (g_withdrawnThread.load() != 0 && g_withdrawnThread.load() == zorv::platform::CurrentThreadId()) {
+        if (id != kCallFreeListMemory) return ND_E_CALL_CANCELLED;
+        if (GiveBackOnCallThread(request.FreeTarget)) return 0;   // else given back as ever
+    }
     TarskCallSlot slot;
     long result = AcquireTarskCallSlot(slot);
     if (result == ND_E_NOT_INITIALIZED) return result;   // the thread is not running: no line
@@ -73,6 +81,8 @@ long Perform(Logged logged, FieldType<Fields>... arguments) {
 }
 
 }  // namespace
+
+void WithdrawTarskCalls(uint32_t thread) { g_withdrawnThread.store(thread); }
 
 long BrisenIntf::WifiSetNetDetectState(uint32_t adapterId, uint32_t stateArg, WifiRecordHeader* header,
                                        WifiNetDetectParams* params) {
