@@ -1,30 +1,20 @@
 // event_callbacks.h - the module's record of the wireless libraries' event callbacks: which
 // backends take events, which threads are inside a callback for which backend, and the part of
 // an Uninitialize left to run once such a callback has returned. Shared by both backends and
-// the facade.
-//
-// A backend opens its events (OpenEvents) before it registers its callback with the library and
-// closes them (CloseEvents) as its Uninitialize begins; the callback does its work inside an
-// EventScope, which admits it only while the backend's events are open. So an event that comes
-// once Uninitialize has begun, or for a backend already gone, reaches neither the backend nor
-// the agent, whatever the library does; and Uninitialize waits until no other thread is inside a
-// callback for the backend (AwaitCallbacksReturned) before it deregisters, holding no lock: a
-// callback that calls the module meanwhile gets its answer, and no backend is destroyed under it.
-//
-// Uninitialize on a thread that is inside one of the backend's callbacks (an agent that tears
-// the feature down when the adapter goes) can neither deregister nor unload there: a library
-// may make its deregistration wait for that very callback, and the unload would unmap the code
-// the callback returns to. The backend then finishes what needs no wait (state 0, events closed)
-// and hands the rest to DeferUninitialize. Once the facade is done with the backend
-// (TakeOverBackend) a thread of the module waits until no thread is inside a callback for it any
-// more, that is until the callback has returned to the library, and runs the rest: the waits for
-// the module's own threads, the deregistration (after which the library calls back no more), the
-// library's uninitialization and unload; then it destroys the backend. That thread holds the
-// module mapped until it ends (platform::CreateThread). Initialize waits for such a thread first
-// (AwaitDeferredUninitializations), except inside a callback, where it cannot.
-//
-// The record is fixed in size: 8 backends with events open at once, 16 threads inside callbacks
-// at once (a thread beyond those is still counted and waited for, but not known by its id).
+// the facade. Decisions:
+// - A callback works inside an EventScope, admitted only while its backend's events are open
+//   (OpenEvents before the registration, CloseEvents as Uninitialize begins): no event that
+//   comes later reaches the backend or the agent, whatever the library does.
+// - Uninitialize waits, holding no lock, until no other thread is inside a callback for the
+//   backend (AwaitCallbacksReturned) before it deregisters, so a callback that calls the module
+//   gets its answer and no backend is destroyed under it.
+// - Inside a callback, where a deregistration may wait for that very callback and an unload
+//   would unmap the code it returns to, Uninitialize finishes what needs no wait and hands the
+//   rest to a thread of the module (DeferUninitialize), which runs it once the callback has
+//   returned and then destroys the backend; Initialize waits for that thread first, except
+//   inside a callback.
+// - Fixed size: 8 backends with events open, 16 threads inside callbacks known by id (a thread
+//   beyond those is still counted and waited for).
 #ifndef ZORV_CONVENTION_EVENT_CALLBACKS_H
 #define ZORV_CONVENTION_EVENT_CALLBACKS_H
 
