@@ -1,7 +1,8 @@
 // The locator: reading "InstallDir", the presence check and the loader's failures that need
 // no simulated library (the entry-point table is covered with the simulator in
-// loader_sim_test.cpp), a relative "InstallDir" refused, the library's dependencies taken from
-// its own folder, and the bounded multi-byte copy that builds the path.
+// loader_sim_test.cpp), the rule for "InstallDir" (a local folder spelled whole), the library's
+// dependencies taken from its own folder and the system's only, and the bounded multi-byte copy
+// that builds the path.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -135,9 +136,10 @@ TEST_F(LocatorTest, ALibraryWithoutTheFirstEntryPointIsUnloadedAgain) {
     EXPECT_FALSE(zt::IsModuleLoaded(LibraryPath().c_str()));
 }
 
-// Values that the current directory or drive would complete. With the current directory at the
-// install folder each of them names the file that is there, yet counts as no library.
-TEST_F(LocatorTest, AnInstallDirThatIsNotAnAbsolutePathIsNoLibrary) {
+// Values that the current directory or drive would complete, that climb, or that name the
+// folder through the device namespace. With the current directory at the install folder each
+// of them names the file that is there, yet counts as no library, with one line naming it.
+TEST_F(LocatorTest, AnInstallDirThatIsNotALocalFoldersFullPathIsNoLibrary) {
     WriteLibraryFile("not a library");
     ASSERT_TRUE(zt::SetCurrentDirectoryTo(directory_.c_str()));
     ASSERT_EQ(directory_[1], ':') << directory_;
@@ -150,6 +152,9 @@ TEST_F(LocatorTest, AnInstallDirThatIsNotAnAbsolutePathIsNoLibrary) {
         directory_.substr(2),                 // from the root of the current drive
         directory_.substr(0, 2),              // the current directory of that drive
         forwardSlashes,
+        directory_ + "bin\\..\\",
+        directory_ + ".\\",
+        "\\\\.\\" + directory_,            // the device namespace
     };
     for (const std::string& value : values) {
         SCOPED_TRACE("InstallDir \"" + value + "\"");
@@ -159,13 +164,67 @@ TEST_F(LocatorTest, AnInstallDirThatIsNotAnAbsolutePathIsNoLibrary) {
         EXPECT_FALSE(netDetect::IsTarskApiPresent());
         EXPECT_EQ(netDetect::LoadTarskApi(), 2);
         const std::string line =
-            "Net Detect:  InstallDir \"" + value + "\" is not an absolute path, no library is loaded from it\n";
+            "Net Detect:  InstallDir \"" + value + "\" is not a local folder's full path, no library is loaded from it\n";
         EXPECT_EQ(trace.Count(line, "netDetect::IsTarskApiPresent", 3), 1) << trace.Dump();
         EXPECT_EQ(trace.Count(line, "netDetect::LoadTarskApi", 3), 1) << trace.Dump();
     }
-    SetInstallDir(directory_);
-    EXPECT_TRUE(netDetect::IsTarskApiPresent());
+    for (const std::string& value : {directory_, "\\\\?\\" + directory_}) {
+        SetInstallDir(value);
+        EXPECT_TRUE(netDetect::IsTarskApiPresent()) << value;
+    }
     EXPECT_EQ(netDetect::TarskLibraryModule(), nullptr);
+}
+
+bool TestLeadByte(char c) { return c == '\x81'; }   // a stand-in code page: 0x81 leads a pair
+
+// The rule itself, spelling by spelling, with a two-byte code page whose trail bytes include
+// the backslash (as Shift-JIS has).
+TEST(InstallDirRule, OnlyALocalFolderSpelledWholeIsAccepted) {
+    struct Case {
+        const char* value;
+        bool accepted;
+    } cases[] = {
+        {"C:\\Halvex\\", true},
+        {"d:\\Program Files\\Halvex Wireless\\", true},
+        {"\\\\?\\C:\\Halvex\\", true},
+        {"C:\\a..b\\.hidden\\x.\\", true},        // dots inside names
+        {"C:\\Halvex\\\x81\\\\", true},             // a pair whose trail byte is a backslash, then one
+        {"C:\\Halvex\\\\bin\\", true},                // an empty name: the same folder
+        {"", false},
+        {"C:", false},
+        {"C:\\", false},                               // the drive's root: any user may create its "bin"
+        {"\\\\?\\C:\\", false},
+        {"C:Halvex\\", false},                         // relative to the drive's current directory
+        {"\\Halvex\\", false},                       // relative to the current drive
+        {"Halvex\\", false},
+        {".\\", false},
+        {"\\\\server\\share\\", false},
+        {"\\\\server\\share\\Halvex\\", false},
+        {"\\\\?\\UNC\\server\\share\\Halvex\\", false},
+        {"\\\\.\\C:\\Halvex\\", false},
+        {"\\\\.\\pipe\\Halvex\\", false},
+        {"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\Halvex\\", false},
+        {"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\Halvex\\", false},
+        {"C:\\Halvex\\..\\", false},
+        {"C:\\..\\Halvex\\", false},
+        {"C:\\Halvex\\.\\", false},
+        {"C:\\Halvex\\...\\", false},                  // dots and spaces alone: Windows trims
+        {"C:\\Halvex\\.. \\", false},                  // a name's trailing dots and spaces
+        {"C:\\Halvex\\ \\", false},
+        {"C:\\Halvex", false},                         // its last name would run into "bin"
+        {"C:\\Halvex\\bin", false},
+        {"C:/Halvex/", false},
+        {"C:\\Halvex/..\\", false},
+        {"C:\\Halvex\\\x81", false},                   // cut: a lead byte without its trail byte
+        {"C:\\Halvex\x81\\", false},                   // ends in a two-byte character, not a backslash
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(netDetect::IsAcceptableInstallDirForCodePage(c.value, &TestLeadByte), c.accepted)
+            << "\"" << c.value << "\"";
+    }
+    // The module's own code page decides the pairs: the same answers where none is involved.
+    EXPECT_TRUE(netDetect::IsAcceptableInstallDir("C:\\Halvex\\"));
+    EXPECT_FALSE(netDetect::IsAcceptableInstallDir("\\\\server\\share\\"));
 }
 
 // The maker's library imports TarskDependency.dll. One copy (answer 2) is in the agent's current
@@ -194,8 +253,6 @@ TEST_F(LocatorTest, TheLibrarysDependenciesComeFromItsOwnFolderBeforeTheCurrentD
 
 // ---------------------------------------------------------------------------------------------
 // The bounded, multi-byte-aware copy.
-
-bool TestLeadByte(char c) { return c == '\x81'; }   // a stand-in code page: 0x81 leads a pair
 
 TEST(AppendMultiByteBounded, CopiesWholeCharactersOnlyAndNeverOverruns) {
     struct Case {
