@@ -31,6 +31,7 @@ enum class Fault : unsigned {
     PipeBusy,           // an open of a pipe finds every instance busy (ERROR_PIPE_BUSY)
     ForeignPipeServer,  // the log pipe's server is reported as running under a foreign account
     LoadLibrary,
+    LoadLibrarySearchFlags,   // the system refuses LoadLibraryEx's search flags (ERROR_INVALID_PARAMETER)
     ComInitialize,
     WaitAny,          // the wait for either of two objects fails (WAIT_FAILED)
     WaitTimeout,      // a wait for one object times out at once (WAIT_TIMEOUT)
@@ -138,10 +139,15 @@ void AtModuleUnload(void (*fn)());
 // ---------------------------------------------------------------------------------------------
 // Dynamic loading and files.
 using Module = void*;                                    // HMODULE
-// LoadLibraryExA with LOAD_WITH_ALTERED_SEARCH_PATH: the DLLs that the library imports are
-// looked up in the library's own folder first, then in the system's, and only then along the
-// rest of the standard order (current directory, PATH). path must be absolute, with
-// backslashes; the system leaves the search for a relative one undefined. Null on failure.
+// LoadLibraryExA with LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32: the DLLs
+// that the library imports are looked up in the library's own folder and in the system's,
+// never in the agent's current directory or along PATH, which a user other than the one who
+// installed the library may write to. Only where the system refuses those flags
+// (ERROR_INVALID_PARAMETER: a system without them) it loads with LOAD_WITH_ALTERED_SEARCH_PATH,
+// the library's folder first and then the standard order. The process's own search order is
+// never changed (no SetDefaultDllDirectories: the agent's other loads are its own business).
+// path must be absolute, with backslashes. Null on failure (a missing dependency fails the load
+// as a missing file does).
 Module LoadLibrary(const char* path);
 void* GetProcAddress(Module module, const char* name);
 void FreeLibrary(Module module);

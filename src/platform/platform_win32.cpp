@@ -144,7 +144,18 @@ Module LoadLibrary(const char* path) {
         ::SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    return ::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE module = nullptr;
+    if (ShouldFail(Fault::LoadLibrarySearchFlags)) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
+    } else {
+        module = ::LoadLibraryExA(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    }
+    // Only a system that does not know the search flags (Windows 7 without KB2533623) refuses
+    // them so; the path is absolute, which the flags require.
+    if (module == nullptr && ::GetLastError() == ERROR_INVALID_PARAMETER) {
+        module = ::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    return module;
 }
 
 void* GetProcAddress(Module module, const char* name) {

@@ -4,6 +4,7 @@
 // dependencies taken from its own folder and the system's only, and the bounded multi-byte copy
 // that builds the path.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -227,19 +228,58 @@ TEST(InstallDirRule, OnlyALocalFolderSpelledWholeIsAccepted) {
     EXPECT_FALSE(netDetect::IsAcceptableInstallDir("\\\\server\\share\\"));
 }
 
-// The maker's library imports TarskDependency.dll. One copy (answer 2) is in the agent's current
-// directory, another (answer 1) beside the library: the library gets the one beside it.
-TEST_F(LocatorTest, TheLibrarysDependenciesComeFromItsOwnFolderBeforeTheCurrentDirectory) {
+// The maker's library imports TarskDependency.dll. A copy only in the agent's current directory,
+// or only in a folder on PATH, is never loaded: the load fails as for a missing dependency,
+// and the backend's Initialize logs it so. A copy beside the library is loaded. Only where the
+// system refuses the search flags does the load take the standard order after the library's
+// folder, and the current directory's copy with it.
+TEST_F(LocatorTest, TheLibrarysDependenciesComeOnlyFromItsOwnFolderAndTheSystems) {
     const std::string bin = zt::ExecutableDirectory();
-    const std::string copies = bin + "tarsk-dependency\\";
+    const std::string elsewhere = bin + "tarsk-dependency\\current_directory\\";   // answer 2
     ASSERT_FALSE(zp::FileExists((bin + "TarskDependency.dll").c_str())) << "no copy beside the executable";
     ASSERT_TRUE(zt::CopyFileTo((bin + "TarskApi_with_dependency.dll").c_str(), LibraryPath().c_str()));
-    const std::string besideLibrary = directory_ + "bin\\TarskDependency.dll";
-    ASSERT_TRUE(zt::CopyFileTo((copies + "library_folder\\TarskDependency.dll").c_str(), besideLibrary.c_str()));
-    ASSERT_TRUE(zt::SetCurrentDirectoryTo((copies + "current_directory\\").c_str()));
-    ASSERT_TRUE(zp::FileExists("TarskDependency.dll"));
+    ASSERT_TRUE(zp::FileExists((elsewhere + "TarskDependency.dll").c_str()));
     SetInstallDir(directory_);
+    const char* pathVariable = std::getenv("PATH");
+    ASSERT_NE(pathVariable, nullptr);
+    const std::string path = pathVariable;
 
+    struct Case {
+        const char* where;
+        bool currentDirectory;
+        bool onPath;
+    };
+    for (const Case& c : {Case{"the current directory", true, false}, Case{"a folder on PATH", false, true}}) {
+        SCOPED_TRACE(c.where);
+        ASSERT_TRUE(zt::SetCurrentDirectoryTo((c.currentDirectory ? elsewhere : bin).c_str()));
+        ASSERT_TRUE(zt::SetEnvironment("PATH", (c.onPath ? elsewhere + ";" + path : path).c_str()));
+        EXPECT_EQ(netDetect::LoadTarskApi(), 2);
+        EXPECT_EQ(netDetect::TarskLibraryModule(), nullptr);
+        EXPECT_FALSE(zt::IsModuleLoaded("TarskDependency.dll"));
+
+        zorv::test::TraceCapture trace;
+        netDetect::ELWAWLAN* facade = netDetect::ELWAWLAN::GetInstance();
+        EXPECT_EQ(facade->Initialize(nullptr), 2);
+        netDetect::ELWAWLAN::FreeInstance();
+        EXPECT_EQ(trace.Count("Net Detect:  Error Loading Brisen Library Error=0x2\\n",
+                              "netDetect::ELWAWLANBrisen::Initialize", 3), 1)
+            << trace.Dump();
+        EXPECT_FALSE(zt::IsModuleLoaded("TarskDependency.dll"));
+
+        zt::ArmFault(zp::Fault::LoadLibrarySearchFlags, 0);   // a system without the flags
+        ASSERT_EQ(netDetect::LoadTarskApi(), 0);
+        EXPECT_TRUE(zt::IsModuleLoaded((elsewhere + "TarskDependency.dll").c_str()));
+        netDetect::UnloadTarskApi();
+        EXPECT_FALSE(zt::IsModuleLoaded("TarskDependency.dll"));
+    }
+    ASSERT_TRUE(zt::SetEnvironment("PATH", path.c_str()));
+    ASSERT_TRUE(zt::SetCurrentDirectoryTo(bin.c_str()));
+
+    // Beside the library: loaded, also with the other copy in the current directory.
+    const std::string besideLibrary = directory_ + "bin\\TarskDependency.dll";
+    ASSERT_TRUE(zt::CopyFileTo((bin + "tarsk-dependency\\library_folder\\TarskDependency.dll").c_str(),
+                               besideLibrary.c_str()));
+    ASSERT_TRUE(zt::SetCurrentDirectoryTo(elsewhere.c_str()));
     ASSERT_EQ(netDetect::LoadTarskApi(), 0);
     auto answer = reinterpret_cast<unsigned (*)()>(
         zp::GetProcAddress(netDetect::TarskLibraryModule(), "TarskSimDependencyAnswer"));
