@@ -170,12 +170,34 @@ void FormatLogTimeStamp(const zp::LocalTime& time, char* buffer, std::size_t siz
                   time.milliseconds);
 }
 
+namespace {
+// Whether message[index] goes into the line as "\xHH" (see log_pipe.h).
+bool IsEscapedInLogPipeLine(const char* message, std::size_t index) {
+    const unsigned char c = static_cast<unsigned char>(message[index]);
+    if (c == '\t') return false;                                    // frames nothing
+    if (c == '\n' && message[index + 1] == '\0') return false;    // the message's own line end
+    return c < 0x20 || c == 0x7F;
+}
+}  // namespace
+
 bool FormatLogPipeLine(char* buffer, std::size_t size, const char* timeStamp, uint32_t threadId,
                        unsigned level, const char* message) {
-    int length = std::snprintf(buffer, size, "%s,[t:0x%X] : %s%s [L=%u][M=%s]\r\r", timeStamp,
-                               static_cast<unsigned>(threadId), "", message ? message : "", level,
-                               "ZORV");
-    return length >= 0 && static_cast<std::size_t>(length) < size;
+    const int head = std::snprintf(buffer, size, "%s,[t:0x%X] : ", timeStamp, static_cast<unsigned>(threadId));
+    if (head < 0 || static_cast<std::size_t>(head) >= size) return false;
+    std::size_t used = static_cast<std::size_t>(head);
+    const char* text = message ? message : "";
+    for (std::size_t i = 0; text[i] != '\0'; ++i) {
+        const bool escaped = IsEscapedInLogPipeLine(text, i);
+        if (used + (escaped ? 4 : 1) >= size) return false;
+        if (escaped) {
+            std::snprintf(buffer + used, 5, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[i])));
+            used += 4;
+        } else {
+            buffer[used++] = text[i];
+        }
+    }
+    const int tail = std::snprintf(buffer + used, size - used, " [L=%u][M=%s]\r\r", level, "ZORV");
+    return tail >= 0 && used + static_cast<std::size_t>(tail) < size;
 }
 
 }  // namespace netDetect

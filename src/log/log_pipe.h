@@ -4,12 +4,17 @@
 // joins the pipe "\\.\pipe\DWLP_ZORV_IP1" that another process of the product serves (it
 // never creates the pipe) and then sends each traced message as one line, in one write:
 //     "<hh:mm:ss:mmm>,[t:0x<thread>] : <message> [L=<level>][M=ZORV]\r\r"
+// A message's texts may come from outside (adapter names, a library's exception texts), so a
+// message can never forge or break a line: every control byte inside it (line feeds and
+// carriage returns above all) goes as the four characters "\xHH" (hexadecimal, upper case),
+// except a tab (the module's own texts indent with it; it frames nothing) and the line feed
+// that ends the message, which the line carries as its own. So one message is one line.
 // The connection is tried exactly once per process: when the pipe is absent at first use,
 // every later message is dropped silently, even after a server appears. (A pipe whose
 // instances are all busy at that moment is waited for, kLogPipeWaitMs at most, within that
-// one attempt.) Messages of 1024 or
-// more characters, and lines that would exceed 1023 characters, are dropped whole, never cut.
-// Lines above level 16 are never sent. A failed or short write is ignored.
+// one attempt.) Messages of 1024 or more characters, and lines that would exceed 1023
+// characters (escapes counted), are dropped whole, never cut. Lines above level 16 are never
+// sent. A failed or short write is ignored.
 //
 // Whom the trace goes to: the pipe is opened so that its server may identify this process
 // but never act as it, and the writer keeps the pipe only when its server runs as this
@@ -109,8 +114,8 @@ private:
 // The pieces of a pipe line, exposed so that their exact form can be checked.
 // "hh:mm:ss:mmm" into buffer; buffer needs 13 bytes.
 void FormatLogTimeStamp(const zorv::platform::LocalTime& time, char* buffer, std::size_t size);
-// Builds the whole pipe line into buffer; false (buffer content unspecified) when the line
-// does not fit in size - 1 characters.
+// Builds the whole pipe line into buffer, the message escaped; false (buffer content
+// unspecified) when the line does not fit in size - 1 characters.
 bool FormatLogPipeLine(char* buffer, std::size_t size, const char* timeStamp, uint32_t threadId,
                        unsigned level, const char* message);
 
