@@ -39,13 +39,18 @@ CLOGFile::CTracer::~CTracer() = default;   // the pipe client closes the pipe
 CLOGFile::CTracer::JoinResult CLOGFile::CTracer::Join(const char* pipeName, uint32_t* serverProcessId) {
     if (!m_Pipe.Open(pipeName, kLogPipeWaitMs)) return JoinResult::Absent;
     uint32_t server = 0;
+    JoinResult refusal = JoinResult::Joined;
     if (!IsTrustedLogCollector(m_Pipe.IdentifyServer(&server))) {
+        refusal = JoinResult::Refused;
+    } else if (!IsTrustedLogCollector(m_Pipe.IdentifyOwner())) {
+        refusal = JoinResult::ForeignOwner;
+    }
+    if (refusal != JoinResult::Joined) {
         // Closed before a single byte went to it.
         m_Pipe.Close();
         if (serverProcessId) *serverProcessId = server;
-        return JoinResult::Refused;
     }
-    return JoinResult::Joined;
+    return refusal;
 }
 
 bool CLOGFile::CTracer::Write(const char* line) {
@@ -118,13 +123,19 @@ void CLOGFile::TryConnect() {
             m_ConnectionFailed.store(1, std::memory_order_release);
         }
     }
-    if (joined != CTracer::JoinResult::Refused) return;
     // Traced once the failed flag is set and the lock is free, so the line reaches the other
     // sinks and this writer drops it.
-    TraceLog(3, "netDetect::CLOGFile::GetInstance",
-             "Net Detect:  Log pipe %s is served by process %u, which runs as neither this "
-             "process's user, LocalSystem nor a local administrator: no trace is sent to it\n",
-             kLogPipeName, static_cast<unsigned>(refusedServer));
+    if (joined == CTracer::JoinResult::Refused) {
+        TraceLog(3, "netDetect::CLOGFile::GetInstance",
+                 "Net Detect:  Log pipe %s is served by process %u, which runs as neither this "
+                 "process's user, LocalSystem nor a local administrator: no trace is sent to it\n",
+                 kLogPipeName, static_cast<unsigned>(refusedServer));
+    } else if (joined == CTracer::JoinResult::ForeignOwner) {
+        TraceLog(3, "netDetect::CLOGFile::GetInstance",
+                 "Net Detect:  Log pipe %s, served by process %u, belongs to neither this process's user, "
+                 "LocalSystem nor the local Administrators: no trace is sent to it\n",
+                 kLogPipeName, static_cast<unsigned>(refusedServer));
+    }
 }
 
 void CLOGFile::Write(unsigned level, const char* format, ...) {

@@ -194,13 +194,14 @@ void WriteStandardOutput(const char* text);                    // text as is, th
 // printf to standard output in one call (no length limit of its own), then flushed.
 void PrintStandardOutput(const char* format, ...) ZORV_PRINTF_FORMAT(1, 2);
 
-// The account under which the process serving a pipe runs, seen from this process.
+// The account under which the process serving a pipe runs, or the account that owns the pipe
+// object, seen from this process.
 enum class PipeServerAccount {
     SameUser,        // this process's own user
     LocalSystem,
-    Administrator,   // a member of the local Administrators (an elevated one)
+    Administrator,   // a member of the local Administrators (an elevated one); as owner, that group
     Other,           // any other account
-    Unknown,         // the server or its token could not be inspected
+    Unknown,         // the server, its token or the pipe's owner could not be inspected
 };
 enum class PipeWrite { Complete, TimedOut, Failed };
 
@@ -221,6 +222,12 @@ public:
     void Close() { pipe_.Reset(); writeDone_.Reset(); }
     // Who serves the pipe; *processId is the server's process id (0 when unknown).
     PipeServerAccount IdentifyServer(uint32_t* processId) const;
+    // Who owns the pipe object: the owner of its security descriptor (GetSecurityInfo). A
+    // server handle can outlive the process that created the pipe, and a process id can be
+    // reused, so the object's owner tells what the serving process's id alone cannot. The host
+    // build's sockets have no owner of their own: there the server's peer credentials, which
+    // the system took at the connection, stand for it.
+    PipeServerAccount IdentifyOwner() const;
     // Writes the bytes in one call and waits at most `milliseconds` for the write to end; a
     // write still pending then is cancelled (Complete if every byte went all the same).
     // *written receives the bytes written.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST_F(LocatorTest, AnInstallDirThatIsNotALocalFoldersFullPathIsNoLibrary) {
     ASSERT_EQ(directory_[1], ':') << directory_;
     std::string forwardSlashes = directory_;
     for (char& c : forwardSlashes) if (c == '\\') c = '/';
-    const std::string values[] = {
+    std::vector<std::string> values = {
         "",                                   // the current directory
         ".\\",
         "bin\\..\\",
@@ -155,8 +156,10 @@ TEST_F(LocatorTest, AnInstallDirThatIsNotALocalFoldersFullPathIsNoLibrary) {
         forwardSlashes,
         directory_ + "bin\\..\\",
         directory_ + ".\\",
-        "\\\\.\\" + directory_,            // the device namespace
     };
+#if defined(_WIN32)   // the host build's paths have no device namespace
+    values.push_back("\\\\.\\" + directory_);
+#endif
     for (const std::string& value : values) {
         SCOPED_TRACE("InstallDir \"" + value + "\"");
         ASSERT_TRUE(zp::FileExists((value + "bin\\TarskApi.dll").c_str())) << "the value would find the file";
