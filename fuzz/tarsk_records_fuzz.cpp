@@ -18,6 +18,7 @@
 #include "fuzz_support.h"
 #include "netdetect/ELWAWLAN.h"
 #include "sim_common/simulator_client.h"
+#include "wlanlib/locator.h"
 #include "wlanlib/tarsk_records.h"
 
 namespace {
@@ -112,6 +113,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zorv::fuzz::QuietStandardOutput();
     zorv::fuzz::Require(zt::IsolateRegistry(), "the registry");
     const std::string library = zorv::fuzz::InstallTarskSimulator();
+    // The maker's backend, not a Broadcom library some earlier run left at its fixed path.
+    zorv::fuzz::Require(netDetect::IsTarskApiPresent(), "the maker's library where InstallDir says");
     g_sim = new zorv::sim::SimulatorClient("TarskSim");
     zorv::fuzz::Require(g_sim->Open(library.c_str()), "loading the simulator");
     zorv::fuzz::Require(g_sim->LoadScenarioText(kScenario) == 0, "the scenario");
