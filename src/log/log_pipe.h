@@ -3,11 +3,16 @@
 // CLOGFile, the one writer of the process (bit 2 of LoggingEnabled), joins the pipe
 // "\\.\pipe\DWLP_ZORV_IP1" once, at first use, and sends each traced message as one line in
 // one write: "<hh:mm:ss:mmm>,[t:0x<thread>] : <message> [L=<level>][M=ZORV]\r\r". Decisions:
+// - One message is one line: every control byte inside it goes as "\xHH" (hexadecimal, upper
+//   case), except a tab and the line feed that ends it, so a text from outside (an adapter
+//   name, a library's exception text) can never forge or break a line.
 // - One attempt per process (a busy pipe is waited for within it): absent then, absent for good.
-// - Messages of 1024 characters or more, lines over 1023 and levels above 16 are dropped whole.
+// - Messages of 1024 characters or more, lines over 1023 (escapes counted) and levels above 16
+//   are dropped whole.
 // - The pipe is opened for identification only, and kept only when its server runs as this
-//   process's user, LocalSystem or an administrator; any other is closed before a byte is sent,
-//   with one level-3 line naming its process id.
+//   process's user, LocalSystem or an administrator and the pipe object belongs to one of them
+//   (a server handle can outlive its process, a process id be reused); any other is closed
+//   before a byte is sent, with one level-3 line naming the server's process id.
 // - A line waits at most kLogPipeWaitMs and is then dropped, as a failed write is; after that
 //   the writer is stalled and later lines go only if the pipe takes them at once, so a collector
 //   that stops reading costs one wait per stall, and the writer stays joined.
@@ -29,8 +34,8 @@ inline constexpr const char kLogPipeName[] = "\\\\.\\pipe\\DWLP_ZORV_IP1";
 // for the pipe to take a line.
 inline constexpr uint32_t kLogPipeWaitMs = 100;
 
-// The servers the writer sends its trace to: the process's own user, LocalSystem and the
-// local administrators.
+// The servers the writer sends its trace to, and the owners of the pipe it sends it through:
+// the process's own user, LocalSystem and the local administrators.
 bool IsTrustedLogCollector(zorv::platform::PipeServerAccount account);
 
 class CLOGFile {
@@ -38,15 +43,16 @@ public:
     // Owns the pipe; closes it on destruction.
     class CTracer {
     public:
-        enum class JoinResult { Joined, Absent, Refused };
+        // Refused: the serving process is not trusted; ForeignOwner: the pipe's owner is not.
+        enum class JoinResult { Joined, Absent, Refused, ForeignOwner };
 
         CTracer();
         virtual ~CTracer();
         CTracer(const CTracer&) = delete;
         CTracer& operator=(const CTracer&) = delete;
 
-        // Joins the pipe and keeps it when its server is trusted; a refused server's process
-        // id goes to *serverProcessId.
+        // Joins the pipe and keeps it when its server and its owner are trusted; a refused
+        // pipe's server process id goes to *serverProcessId.
         JoinResult Join(const char* pipeName, uint32_t* serverProcessId);
         bool IsOpen() const { return m_Pipe.IsOpen(); }
         // Sends the line (without its terminating zero) in one write; true only when every
@@ -91,8 +97,8 @@ private:
 // The pieces of a pipe line, exposed so that their exact form can be checked.
 // "hh:mm:ss:mmm" into buffer; buffer needs 13 bytes.
 void FormatLogTimeStamp(const zorv::platform::LocalTime& time, char* buffer, std::size_t size);
-// Builds the whole pipe line into buffer; false (buffer content unspecified) when the line
-// does not fit in size - 1 characters.
+// Builds the whole pipe line into buffer, the message escaped; false (buffer content
+// unspecified) when the line does not fit in size - 1 characters.
 bool FormatLogPipeLine(char* buffer, std::size_t size, const char* timeStamp, uint32_t threadId,
                        unsigned level, const char* message);
 
