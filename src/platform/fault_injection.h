@@ -42,6 +42,10 @@ void SetStandardOutputObserver(TextObserver observer);
 // Makes the guarded call of CallTrappingStructuredExceptions raise this structured exception
 // code, once, after `skip` guarded calls have run normally (code 0 turns it off).
 void RaiseInsideTrappedCall(uint32_t exceptionCode, unsigned skip = 0);
+// A guarded call that stops the structured exceptions of this one code and lets every other
+// pass: a handler outside a guard, to show what that guard lets through. True when fn
+// completed. Windows only (with the guards, in guarded_call_win32.cpp).
+bool CallStoppingExceptionCode(uint32_t exceptionCode, void (*fn)(void*), void* context);
 
 // Restores every fault and observer to its default.
 void ResetAll();

@@ -17,16 +17,19 @@
 
 #include "platform/platform.h"
 #include "platform/platform_hooks.h"
+#if defined(ZORV_TESTING)
+#include "platform/fault_injection.h"
+#endif
 
 namespace zorv::platform {
 namespace {
 
-enum Stops : unsigned { kStructured = 1u, kForeignText = 2u };
+enum Stops : unsigned { kStructured = 1u, kForeignText = 2u, kOneCode = 4u /* test builds */ };
 
 // The guard's state, found by the handler in the routine's frame.
 struct GuardFrame {
     unsigned stops;
-    uint32_t code;        // the stopped exception's code
+    uint32_t code;        // the stopped exception's code (with kOneCode: the one to stop)
     const char* text;     // the stopped foreign exception's thrown pointer
 };
 
@@ -142,6 +145,9 @@ bool IsForeignText(const EXCEPTION_RECORD& record, const char** text) {
 
 bool Stops(GuardFrame& frame, const EXCEPTION_RECORD& record) {
     if ((frame.stops & kStructured) && !PassesStructuredTrap(record.ExceptionCode)) return true;
+#if defined(ZORV_TESTING)
+    if ((frame.stops & kOneCode) && record.ExceptionCode == frame.code) return true;
+#endif
     return (frame.stops & kForeignText) && IsForeignText(record, &frame.text);
 }
 
@@ -173,6 +179,13 @@ bool CallCatchingForeignText(void (*fn)(void*), void* context, const char** text
     if (text) *text = completed ? nullptr : frame.text;
     return completed;
 }
+
+#if defined(ZORV_TESTING)
+bool testing::CallStoppingExceptionCode(uint32_t exceptionCode, void (*fn)(void*), void* context) {
+    GuardFrame frame{kOneCode, exceptionCode, nullptr};
+    return zorv_guarded_call(fn, context, &frame) == 0;
+}
+#endif
 
 }  // namespace zorv::platform
 

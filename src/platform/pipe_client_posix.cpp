@@ -83,13 +83,14 @@ PipeWrite PipeClient::Write(const void* data, uint32_t bytes, uint32_t milliseco
     const int descriptor = Descriptor(pipe_.Get());
     if (descriptor < 0) return PipeWrite::Failed;
     const uint64_t deadline = TickCount() + milliseconds;
-    for (;;) {
+    for (bool first = true;; first = false) {
         const ssize_t sent = ::send(descriptor, data, bytes, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (sent >= 0) {
             if (written) *written = static_cast<uint32_t>(sent);
             return static_cast<uint32_t>(sent) == bytes ? PipeWrite::Complete : PipeWrite::Failed;
         }
         if (errno != EAGAIN && errno != EINTR) return PipeWrite::Failed;   // the server went away
+        if (first && milliseconds != 0 && ShouldFail(Fault::PipeWriteWait)) return PipeWrite::TimedOut;
         const uint64_t now = TickCount();
         if (now >= deadline) return PipeWrite::TimedOut;   // the message was never queued
         pollfd wait{descriptor, POLLOUT, 0};

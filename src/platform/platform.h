@@ -30,6 +30,8 @@ enum class Fault : unsigned {
     OpenPipe,
     PipeBusy,           // an open of a pipe finds every instance busy (ERROR_PIPE_BUSY)
     ForeignPipeServer,  // the log pipe's server is reported as running under a foreign account
+    PipeWriteWait,      // a pipe write that must wait for room times out at once; reached only
+                        // by a write that would wait, so its hits count the writes that waited
     LoadLibrary,
     ComInitialize,
     WaitAny,          // the wait for either of two objects fails (WAIT_FAILED)

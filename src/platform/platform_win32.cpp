@@ -374,7 +374,8 @@ PipeWrite PipeClient::Write(const void* data, uint32_t bytes, uint32_t milliseco
     bool timedOut = false;
     if (!::WriteFile(pipe_.Get(), data, bytes, nullptr, &overlapped)) {
         if (::GetLastError() != ERROR_IO_PENDING) return PipeWrite::Failed;
-        if (::WaitForSingleObject(writeDone_.Get(), milliseconds) != WAIT_OBJECT_0) {
+        const DWORD wait = milliseconds != 0 && !ShouldFail(Fault::PipeWriteWait) ? milliseconds : 0;
+        if (::WaitForSingleObject(writeDone_.Get(), wait) != WAIT_OBJECT_0) {
             // The write must have ended before `overlapped` goes out of scope; a cancelled
             // pipe write ends at once.
             ::CancelIoEx(pipe_.Get(), &overlapped);

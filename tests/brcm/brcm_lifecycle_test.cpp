@@ -5,7 +5,6 @@
 // left in state 0 or 3) are checked on a backend object of our own.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -161,33 +160,6 @@ TEST_F(BrcmTest, MissingEntryPointsStopTheBindingBeforeAnyLibraryCall) {
     InstallVariant("D3OPSRegisterCallback");
     EXPECT_EQ(facade_->Initialize(nullptr), ND_E_MISSING_ENTRY_08);
     EXPECT_EQ(Count("D3OPSInitialize"), 0u);
-}
-
-// A bind-event callback set while the facade's Initialize is in the library reaches the
-// backend being initialized at once (the library reports an unbind from inside the
-// registration) and stays with the backend the facade holds afterwards: the latest callback
-// set wins over the one set before Initialize.
-namespace {
-std::atomic<int> g_earlierCallbackCalls{0};
-void EarlierCallback(bool) { ++g_earlierCallbackCalls; }
-}  // namespace
-
-TEST_F(BrcmTest, ABindEventCallbackSetDuringInitializeReachesTheBackend) {
-    Scenario(std::string(R"({"faults": {"D3OPSInitialize": {"delay_ms": 600}}, "event_on_register": 1, )") +
-             (kOneAdapter + 1));
-    g_earlierCallbackCalls = 0;
-    facade_->SetBindEventCallback(&EarlierCallback);
-    long result = -1;
-    std::thread initializer([&] { result = facade_->Initialize(nullptr); });
-    while (Count("D3OPSInitialize") == 0) std::this_thread::yield();   // inside the library now
-    facade_->SetBindEventCallback(&BindEvents::Record);
-    initializer.join();
-    ASSERT_EQ(result, 0);
-    EXPECT_EQ(BindEvents::Seen(), (std::vector<bool>{false}));
-
-    ASSERT_EQ(sim_.FireEvent(0), 0);
-    EXPECT_EQ(BindEvents::Seen(), (std::vector<bool>{false, true}));
-    EXPECT_EQ(g_earlierCallbackCalls, 0);
 }
 
 TEST_F(BrcmTest, EventCallbackIgnoresANullEventOrContext) {

@@ -1,6 +1,7 @@
 // log_pipe_stalled_test.cpp - a collector that has joined clients but stopped reading: its
-// pipe's buffer fills, yet tracing threads go on (the lines that do not fit are dropped), the
-// writer stays joined, and once the collector reads again new lines arrive whole.
+// pipe's buffer fills, yet tracing threads go on (the first line that does not fit waits, the
+// later ones are dropped at once), the writer stays joined, and once the collector reads again
+// new lines arrive whole.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -33,6 +34,7 @@ TEST(LogPipeStalled, TracingGoesOnWhileTheCollectorDoesNotReadAndResumesWhenItDo
     zt::PipeServer server(netDetect::kLogPipeName, options);
     ASSERT_TRUE(server.Listening());
 
+    const unsigned waitsBefore = zt::FaultPointHits(zp::Fault::PipeWriteWait);
     constexpr int kThreads = 4;
     constexpr int kLines = 40;
     std::mutex mutex;
@@ -61,12 +63,20 @@ TEST(LogPipeStalled, TracingGoesOnWhileTheCollectorDoesNotReadAndResumesWhenItDo
         if (allDone) thread.join(); else thread.detach();
     }
     ASSERT_TRUE(allDone) << "tracing threads were held up by a collector that does not read";
+    // A stall costs one wait: the line that found the pipe full waited, and every later line
+    // was given up at once. (In the host build the socket's buffer holds every line: nothing
+    // stalls, so nothing waits.)
+    const unsigned waits = zt::FaultPointHits(zp::Fault::PipeWriteWait) - waitsBefore;
+    EXPECT_EQ(waits, netDetect::testing::LogPipeLinesGivenUp() > 0 ? 1u : 0u);
 
     netDetect::CLOGFile* writer = netDetect::CLOGFile::GetInstance();
     EXPECT_TRUE(writer->IsConnected());
     EXPECT_FALSE(writer->ConnectionFailed());
 
     server.StartReading();
+    // The writer still gives a line up at once while the pipe has no room: write only once the
+    // collector has read what filled it.
+    ASSERT_TRUE(server.WaitForMessages("stalled-test: thread", 1, 5000));
     netDetect::TraceLog(6, "f", "stalled-test: the collector reads again\n");
     ASSERT_TRUE(server.WaitForMessages("stalled-test: the collector reads again", 1, 5000));
     EXPECT_EQ(zt::FaultPointHits(zp::Fault::OpenPipe), 1u);   // the same connection throughout

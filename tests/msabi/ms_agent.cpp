@@ -17,7 +17,8 @@
 // maker's simulator throwing the same way from an entry point on the call thread; every such
 // call answers as the module's exception convention says, with its line on standard output.
 // "tarsk-throws-other": a power test throwing an int, which nothing catches: the process ends.
-// Exit status 0 when every check passed, else 1.
+// Exit status 0 when every check passed, else 1; 3 when an exception that nothing handles ends
+// the process (its own filter ends it at once, so Wine's debugger never runs).
 
 typedef unsigned long long size_t;
 
@@ -40,6 +41,14 @@ char* GetCommandLineA();
 void* GetModuleHandleA(const char* name);
 unsigned long GetModuleFileNameA(void* module, char* buffer, unsigned long size);
 unsigned long GetCurrentProcessId();
+void* GetCurrentProcess();
+int TerminateProcess(void* process, unsigned int exitCode);
+struct ExceptionPointers {
+    const unsigned long* record;   // the exception record, whose first member is the code
+    void* context;
+};
+typedef long (*UnhandledExceptionFilter)(ExceptionPointers* exception);
+UnhandledExceptionFilter SetUnhandledExceptionFilter(UnhandledExceptionFilter filter);
 int lstrcmpiA(const char* a, const char* b);
 void* LoadLibraryA(const char* path);
 void* GetProcAddress(void* module, const char* name);
@@ -680,9 +689,17 @@ int RunAgent(const Scenario& scenario) {
     return g_failures ? 1 : 0;
 }
 
+long EndOnUnhandledException(ExceptionPointers* exception) {
+    printf("unhandled exception 0x%08lx: the agent's process ends\n", *exception->record);
+    fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return 1;   // EXCEPTION_EXECUTE_HANDLER; not reached
+}
+
 }  // namespace
 
 extern "C" void AgentMain() {
+    SetUnhandledExceptionFilter(EndOnUnhandledException);
     const char* name = ScenarioArgument();
     printf("agent built for the Microsoft ABI, scenario %s\n", name);
     int status = 1;

@@ -1,12 +1,19 @@
 // The facade on a machine without either wireless library: the singleton, the no-backend
 // answers of every slot, Initialize's choice and its retry, allocation failures, and the
-// exception convention every operation shares.
+// exception convention every operation shares. With each backend's simulator: the way of a
+// bind-event callback set while Initialize runs.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +21,10 @@
 #include "netdetect/ELWAWLAN.h"
 #include "backend/exception_guard.h"
 #include "platform/fault_injection.h"
+#include "sim_common/simulator_client.h"
+#include "support/brcm_sim_install.h"
+#include "support/resources.h"
+#include "support/tarsk_sim_install.h"
 #include "support/trace_capture.h"
 
 using netDetect::ELWAWLAN;
@@ -272,6 +283,110 @@ TEST(FacadeState, ACopySharesBackendStateAndCallbackAndLocksOnItsOwn) {
         EXPECT_EQ(facade->Initialize(nullptr), 1247);   // takes the copy's own lock
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// A bind-event callback set while Initialize is in a backend's library reaches the backend
+// being initialized at once and stays with the backend the facade holds afterwards: the latest
+// callback set wins over the one set before Initialize. Each backend with its simulator; the
+// library's load (on the agent's thread for Broadcom's backend, on the call thread for the
+// maker's, whose Initialize returns before its deferred part) is held until the agent has set
+// the callback.
+
+namespace {
+
+struct CallbackDuringInitialize {
+    const char* backend;
+    bool makers;                  // the maker's library, else Broadcom's at its fixed path
+    const char* scenario;
+    long bindEvent;               // the simulator's code of a bind event
+    std::vector<bool> expected;   // what the later callback hears, the bind event last
+};
+
+void PrintTo(const CallbackDuringInitialize& row, std::ostream* out) { *out << row.backend; }
+
+class CallbackDuringInitializeTest : public FacadeTest,
+                                     public ::testing::WithParamInterface<CallbackDuringInitialize> {};
+
+std::atomic<int> g_earlierCallbackCalls{0};
+void EarlierCallback(bool) { ++g_earlierCallbackCalls; }
+std::mutex g_laterMutex;
+std::vector<bool> g_laterEvents;
+void LaterCallback(bool bound) {
+    std::lock_guard<std::mutex> lock(g_laterMutex);
+    g_laterEvents.push_back(bound);
+}
+
+// Holds every library load of a thread other than the agent's until released.
+struct LoadHold {
+    uint32_t agentThread = zp::CurrentThreadId();
+    std::atomic<bool> reached{false};
+    std::atomic<bool> released{false};
+};
+
+}  // namespace
+
+TEST_P(CallbackDuringInitializeTest, ReachesTheBackendBeingInitializedAndStaysWithIt) {
+    const CallbackDuringInitialize& row = GetParam();
+    std::unique_ptr<zorv::test::TarskSimInstall> makers;
+    std::unique_ptr<zorv::test::ScopedBroadcomSimulator> broadcom;
+    zorv::sim::SimulatorClient broadcomSim{zorv::test::kBroadcomSimulatorPrefix};
+    zorv::sim::SimulatorClient* sim = &broadcomSim;
+    if (row.makers) {
+        makers = std::make_unique<zorv::test::TarskSimInstall>();
+        ASSERT_TRUE(makers->Ok()) << makers->Error();
+        sim = &makers->Sim();
+    } else {
+        broadcom = std::make_unique<zorv::test::ScopedBroadcomSimulator>();
+        ASSERT_TRUE(broadcom->installed());
+        ASSERT_TRUE(broadcomSim.Open(zorv::test::kBroadcomLibraryPath));
+    }
+    sim->Reset();
+    ASSERT_EQ(sim->LoadScenarioText(row.scenario), 0) << sim->LastError();
+    g_earlierCallbackCalls = 0;
+    g_laterEvents.clear();
+
+    facade_->SetBindEventCallback(&EarlierCallback);
+    LoadHold hold;
+    zt::ArmFaultWhen(zp::Fault::LoadLibrary, [](void* context) {
+        auto* held = static_cast<LoadHold*>(context);
+        if (zp::CurrentThreadId() == held->agentThread) return false;
+        held->reached = true;
+        // Ten seconds at most, so that a test that never releases it cannot hang the run.
+        for (int waited = 0; !held->released && waited < 10000; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }, &hold);
+    long result = -1;
+    std::thread initializer([&] { result = facade_->Initialize(nullptr); });
+    const bool reached = zorv::test::WaitFor([&] { return hold.reached.load(); });
+    facade_->SetBindEventCallback(&LaterCallback);
+    hold.released = true;
+    initializer.join();
+    zt::DisarmFault(zp::Fault::LoadLibrary);
+    ASSERT_TRUE(reached) << "the backend's library was never loaded";
+    ASSERT_EQ(result, 0);
+    // The maker's backend registers for the events at the end of its deferred part.
+    ASSERT_TRUE(zorv::test::WaitFor([&] { return facade_->NetDetectInitializationDone() != 0; }));
+
+    ASSERT_EQ(sim->FireEvent(row.bindEvent), 0);   // 0: delivered
+    {
+        std::lock_guard<std::mutex> lock(g_laterMutex);
+        EXPECT_EQ(g_laterEvents, row.expected);
+    }
+    EXPECT_EQ(g_earlierCallbackCalls, 0);
+    EXPECT_EQ(facade_->Uninitialize(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, CallbackDuringInitializeTest,
+    ::testing::Values(
+        // The library reports an unbind from inside the registration, during Initialize.
+        CallbackDuringInitialize{"Broadcom", false,
+                                 R"({"event_on_register": 1, "adapters": [{"handle": 4097, "type": 1, "net_detect": 1}]})",
+                                 0, {false, true}},
+        CallbackDuringInitialize{"Makers", true, R"({"adapters": [{"id": 1, "type": 71}]})", 259, {true}}),
+    [](const ::testing::TestParamInfo<CallbackDuringInitialize>& info) { return std::string(info.param.backend); });
 
 // ---------------------------------------------------------------------------------------------
 // The exception convention shared by the facade and both backends.

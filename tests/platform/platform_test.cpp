@@ -103,6 +103,29 @@ TEST(StructuredExceptionTrap, LetsMicrosoftCppExceptionsReachAnOuterGuard) {
     EXPECT_EQ(code, 0u);
 }
 
+// GCC's runtime raises three codes while its exception travels: the throw's search, the unwind
+// that goes on after each cleanup and a forced unwind. Each passes the trap to a handler
+// further out, which unwinds the trap's frame.
+TEST(StructuredExceptionTrap, LetsEachOfGccsCodesReachAnOuterHandler) {
+    for (uint32_t gccCode : {0x20474343u, 0x21474343u, 0x22474343u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << gccCode);
+        struct Inner {
+            uint32_t code = 0;
+            bool completed = true;
+        } inner;
+        zt::RaiseInsideTrappedCall(gccCode);
+        EXPECT_FALSE(zt::CallStoppingExceptionCode(
+            gccCode,
+            [](void* context) {
+                auto* in = static_cast<Inner*>(context);
+                in->completed = zp::CallTrappingStructuredExceptions([](void*) {}, nullptr, &in->code);
+            },
+            &inner));
+        EXPECT_TRUE(inner.completed);   // never set: the trap was unwound, not returned from
+        EXPECT_EQ(inner.code, 0u);
+    }
+}
+
 TEST(ForeignTextCatch, StopsAMicrosoftThrownStringAndGivesItsPointer) {
     static const char kText[] = "library broke";
     const char* text = nullptr;
