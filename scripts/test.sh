@@ -15,10 +15,18 @@ export WINEPREFIX="$prefix"
 # A Wine process now and then fails to start at all under a loaded machine: the test ends at
 # once (under 5 s) with no output. Only such a test is run once more; every other failure fails
 # the run at once, so that an intermittent fault (a race) is never passed by a lucky re-run.
-# Every re-run is named in the summary at the end.
-reruns="$root/build/test-reruns.txt"
-: >"$reruns"
-trap 'sh scripts/wine-prefix.sh stop "$prefix"; if [ -s "$reruns" ]; then echo "== re-run because their Wine process did not start:"; cat "$reruns"; fi' EXIT INT TERM
+# The summary at the end has a line per suite (preset), naming its failed tests and its
+# re-runs, and the closing line "N passed, N failed" (scripts/test-summary.sh).
+. scripts/test-summary.sh
+selected=no
+for argument in "$@"; do
+  case $argument in -R|-E|-L|-LE|--tests-regex|--exclude-regex|--label-regex|--label-exclude) selected=yes ;; esac
+done
+suites=mingw
+[ $selected = yes ] || suites="$suites mingw-clang"
+summary_start "$root/build/test-summary.txt" $suites host host-tsan
+trap 'status=$?; sh scripts/wine-prefix.sh stop "$prefix"; summary_print "$status"' EXIT
+trap 'exit 130' INT TERM
 # Names of the tests of a CTest log that ended within 5 s with no output at all.
 unstarted_tests() {  # LastTest.log
   awk '
@@ -29,31 +37,39 @@ unstarted_tests() {  # LastTest.log
     /^Test time =/ { if (lines == 0 && $4 + 0 < 5) print name }
   ' "$1" | sort -u
 }
+# ctest_logged OUTPUT ARGS...: ctest with ARGS, its output shown and kept in OUTPUT; its status.
+ctest_logged() {
+  output=$1; shift
+  { rc=0; ctest "$@" || rc=$?; echo "$rc" > "$output.status"; } 2>&1 | tee "$output"
+  return "$(cat "$output.status")"
+}
 run_tests() {  # preset, then ctest arguments
   preset=$1; shift
-  if ctest --preset "$preset" "$@"; then
+  dir=build; [ "$preset" = mingw ] || dir=build-$(echo "$preset" | sed 's/^mingw-//')
+  output="$root/build/test-output-$preset.txt"
+  if ctest_logged "$output" --preset "$preset" "$@"; then
+    summary_suite "$preset" "$output"
     return 0
   fi
-  dir=build; [ "$preset" = mingw ] || dir=build-$(echo "$preset" | sed 's/^mingw-//')
   failed=$(cut -d: -f2 "$dir/Testing/Temporary/LastTestsFailed.log" | sort -u)
   unstarted=$(unstarted_tests "$dir/Testing/Temporary/LastTest.log")
   others=$(printf '%s\n' "$failed" | grep -vxF -e "$unstarted" || true)
   if [ -n "$others" ]; then
+    summary_suite "$preset" "$output"
     echo "== failed (not re-run):"; printf '%s\n' "$others"
     return 1
   fi
-  printf '%s\n' "$failed" | sed "s/\$/ ($preset)/" >>"$reruns"
+  printf '%s\n' "$failed" > "$output.reruns"
   echo "== tests whose Wine process did not start; running them once more:"
-  ctest --preset "$preset" --rerun-failed --output-on-failure
+  status=0
+  ctest_logged "$output.rerun" --preset "$preset" --rerun-failed --output-on-failure || status=$?
+  summary_suite "$preset" "$output" "$output.rerun" "$output.reruns"
+  return $status
 }
 run_tests mingw "$@"
 # The whole suite (no test selection given) also builds the module, the simulators and the
 # tests of its exception machinery with clang for the MinGW target and runs those tests: the
 # guarded calls must not rest on one compiler's code generation.
-selected=no
-for argument in "$@"; do
-  case $argument in -R|-E|-L|-LE|--tests-regex|--exclude-regex|--label-regex|--label-exclude) selected=yes ;; esac
-done
 if [ $selected = no ]; then
   echo "== the module and its guarded-call tests built by clang:"
   cmake --preset mingw-clang >/dev/null
@@ -68,6 +84,8 @@ for preset in host host-tsan; do
   echo "== host build: $preset"
   cmake --preset "$preset" -DZORV_FUZZ_SECONDS="${ZORV_FUZZ_SECONDS:-5}" >/dev/null
   cmake --build --preset "$preset"
-  ctest --preset "$preset" --repeat until-fail:"${ZORV_HOST_REPEAT:-1}" "$@" || status=1
+  output="$root/build/test-output-$preset.txt"
+  ctest_logged "$output" --preset "$preset" --repeat until-fail:"${ZORV_HOST_REPEAT:-1}" "$@" || status=1
+  summary_suite "$preset" "$output"
 done
 exit $status

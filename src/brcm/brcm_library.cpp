@@ -8,22 +8,11 @@
 
 namespace netDetect {
 
-namespace {
-
-// By table place, which is the resolution order: the position decides the missing-entry code.
-constexpr const char* kEntryNames[BrcmLibrary::kEntryCount] = {
-#define ZORV_BRCM_NAME(Name, ...) "D3OPS" #Name,
-    ZORV_BRCM_ENTRY_POINTS(ZORV_BRCM_NAME)
-#undef ZORV_BRCM_NAME
-};
-
-}  // namespace
-
 long BrcmLibrary::Bind() {
     module_.Reset(zorv::platform::LoadLibrary(kBrcmLibraryPath));
     if (!module_) return zorv::platform::kErrorFileNotFound;
     for (unsigned k = 0; k < kEntryCount; ++k) {
-        entries_[k] = zorv::platform::GetProcAddress(module_.Get(), kEntryNames[k]);
+        entries_[k] = zorv::platform::GetProcAddress(module_.Get(), kBrcmEntryPointNames[k]);
         if (entries_[k] == nullptr) {
             Unbind();
             return ND_E_MISSING_ENTRY_01 + static_cast<long>(k);

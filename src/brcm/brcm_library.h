@@ -59,6 +59,14 @@ private:
     void* entries_[kEntryCount] = {};
 };
 
+// The exported names by table place, which is the resolution order: the place decides the
+// missing-entry code. Tools that explain the module's choice (ndctl) look for the same names.
+inline constexpr const char* kBrcmEntryPointNames[BrcmLibrary::kEntryCount] = {
+#define ZORV_BRCM_NAME(Name, ...) "D3OPS" #Name,
+    ZORV_BRCM_ENTRY_POINTS(ZORV_BRCM_NAME)
+#undef ZORV_BRCM_NAME
+};
+
 }  // namespace netDetect
 
 #endif

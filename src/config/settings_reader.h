@@ -30,6 +30,50 @@ uint32_t GetZorvFeatureEnabledState(zorv::platform::RegistryKeyHandle key, const
 // returns the number of entries stored (at most kWhiteListSlots), 0 on any failure.
 int GetWhiteListApps();
 
+// ---- The settings in force and why, for a tool that explains them (ndctl doctor) -----------
+// Where the value in force of a setting came from.
+enum class SettingOrigin {
+    Default,      // neither key holds a value the reader takes
+    PrimaryKey,
+    OemKey,
+    Preference,   // a feature switch set by its OEM preference (0, 1 or 2), not by a value
+};
+
+// One setting of the table after a reading.
+struct SettingFinding {
+    const char* name;
+    const char* valueName;     // the registry value it was taken from: name, or the value in
+                               // seconds that unset milliseconds take ("AudioDelaySeconds")
+    bool isText;
+    SettingOrigin origin;
+    uint32_t taken;            // numbers: as the key held it (origin a key)
+    uint32_t value;            // numbers: in force
+    uint32_t defaultValue;     // numbers: in force when neither key holds the setting
+    const char* takenText;     // texts: as the key held it ("" otherwise)
+    const char* text;          // texts: in force
+    const char* refused[2];    // primary, OEM key: why a value the key holds was not taken
+                               // ("not a REG_DWORD", "longer than 255 characters"); null: none
+    const char* rule;          // the rule that changed the value taken into the one in force
+                               // ("10 to 195, else 180"); null when no rule changed it
+};
+
+// What ExplainSettings tells its caller (ndctl links this layer for it; the DLL has no caller).
+class SettingsExplanation {
+public:
+    virtual void Keys(bool primaryExists, bool oemExists) = 0;
+    // Once per setting, in the table's order; the texts live until the call returns.
+    virtual void Finding(const SettingFinding& finding) = 0;
+
+protected:
+    ~SettingsExplanation() = default;
+};
+
+// Reads every setting as RegInit does, through the same table, reads and rules, into
+// ProductSettings, and tells `into` what it found. Unlike RegInit it creates no key (a
+// primary key that does not exist reads as the empty key RegInit would create), traces
+// nothing, leaves the logging fields to the registry's values and skips the whitelist.
+void ExplainSettings(SettingsExplanation& into);
+
 }  // namespace netDetect
 
 #endif

@@ -57,6 +57,20 @@ TEST_P(SettingsReadTest, ReadingOnlyTheValuesThatExistGivesTheRecordOfReadingThe
     EXPECT_LE(fast.reads, every.reads);
 }
 
+// The explanation (ndctl doctor's reading) walks the same rows and rules: from the same
+// registry it leaves the record RegInit leaves, the whitelist apart (it skips that).
+TEST_P(SettingsReadTest, ExplainingTheSettingsGivesTheRecordOfRegInit) {
+    GetParam().write();
+    const Read regInit = RegInitFromInitialSettings();
+    netDetect::testing::ResetProductSettings();
+    struct Quiet : netDetect::SettingsExplanation {
+        void Keys(bool, bool) override {}
+        void Finding(const netDetect::SettingFinding&) override {}
+    } quiet;
+    netDetect::ExplainSettings(quiet);
+    EXPECT_EQ(RecordBytes(), regInit.record);
+}
+
 const unsigned char kEightBytes[8] = {1, 0, 0, 0, 0, 0, 0, 0};
 const unsigned char kFourBytes[4] = {0x20, 0x03, 0, 0};
 
@@ -86,6 +100,20 @@ INSTANTIATE_TEST_SUITE_P(
               [] {
                   zt::RegistrySetDword(kPrimaryKey, "AudioDelayMilliSeconds", 0xFFFFFFFFu);
                   zt::RegistrySetDword(kOemKey, "audiodelayseconds", 6);
+              }},
+        Setup{"values the rules change, in range checks and the rules that always apply",
+              [] {
+                  zt::RegistrySetDword(kPrimaryKey, "S0WakeDurationLimitSeconds", 500);
+                  zt::RegistrySetDword(kPrimaryKey, "NetDetectScanIntervalSeconds", 62);
+                  zt::RegistrySetDword(kPrimaryKey, "DCBatteryThresholdPercent80", 100);
+                  zt::RegistrySetDword(kOemKey, "PeriodicWakePref", 9);
+                  zt::RegistrySetDword(kPrimaryKey, "IgnoreHID", 6);
+                  zt::RegistrySetString(kPrimaryKey, "MediaSrcPorts", "80 http");
+              }},
+        Setup{"range checks off",
+              [] {
+                  zt::RegistrySetDword(kPrimaryKey, "DebugEnabled", 1);
+                  zt::RegistrySetDword(kPrimaryKey, "S0WakeDurationLimitSeconds", 500);
               }},
         Setup{"a name that is not plain ASCII",
               [] {

@@ -37,7 +37,7 @@ check "--seconds 99999999999 is out of range"     watch --seconds 99999999999
 check 'wait-seconds must be a whole number of seconds, not "abc"' --wait-seconds=abc status
 check "unknown option --seconds for status"       --wait-seconds=5 status --seconds=3
 check "--json takes no value"                     --json=yes status
-check "cannot open the configuration block file -block.bin" rw-config --power-arg=3 -- -block.bin
+check "cannot open the configuration block file -block.bin: No such file or directory$" rw-config --power-arg=3 -- -block.bin
 check "arm takes 2 argument\(s\), got 3"        arm -- 30 60 --json
 check "arm takes 2 argument"                      arm 30
 check "MAC must be six hex bytes"                 arp-offload 00:1b:21:0a:0b 192.168.1.20
@@ -49,7 +49,7 @@ check "cannot open the configuration block file"  rw-config "$scratch/no-such-fi
 check "holds 0 bytes"                             rw-config "$scratch/empty.bin"
 check "holds 2709 bytes"                          rw-config "$scratch/too-big.bin"
 check '--power-arg must be a whole number, not "x"' rw-config "$scratch/too-big.bin" --power-arg x
-check "cannot write the packet file"              rw-reason --packet-out "$scratch/no-such-folder/packet.bin"
+check "cannot write the packet file .*packet.bin: No such file or directory$" rw-reason --packet-out "$scratch/no-such-folder/packet.bin"
 check '--seconds must be a whole number of seconds, not "soon"' watch --seconds soon
 check "--seconds needs a whole number of seconds" watch --seconds
 check "--simulate needs bind or unbind"           watch --simulate reboot

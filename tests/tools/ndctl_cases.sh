@@ -1,30 +1,12 @@
 #!/bin/sh
 # ndctl_cases.sh BIN_DIR SCRATCH_DIR: ndctl's messages and its JSON as a user meets them, in a
-# Wine prefix of its own (SCRATCH_DIR/prefix: its registry, Program Files and console are its
-# own, so installing the vendor's software there disturbs no other test). Each case runs
-# ndctl and checks its exit status, lines of its output and, where it writes one, its JSON
-# object (json_check.exe: the schema of README.md and the values asked for).
+# Wine prefix of its own (cases_common.sh). Each case runs ndctl and checks its exit status,
+# lines of its output and, where it writes one, its JSON object (json_fits).
 bin=$(cd "$1" && pwd); mkdir -p "$2"; scratch=$(cd "$2" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
-wine_run="$root/scripts/wine-run"
-. "$root/scripts/wine-program.sh"
-prefix="$scratch/prefix"
-mkdir -p "$scratch"
-export WINEPREFIX="$prefix"
-sh "$root/scripts/wine-prefix.sh" stop "$prefix"
-rm -rf "$prefix"
-sh "$root/scripts/wine-prefix.sh" start "$prefix" || { echo "the Wine prefix could not be started"; exit 1; }
-trap 'sh "$root/scripts/wine-prefix.sh" stop "$prefix"' EXIT
-out="$scratch/out"; err="$scratch/err"; json="$scratch/run.json"
-failures=0
-case_name=
+. "$root/tests/tools/cases_common.sh"
+json="$scratch/run.json"
 
-windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
-fail() {
-  echo "FAIL [$case_name]: $*"
-  sed 's/^/  stdout: /' "$out"; sed 's/^/  stderr: /' "$err"
-  failures=$((failures + 1))
-}
 # run NAME STATUS NDCTL_ARGS...: one ndctl run; its output in $out and $err.
 run() {
   case_name=$1; want=$2; shift 2
@@ -36,16 +18,6 @@ run() {
 }
 has() { grep -Eq -- "$1" "$out" || fail "no line of standard output matches: $1"; }
 err_has() { grep -Eq -- "$1" "$err" || fail "no line of standard error matches: $1"; }
-json_fits() {   # json_fits FILE KEY=JSON...
-  file=$1; shift
-  "$wine_run" "$bin/json_check.exe" "$(windows_path "$file")" "$@" 2> "$scratch/json_check.err" ||
-    fail "JSON: $(cat "$scratch/json_check.err")"
-}
-reg() { wine_reg "$@" || fail "the registry could not be changed"; }
-settings='HKLM\Software\Halvex\Zorv\Always Updated'
-maker_key='HKLM\SOFTWARE\Halvex\Wireless'
-maker_dir="$prefix/drive_c/Program Files/Halvex/Wireless"
-scenario() { export ZORV_TARSK_SIM_SCENARIO="$(windows_path "$1")"; }
 
 # ---- ZorvNetDetect.dll is not beside ndctl.exe: named, and --help works without it
 mkdir -p "$scratch/alone"
@@ -59,11 +31,13 @@ status=$program_status
 echo "-- [$case_name] exit status $status"
 [ "$status" -eq 3 ] || fail "exit status $status, expected 3"
 has "load ZorvNetDetect.dll +FAILED: cannot find ZorvNetDetect.dll: put it beside ndctl.exe"
-has "^FAILED at load ZorvNetDetect.dll: "
+has "^FAILED at load ZorvNetDetect.dll: cannot find ZorvNetDetect.dll: put it beside ndctl.exe"
+grep -q "FAILED.*FAILED" "$out" && fail "a line says FAILED twice"
 json_fits "$json" ok=false exit_status=3 'failed_step="load ZorvNetDetect.dll"'
 
 # ---- neither library: what was looked for and not found
 run "no vendor library" 1 status --json-out "$(windows_path "$json")"
+has "^note: with the maker's wireless library, initializing the module clears an armed Net Detect"
 has "Initialize +ND_E_NO_ADAPTER \(0x80040300\)"
 has "vendor library search +the maker's library: no value InstallDir under HKLM.SOFTWARE.Halvex.Wireless"
 has "Broadcom's library: C:.Program Files.Broadcom.Broadcom 802.11 Network Adapter.bcmwlapiu.dll: not there"
@@ -83,12 +57,22 @@ reg add "$maker_key" /v InstallDir /t REG_SZ /d 'C:\Program Files\Halvex\Wireles
 # failed deferred initialization reported as failed
 echo '{"adapters": [{"net_dtect": 0}]}' > "$scratch/typo.json"
 scenario "$scratch/typo.json"
+told_once() {   # told_once LIBRARY: the simulator's reason is on standard error exactly once
+  [ "$(grep -c "$1 (simulator): cannot use its scenario" "$err")" -eq 1 ] || fail "the simulator's reason is not told exactly once"
+}
+# named_before PATTERN1 PATTERN2: the first line matching PATTERN1 comes before any matching PATTERN2
+named_before() {
+  first=$(grep -nE -- "$1" "$out" | head -n 1 | cut -d: -f1); second=$(grep -nE -- "$2" "$out" | head -n 1 | cut -d: -f1)
+  [ -n "$first" ] && [ -n "$second" ] && [ "$first" -lt "$second" ] || fail "\"$1\" is not named before \"$2\""
+}
 run "misspelt scenario field" 1 status --json-out "$(windows_path "$json")"
 err_has "TarskApi.dll \(simulator\): cannot use its scenario: scenario file .*typo.json: adapters\[0\].net_dtect: unknown field"
+told_once TarskApi.dll
 has "deferred initialization +ND_E_DEFERRED_INIT_FAILED \(0x80040352\)"
 has "simulator scenario +FAILED: scenario file .*typo.json: adapters\[0\].net_dtect: unknown field"
-has "^FAILED at deferred initialization: ND_E_DEFERRED_INIT_FAILED"
-json_fits "$json" ok=false 'failed_step="deferred initialization"'
+named_before "simulator scenario +FAILED" "NetDetectInitializationDone"
+has "^FAILED at simulator scenario: scenario file .*typo.json: adapters\[0\].net_dtect: unknown field"
+json_fits "$json" ok=false 'failed_step="simulator scenario"'
 scenario "$scratch/no-such-scenario.json"
 run "missing scenario file" 1 status
 has "simulator scenario +FAILED: cannot open the scenario file .*no-such-scenario.json"
@@ -134,6 +118,27 @@ has "FreeInstance +done"
 has "^INTERRUPTED by Ctrl-C \(exit status 130, "
 json_fits "$json" ok=false exit_status=130 'interrupted="Ctrl-C"' 'failed_step="bind and unbind events"'
 
+# ---- Ctrl-C through scripts/wine-run with Wine's heap checks (its default, as the README's
+# examples run the tools), where the program runs beside the script: a terminal's Ctrl-C goes
+# to the whole foreground process group, and the run ends as the direct one does. The group is
+# made here as a shell makes a foreground job: its own, with Ctrl-C's signal not ignored (this
+# script's background jobs inherit it ignored).
+case_name="Ctrl-C through wine-run"
+rm -f "$out" "$err"
+setsid -w env --default-signal=INT sh -c 'echo $$ > "$0"; WINEDEBUG=-all,err+heap,warn+heap exec "$1" "$2" watch --seconds 60 > "$3" 2> "$4"' \
+  "$scratch/group" "$wine_run" "$bin/ndctl.exe" "$out" "$err" &
+runner=$!
+waited=0
+until grep -q "SetBindEventCallback" "$out" 2>/dev/null || [ "$waited" -ge 600 ]; do sleep 0.1; waited=$((waited + 1)); done
+/bin/kill -s INT -- "-$(cat "$scratch/group")"
+wait "$runner"
+status=$?
+echo "-- [$case_name] exit status $status"
+[ "$status" -eq 130 ] || fail "exit status $status, expected 130"
+has "Uninitialize +S_OK"
+has "^INTERRUPTED by Ctrl-C \(exit status 130, "
+err_has "ndctl: Ctrl-C: ending the run with Uninitialize and FreeInstance"
+
 # ---- fewer events than asked for; the time limit of the wait and the Uninitialize after it
 run "fewer events" 1 watch --seconds 1 --events 1
 has "bind and unbind events +0 of 1 events within 1 s"
@@ -158,6 +163,7 @@ has "Initialize +ERROR_BAD_CONFIGURATION \(0x0000064A\)"
 has "backend +Broadcom library C:.Program Files.Broadcom.Broadcom 802.11 Network Adapter.bcmwlapiu.dll \(this repository's simulator\)"
 has "simulator scenario +FAILED: scenario file .*brcm-typo.json: wake_cod: unknown field"
 err_has "bcmwlapiu.dll \(simulator\): cannot use its scenario"
+told_once bcmwlapiu.dll
 
 echo
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }

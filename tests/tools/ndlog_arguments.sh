@@ -1,8 +1,9 @@
 #!/bin/sh
 # ndlog_arguments.sh WINE_RUN NDLOG VERSION SCRATCH_DIR: ndlog's help and version go to standard
 # output with exit status 0; every bad command line ends with exit status 2, nothing on
-# standard output and two lines on standard error: the reason, then a hint to --help (not the
-# whole help). The reasons themselves are ndlog_unit_test's; this checks the tool's wiring.
+# standard output and two lines on standard error: the reason, then the usage line with a hint
+# to --help (not the whole help), as ndctl prints them. The reasons themselves are
+# ndlog_unit_test's; this checks the tool's wiring.
 wine_run=$1; ndlog=$2; version=$3; scratch=$4
 . "$(dirname "$0")/../../scripts/wine-program.sh"
 mkdir -p "$scratch"
@@ -25,14 +26,14 @@ bad() {   # bad PATTERN ARGS...
   run "$@"
   if [ "$status" -eq 2 ] && [ ! -s "$scratch/out" ] && [ "$(wc -l < "$scratch/err")" -eq 2 ] &&
      head -n 1 "$scratch/err" | grep -Eq -- "^ndlog: $pattern\$" &&
-     tail -n 1 "$scratch/err" | grep -q "^Try 'ndlog --help' for more information.$"
+     tail -n 1 "$scratch/err" | grep -q "^usage: ndlog .*(see ndlog --help)$"
   then echo "ok:   ndlog $*  ->  $(head -n 1 "$scratch/err")"
   else fail "$*: exit status $status, expected 2, a reason matching '$pattern' and the hint"; fi
 }
 bad "--level 99 is out of range \(0 to 16\)"      --level 99
 bad "--seconds 0 is out of range \(1 to 31536000\)"   --seconds=0
-bad "--clients needs a whole number, not 'many'"  --clients many
+bad '--clients must be a whole number, not "many"'  --clients many
 bad "unknown option --follow"                     --follow
-bad "unexpected argument 'now': ndlog takes options only"  -- now
+bad 'unexpected argument "now": ndlog takes options only'  -- now
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }

@@ -50,16 +50,16 @@ TEST(NdlogOptions, RefusesEachBadArgumentWithItsReason) {
         {{"--seconds", "0"}, "--seconds 0 is out of range (1 to 31536000)"},
         {{"--seconds", "99999999999999999999999"}, "--seconds 99999999999999999999999 is out of range (1 to 31536000)"},
         {{"--clients", "1000001"}, "--clients 1000001 is out of range (1 to 1000000)"},
-        {{"--level", "x"}, "--level needs a whole number, not 'x'"},
-        {{"--seconds=1.5"}, "--seconds needs a whole number, not '1.5'"},
+        {{"--level", "x"}, "--level must be a whole number, not \"x\""},
+        {{"--seconds=1.5"}, "--seconds must be a whole number, not \"1.5\""},
         {{"--clients="}, "--clients needs a whole number"},
         {{"--level"}, "--level needs a whole number"},
         {{"--out"}, "--out needs a file name"},
         {{"--out="}, "--out needs a file name"},
         {{"--colour"}, "unknown option --colour"},
         {{"--help=yes"}, "--help takes no value"},
-        {{"extra"}, "unexpected argument 'extra': ndlog takes options only"},
-        {{"--", "--level"}, "unexpected argument '--level': ndlog takes options only"},
+        {{"extra"}, "unexpected argument \"extra\": ndlog takes options only"},
+        {{"--", "--level"}, "unexpected argument \"--level\": ndlog takes options only"},
     };
     for (const Case& c : cases) {
         const CommandLine line = Parse(c.args);

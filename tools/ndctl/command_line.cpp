@@ -1,15 +1,16 @@
 // command_line.cpp - parsing and checking ndctl's command line; the help texts.
 #include "command_line.h"
 
+#include "result_names.h"
+
 #ifndef ZORV_VERSION_STRING
 #error "ZORV_VERSION_STRING comes from the project's version in the top-level CMakeLists.txt"
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace ndctl {
 namespace {
@@ -102,6 +103,26 @@ const std::vector<CommandInfo>& Commands() {
          "                   real vendor library has no such control)\n",
          "  ndctl watch --seconds 60             a minute of bind and unbind events\n"
          "  ndctl watch --events 1 --seconds 30  wait for one event; fail when none comes\n"},
+        {"doctor", Command::kDoctor, {}, {},
+         "check everything the module needs and say what is wrong and what to do",
+         "Checks, in order, each with pass, FAIL or n/a (not applicable), one line of evidence\n"
+         "and, for a failure, the remedy:\n"
+         "  module          ZorvNetDetect.dll found and loaded, its version\n"
+         "  settings        the product's keys; every value not at its default, changed by its\n"
+         "                  rule or refused (type, size), with the key it came from\n"
+         "  vendor library  InstallDir and the library it names (or Broadcom's fixed path):\n"
+         "                  there, loads (a missing DLL it needs named), its entry points\n"
+         "  initialization  Initialize, the time until NetDetectInitializationDone, a failed\n"
+         "                  deferred initialization\n"
+         "  adapters        Net Detect and Remote Wake support, radio, association, addresses\n"
+         "  trace           the sinks the settings turn on; whether a collector serves the log\n"
+         "                  pipe and whether the module would write to it\n"
+         "It reads the settings with the module's own reader. Like every run it initializes the\n"
+         "module, which with the maker's library clears an armed Net Detect.\n"
+         "Exit status 0 when every check passes, 1 when one fails, 3 when ZorvNetDetect.dll\n"
+         "cannot be loaded (the checks that need no module still run).\n",
+         "  ndctl doctor\n"
+         "  ndctl --json doctor                  one JSON object, a step per check\n"},
     };
     return commands;
 }
@@ -259,14 +280,21 @@ int HexDigit(char c) {
 
 // Reads the configuration block file: at most kRemoteWakeBlockSize bytes, zero-padded.
 bool ReadBlock(const std::string& path, std::vector<unsigned char>* block, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        *error = "cannot open the configuration block file " + path;
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = "cannot open the configuration block file " + path + ": " + FileErrorReason(errno);
         return false;
     }
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        *error = "cannot read the configuration block file " + path;
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    const bool failed = std::ferror(file) != 0;
+    const int reason = errno;
+    std::fclose(file);
+    if (failed) {
+        *error = "cannot read the configuration block file " + path + ": " + FileErrorReason(reason);
         return false;
     }
     if (bytes.empty() || bytes.size() > kRemoteWakeBlockSize) {
@@ -281,9 +309,10 @@ bool ReadBlock(const std::string& path, std::vector<unsigned char>* block, std::
 
 // The packet output file must be creatable before the module is asked for the packet.
 bool CheckWritable(const std::string& path, std::string* error) {
+    errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "ab");
     if (file == nullptr) {
-        *error = "cannot write the packet file " + path;
+        *error = "cannot write the packet file " + path + ": " + FileErrorReason(errno);
         return false;
     }
     std::fclose(file);

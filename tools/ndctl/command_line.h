@@ -26,6 +26,7 @@ enum class Command {
     kRwVersions,
     kRwReason,
     kWatch,
+    kDoctor,
 };
 
 // A simulated adapter event that `watch --simulate` fires into a simulator (demo and tests).

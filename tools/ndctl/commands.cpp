@@ -2,6 +2,7 @@
 #include "commands.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "console.h"
+#include "doctor.h"
 #include "module_library.h"
 #include "netdetect/ELWAWLAN.h"
 #include "report.h"
@@ -28,6 +30,24 @@ Report* g_report = nullptr;
 PowerTest g_powerTest = PowerTest::kOk;
 std::atomic<unsigned> g_bindEvents{0};
 
+}  // namespace
+
+// GetIPInfo writes each address as a 32-bit integer in host order (on x86 192.168.1.20 lies
+// as 20, 1, 168, 192); this is the address that integer stands for.
+std::string HostOrderDotted(const unsigned char* bytes) {
+    uint32_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    char text[20];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", value >> 24, (value >> 16) & 255, (value >> 8) & 255, value & 255);
+    return text;
+}
+
+std::string MacText(const unsigned char* mac) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return text;
+}
+
 long PowerTestAnswer(unsigned int testArg, unsigned int* powerEnabled) {
     long result = 0;
     unsigned enabled = 1;
@@ -43,6 +63,8 @@ long PowerTestAnswer(unsigned int testArg, unsigned int* powerEnabled) {
     g_report->Event("power_test", {{"argument", testArg}, {"result", result}, {"power_enabled", enabled}}, text);
     return result;
 }
+
+namespace {
 
 void BindEvent(bool bound) {
     ++g_bindEvents;
@@ -64,21 +86,6 @@ std::string Dotted(const unsigned char* bytes) {
     return text;
 }
 
-// GetIPInfo writes each address as a 32-bit integer in host order (on x86 192.168.1.20 lies
-// as 20, 1, 168, 192); this is the address that integer stands for.
-std::string HostOrderDotted(const unsigned char* bytes) {
-    uint32_t value = 0;
-    std::memcpy(&value, bytes, sizeof value);
-    char text[20];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", value >> 24, (value >> 16) & 255, (value >> 8) & 255, value & 255);
-    return text;
-}
-
-std::string MacText(const unsigned char* mac) {
-    char text[20];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    return text;
-}
 
 std::string HexString(const unsigned char* bytes, unsigned long length) {
     static const char digits[] = "0123456789abcdef";
@@ -135,17 +142,9 @@ bool StopIfInterrupted(Report& report, const char* consequence) {
 enum class InitOutcome { kDone, kNotDone, kInterrupted };
 
 InitOutcome WaitForInitialization(ELWAWLAN* module, Report& report, unsigned limitSeconds) {
-    SetPhase("the wait for the deferred initialization");
-    const auto start = Clock::now();
-    const auto deadline = start + std::chrono::seconds(limitSeconds);
-    bool done = false;
-    bool interrupted = false;
-    while (!(done = module->NetDetectInitializationDone() != 0) && Clock::now() < deadline) {
-        report.Progress("waiting for the deferred initialization... " + Seconds(Since(start)));
-        if ((interrupted = WaitForInterrupt(100))) break;
-    }
-    report.EndProgress();
-    const double waited = Since(start);
+    const InitializationWait wait = WaitForDeferredInitialization(module, report, limitSeconds);
+    const bool done = wait.done, interrupted = wait.interrupted;
+    const double waited = wait.seconds;
     std::string text;
     if (done) {
         text = "1 (done after " + Seconds(waited) + ")";
@@ -199,8 +198,19 @@ void ReportVendorSearch(Report& report) {
                  text);
 }
 
-// Which vendor library the module chose and, for a simulator, whether it can use its scenario.
-void ReportBackend(Report& report) {
+// A simulator of this repository that cannot use its scenario fails every entry point, so the
+// deferred initialization can only fail, and takes its five attempts to say so: the reason is
+// named right after Initialize instead. True when it was.
+bool ReportUnusableScenario(Report& report) {
+    LoadedLibrary library = FindVendorLibrary();
+    if (!library.simulator || library.scenarioError.empty()) return false;
+    report.Value("simulator scenario", false, {{"error", library.scenarioError}}, "FAILED: " + library.scenarioError);
+    return true;
+}
+
+// Which vendor library the module chose and, for a simulator, whether it can use its scenario
+// (unless that was told already).
+void ReportBackend(Report& report, bool scenarioTold) {
     LoadedLibrary library = FindVendorLibrary();
     std::string text = VendorLibraryName(library.which);
     if (!library.path.empty()) text += " " + library.path;
@@ -212,15 +222,15 @@ void ReportBackend(Report& report) {
                   {"loaded", library.loaded},
                   {"simulator", library.simulator}},
                  text);
-    if (library.simulator) {
+    if (library.simulator && !scenarioTold) {
         const bool usable = library.scenarioError.empty();
         report.Value("simulator scenario", usable, {{"error", library.scenarioError}},
                      usable ? "usable" : "FAILED: " + library.scenarioError);
     }
 }
 
-void RunStatus(ELWAWLAN* module, Report& report) {
-    ReportBackend(report);
+void RunStatus(ELWAWLAN* module, Report& report, bool scenarioTold) {
+    ReportBackend(report, scenarioTold);
     const struct {
         const char* step;
         int (ELWAWLAN::*query)();
@@ -279,11 +289,14 @@ void RunRwReason(ELWAWLAN* module, Report& report, const Invocation& invocation)
     if (packet == nullptr) return;
     if (invocation.lines) PrintHexDump(packet, length);
     if (!invocation.packetOut.empty()) {
+        errno = 0;
         std::FILE* file = std::fopen(invocation.packetOut.c_str(), "wb");
         bool written = file != nullptr && std::fwrite(packet, 1, length, file) == length;
         if (file != nullptr && std::fclose(file) != 0) written = false;
+        const int reason = errno;
         report.Value("packet written", written, {{"file", invocation.packetOut}, {"written", written}},
-                     written ? invocation.packetOut : "FAILED: cannot write " + invocation.packetOut);
+                     written ? invocation.packetOut
+                             : "FAILED: cannot write " + invocation.packetOut + ": " + FileErrorReason(reason));
     }
     FreeWakePacket(packet);   // the agent owns it
 }
@@ -326,11 +339,11 @@ void RunWatch(ELWAWLAN* module, Report& report, const Invocation& invocation) {
     report.Value("SetBindEventCallback", true, {{"callback", "null"}}, "null (no more notifications)");
 }
 
-void RunOperations(ELWAWLAN* module, Report& report, const Invocation& invocation) {
+void RunOperations(ELWAWLAN* module, Report& report, const Invocation& invocation, bool scenarioTold) {
     SetPhase("the command's operations");
     switch (invocation.command) {
         case Command::kStatus:
-            RunStatus(module, report);
+            RunStatus(module, report, scenarioTold);
             break;
         case Command::kArm:
             report.Result("ConfigNetDetectFeature", module->ConfigNetDetectFeature(invocation.waitPeriod, invocation.scanInterval),
@@ -370,30 +383,16 @@ void RunOperations(ELWAWLAN* module, Report& report, const Invocation& invocatio
         case Command::kWatch:
             RunWatch(module, report, invocation);
             break;
+        case Command::kDoctor:   // its own run (doctor.h)
+            break;
     }
 }
 
-// Uninitialize may wait for the module's threads (up to 10 s each when the library does not
-// answer); a terminal sees how long it has taken so far, and every run the time it took.
+// Every run shows the time Uninitialize took when it waited.
 void Uninitialize(ELWAWLAN* module, Report& report) {
-    SetPhase("Uninitialize");
-    const auto start = Clock::now();
-    std::atomic<bool> finished{false};
-    long result = 0;
-    std::thread call([&] {
-        result = module->Uninitialize();
-        finished = true;
-    });
-    while (!finished) {
-        if (Since(start) >= 0.5)
-            report.Progress("Uninitialize: waiting for the module to stop its threads... " + Seconds(Since(start)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    call.join();
-    report.EndProgress();
-    const double took = Since(start);
-    report.Result("Uninitialize", result, Json::object(), {{"seconds", Rounded(took)}},
-                  took >= 0.5 ? "(after " + Seconds(took) + ")" : std::string());
+    const Uninitialized done = UninitializeShowingProgress(module, report);
+    report.Result("Uninitialize", done.result, Json::object(), {{"seconds", Rounded(done.seconds)}},
+                  done.seconds >= 0.5 ? "(after " + Seconds(done.seconds) + ")" : std::string());
 }
 
 int RunAgainstModule(const Invocation& invocation, Report& report) {
@@ -413,8 +412,9 @@ int RunAgainstModule(const Invocation& invocation, Report& report) {
     const bool withCallback = invocation.powerTest != PowerTest::kNone;
     long initialized = report.Result("Initialize", library.initialize(module, withCallback ? &PowerTestAnswer : nullptr),
                                      Json::object(), {{"callback", withCallback ? "PowerTestCallback" : "none"}});
+    const bool scenarioTold = ReportUnusableScenario(report);
     if (initialized == ND_E_NO_ADAPTER) ReportVendorSearch(report);
-    else if (initialized != 0 && invocation.command == Command::kStatus) ReportBackend(report);
+    else if (initialized != 0 && invocation.command == Command::kStatus) ReportBackend(report, scenarioTold);
     if (initialized == 0) {
         InitOutcome outcome = WaitForInitialization(module, report, invocation.waitSeconds);
         if (outcome == InitOutcome::kNotDone) {
@@ -426,7 +426,7 @@ int RunAgainstModule(const Invocation& invocation, Report& report) {
                     module->SetBindEventCallback(&BindEvent);
                     report.Value("SetBindEventCallback", true, {{"callback", "set"}}, "set");
                 }
-                RunOperations(module, report, invocation);
+                RunOperations(module, report, invocation, scenarioTold);
             }
         }
         Uninitialize(module, report);
@@ -445,6 +445,42 @@ int RunAgainstModule(const Invocation& invocation, Report& report) {
 
 }  // namespace
 
+InitializationWait WaitForDeferredInitialization(ELWAWLAN* module, Report& report, unsigned limitSeconds) {
+    SetPhase("the wait for the deferred initialization");
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::seconds(limitSeconds);
+    InitializationWait wait;
+    while (!(wait.done = module->NetDetectInitializationDone() != 0) && Clock::now() < deadline) {
+        report.Progress("waiting for the deferred initialization... " + Seconds(Since(start)));
+        if ((wait.interrupted = WaitForInterrupt(100))) break;
+    }
+    report.EndProgress();
+    wait.seconds = Since(start);
+    return wait;
+}
+
+// Uninitialize may wait for the module's threads (up to 10 s each when the library does not
+// answer); a terminal sees how long it has taken so far.
+Uninitialized UninitializeShowingProgress(ELWAWLAN* module, Report& report) {
+    SetPhase("Uninitialize");
+    const auto start = Clock::now();
+    std::atomic<bool> finished{false};
+    Uninitialized done;
+    std::thread call([&] {
+        done.result = module->Uninitialize();
+        finished = true;
+    });
+    while (!finished) {
+        if (Since(start) >= 0.5)
+            report.Progress("Uninitialize: waiting for the module to stop its threads... " + Seconds(Since(start)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    call.join();
+    report.EndProgress();
+    done.seconds = Since(start);
+    return done;
+}
+
 int Run(const Invocation& invocation) {
     std::vector<std::FILE*> json;
     if (invocation.json) {
@@ -457,9 +493,11 @@ int Run(const Invocation& invocation) {
     }
     std::FILE* jsonFile = nullptr;
     if (!invocation.jsonOut.empty()) {
+        errno = 0;
         jsonFile = std::fopen(invocation.jsonOut.c_str(), "wb");
         if (jsonFile == nullptr) {
-            std::fprintf(stderr, "ndctl: cannot write the JSON file %s\n", invocation.jsonOut.c_str());
+            std::fprintf(stderr, "ndctl: cannot write the JSON file %s: %s\n", invocation.jsonOut.c_str(),
+                         FileErrorReason(errno));
             return kExitUsage;
         }
         json.push_back(jsonFile);
@@ -469,11 +507,14 @@ int Run(const Invocation& invocation) {
     g_report = &report;
     g_powerTest = invocation.powerTest;
     report.Begin(CommandName(invocation.command), PowerTestName(invocation.powerTest));
-    int status = RunAgainstModule(invocation, report);
+    if (invocation.command == Command::kStatus || invocation.command == Command::kDoctor) report.Note(kClearsArmedNote);
+    int status = invocation.command == Command::kDoctor ? RunDoctor(invocation, report) : RunAgainstModule(invocation, report);
     g_report = nullptr;
     status = report.Finish(status);
+    errno = 0;
     if (jsonFile != nullptr && std::fclose(jsonFile) != 0) {
-        std::fprintf(stderr, "ndctl: cannot write the JSON file %s\n", invocation.jsonOut.c_str());
+        std::fprintf(stderr, "ndctl: cannot write the JSON file %s: %s\n", invocation.jsonOut.c_str(),
+                     FileErrorReason(errno));
         if (status == kExitOk) status = kExitFailed;
     }
     return status;

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 namespace ndctl {
 namespace {
 
@@ -27,6 +29,34 @@ bool Resolve(HMODULE module, const char* name, Fn* out) {
 
 }  // namespace
 
+std::string SystemErrorText(unsigned long error) {
+    char text[512] = {};
+    DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                    sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' ||
+                          text[length - 1] == '.'))
+        --length;
+    std::string reason(text, length);
+    return (reason.empty() ? std::string() : reason + " ") + "(Windows error " + std::to_string(error) + ")";
+}
+
+std::string FileVersion(const std::string& path) {
+    DWORD ignored = 0;
+    const DWORD size = ::GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    if (size == 0) return std::string();
+    std::string data(size, '\0');
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!::GetFileVersionInfoA(path.c_str(), 0, size, &data[0]) ||
+        !::VerQueryValueA(&data[0], "\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr)
+        return std::string();
+    char text[64];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", unsigned{HIWORD(fixed->dwFileVersionMS)},
+                  unsigned{LOWORD(fixed->dwFileVersionMS)}, unsigned{HIWORD(fixed->dwFileVersionLS)},
+                  unsigned{LOWORD(fixed->dwFileVersionLS)});
+    return text;
+}
+
 ModuleLibrary LoadModuleLibrary() {
     ModuleLibrary library;
     HMODULE module = ::LoadLibraryA(kModuleFileName);
@@ -38,7 +68,7 @@ ModuleLibrary LoadModuleLibrary() {
         } else if (error == ERROR_BAD_EXE_FORMAT) {
             library.error = std::string(kModuleFileName) + " is not a 64-bit Windows DLL";
         } else {
-            library.error = std::string("cannot load ") + kModuleFileName + " (Windows error " + std::to_string(error) + ")";
+            library.error = std::string("cannot load ") + kModuleFileName + ": " + SystemErrorText(error);
         }
         return library;
     }

@@ -29,6 +29,13 @@ struct ModuleLibrary {
 
 ModuleLibrary LoadModuleLibrary();
 
+// The system's text for a Windows error code, with the code: "Access denied (Windows error 5)".
+std::string SystemErrorText(unsigned long error);
+
+// The file version of a DLL or program from its version resource ("1.0.0.0"); empty when it
+// has none.
+std::string FileVersion(const std::string& path);
+
 }  // namespace ndctl
 
 #endif

@@ -39,6 +39,7 @@ void Report::Begin(const std::string& command, const std::string& powerTest) {
     document_["failed_step"] = nullptr;
     document_["interrupted"] = nullptr;
     document_["seconds"] = 0.0;
+    document_["notes"] = Json::array();
     document_["steps"] = Json::array();
     document_["events"] = Json::array();
     if (lines_) std::printf("ndctl %s (power test: %s)\n", command.c_str(), powerTest.c_str());
@@ -47,7 +48,10 @@ void Report::Begin(const std::string& command, const std::string& powerTest) {
 void Report::AddStep(Json step, const std::string& summary) {
     if (!step["ok"].get<bool>() && failedStep_.empty()) {
         failedStep_ = step["step"].get<std::string>();
-        failedText_ = summary.substr(0, summary.find('\n'));
+        // The closing line says FAILED itself: "FAILED at <step>: <what it answered>".
+        const std::string marker = "FAILED: ";
+        const std::size_t from = summary.compare(0, marker.size(), marker) == 0 ? marker.size() : 0;
+        failedText_ = summary.substr(from, summary.find('\n') - from);
     }
     Line(step["step"].get<std::string>(), step["text"].get<std::string>());
     document_["steps"].push_back(std::move(step));
@@ -96,6 +100,45 @@ void Report::Event(const std::string& event, const Json& details, const std::str
     progressShown_ = false;
     std::printf("  * %s\n", text.c_str());
     std::fflush(stdout);
+}
+
+void Report::Note(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    document_["notes"].push_back(text);
+    if (!lines_) return;
+    std::printf("note: %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+void Report::Check(const std::string& check, const std::string& status, const std::string& evidence,
+                   const std::vector<std::string>& details, const std::string& remedy, const Json& facts,
+                   const long* code) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool failed = status == "fail";
+    char shown[8];
+    std::snprintf(shown, sizeof shown, "%-4s  ", failed ? "FAIL" : status.c_str());
+    std::string text = shown + evidence;
+    for (const std::string& detail : details) text += "\n      " + detail;
+    if (failed) text += "\n      remedy: " + remedy;
+    const char* name = code != nullptr ? ResultName(*code) : nullptr;
+    AddStep({{"step", check},
+             {"result", code != nullptr ? Json(static_cast<unsigned long>(*code) & 0xFFFFFFFFul) : Json(nullptr)},
+             {"name", name != nullptr ? Json(name) : Json(nullptr)},
+             {"hex", code != nullptr ? Json(Hex(*code)) : Json(nullptr)},
+             {"ok", !failed},
+             {"text", text},
+             {"outputs",
+              {{"status", status},
+               {"evidence", evidence},
+               {"details", details},
+               {"remedy", failed ? Json(remedy) : Json(nullptr)},
+               {"facts", facts}}}},
+            evidence);
+}
+
+void Report::SetVerdict(const std::string& verdict) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    verdict_ = verdict;
 }
 
 void Report::Progress(const std::string& text) {
@@ -154,9 +197,11 @@ int Report::Finish(int exitStatus) {
     document_["seconds"] = static_cast<double>(static_cast<long long>(seconds * 1000 + 0.5)) / 1000;
     if (lines_) {
         if (ok) {
-            std::printf("ok (exit status 0, %.1f s)\n", seconds);
+            std::printf("ok%s%s (exit status 0, %.1f s)\n", verdict_.empty() ? "" : ": ", verdict_.c_str(), seconds);
         } else if (!interrupted_.empty()) {
             std::printf("INTERRUPTED by %s (exit status %d, %.1f s)\n", interrupted_.c_str(), exitStatus, seconds);
+        } else if (!verdict_.empty()) {
+            std::printf("FAILED: %s (exit status %d, %.1f s)\n", verdict_.c_str(), exitStatus, seconds);
         } else {
             std::printf("FAILED at %s: %s (exit status %d, %.1f s)\n", failedStep_.c_str(), failedText_.c_str(),
                         exitStatus, seconds);

@@ -1,11 +1,12 @@
 // report.h - what ndctl shows: one readable line per step as it happens on standard output,
 // and, with --json or --json-out, one JSON object at the end (its schema is in README.md):
 //   {"tool", "version", "command", "power_test", "ok", "exit_status", "failed_step",
-//    "interrupted", "seconds", "steps": [...], "events": [...]}
+//    "interrupted", "seconds", "notes": [...], "steps": [...], "events": [...]}
 // Every step has the same keys: {"step", "result", "name", "hex", "ok", "text", "outputs"}:
 // "result" is the unsigned 32-bit result code of a call that gives one (else null), "name"
 // and "hex" its name and hexadecimal text, and "outputs" an object whose keys and their types
-// are fixed for each step. Every event has {"event", "text", "details"}.
+// are fixed for each step. Every event has {"event", "text", "details"}. The doctor's steps
+// are its checks, whose outputs are {"status", "evidence", "details", "remedy", "facts"}.
 // Events (bind events, power-test calls) arrive on other threads; the report is locked.
 #ifndef ZORV_TOOLS_NDCTL_REPORT_H
 #define ZORV_TOOLS_NDCTL_REPORT_H
@@ -37,6 +38,16 @@ public:
     void Value(const std::string& step, bool ok, const Json& outputs, const std::string& text);
     // Something that happened outside a step: a bind event, a power-test call.
     void Event(const std::string& event, const Json& details, const std::string& text);
+    // A line said before the run begins ("note: ..."), and in the JSON's "notes".
+    void Note(const std::string& text);
+    // One of the doctor's checks as a step: "pass", "fail" or "n/a" with one line of evidence,
+    // lines of detail, and the remedy (a failure's only). `code` is the result code the check
+    // rests on, if any (Initialize's); facts are the check's own fixed keys.
+    void Check(const std::string& check, const std::string& status, const std::string& evidence,
+               const std::vector<std::string>& details, const std::string& remedy, const Json& facts,
+               const long* code = nullptr);
+    // What the closing line says in place of the first failed step (the doctor's verdict).
+    void SetVerdict(const std::string& verdict);
     // A progress line on a terminal (never in JSON, never in a pipe or file).
     void Progress(const std::string& text);
     void EndProgress();
@@ -59,6 +70,7 @@ private:
     std::string failedStep_;
     std::string failedText_;
     std::string interrupted_;
+    std::string verdict_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::mutex mutex_;
     Json document_ = Json::object();

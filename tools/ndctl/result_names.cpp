@@ -1,6 +1,7 @@
 #include "result_names.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "netdetect/ELWAWLAN.h"
 
@@ -78,5 +79,7 @@ const char* WakeReasonName(int reason) {
     }
     return "unknown wake reason";
 }
+
+const char* FileErrorReason(int error) { return std::strerror(error); }
 
 }  // namespace ndctl

@@ -14,6 +14,10 @@ const char* DescribeResult(long code, char* buffer, unsigned size);
 
 const char* WakeReasonName(int reason);
 
+// What the C runtime says of a failed file operation's errno ("No such file or directory"),
+// for the messages that name a file.
+const char* FileErrorReason(int error);
+
 }  // namespace ndctl
 
 #endif

@@ -3,12 +3,15 @@
 #include "vendor_library.h"
 
 #include <windows.h>
+#undef LoadLibrary   // windows.h's macro; the module's platform::LoadLibrary is meant below
+
+#include "brcm/brcm_library.h"
+#include "module_library.h"
+#include "platform/platform.h"
 
 namespace ndctl {
 namespace {
 
-constexpr const char* kMakerKey = "SOFTWARE\\Halvex\\Wireless";
-constexpr const char* kBroadcomPath = "C:\\Program Files\\Broadcom\\Broadcom 802.11 Network Adapter\\bcmwlapiu.dll";
 
 bool FileThere(const std::string& path) {
     DWORD attributes = ::GetFileAttributesA(path.c_str());
@@ -83,9 +86,9 @@ const char* VendorLibraryKind(VendorLibrary which) {
 
 VendorSearch SearchVendorLibraries() {
     VendorSearch search;
-    search.makerKey = std::string("HKLM\\") + kMakerKey;
+    search.makerKey = std::string("HKLM\\") + kMakerKeyPath;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMakerKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMakerKeyPath, 0, KEY_READ, &key) == ERROR_SUCCESS) {
         char value[1024] = {};
         DWORD size = sizeof value - 1;
         if (RegGetValueA(key, nullptr, "InstallDir", RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS) {
@@ -103,9 +106,56 @@ VendorSearch SearchVendorLibraries() {
             search.intendedFound = FileThere(search.intendedPath);
         }
     }
-    search.broadcomPath = kBroadcomPath;
+    search.broadcomPath = netDetect::kBrcmLibraryPath;
     search.broadcomFound = FileThere(search.broadcomPath);
     return search;
+}
+
+namespace {
+
+// The name of the first DLL that the image imports and that is found nowhere the loader looks
+// (loaded already, the library's folder, the folders of the usual search); empty when each is.
+std::string MissingImport(const std::string& path) {
+    HMODULE image = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (image == nullptr) return std::string();
+    const auto* base = reinterpret_cast<const unsigned char*>(image);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const std::string folder = path.substr(0, path.find_last_of("\\/") + 1);
+    std::string missing;
+    if (imports.VirtualAddress != 0) {
+        for (const auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+             entry->Name != 0 && missing.empty(); ++entry) {
+            const char* name = reinterpret_cast<const char*>(base + entry->Name);
+            char found[MAX_PATH];
+            if (GetModuleHandleA(name) == nullptr && !FileThere(folder + name) &&
+                SearchPathA(nullptr, name, nullptr, sizeof found, found, nullptr) == 0)
+                missing = name;
+        }
+    }
+    FreeLibrary(image);
+    return missing;
+}
+
+}  // namespace
+
+LibraryProbe ProbeLibrary(const std::string& path, const char* const* names, std::size_t count) {
+    LibraryProbe probe;
+    probe.exported.assign(count, false);
+    probe.there = zorv::platform::FileExists(path.c_str());
+    if (!probe.there) return probe;
+    zorv::platform::UniqueModule library(zorv::platform::LoadLibrary(path.c_str()));
+    if (!library) {
+        const DWORD error = GetLastError();
+        probe.loadError = SystemErrorText(error);
+        if (error == ERROR_MOD_NOT_FOUND) probe.missingImport = MissingImport(path);
+        return probe;
+    }
+    probe.loads = true;
+    for (std::size_t i = 0; i < count; ++i)
+        probe.exported[i] = zorv::platform::GetProcAddress(library.Get(), names[i]) != nullptr;
+    return probe;
 }
 
 int FireSimulatedEvent(SimulatedEvent event) {

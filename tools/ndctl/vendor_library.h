@@ -12,11 +12,16 @@
 #ifndef ZORV_TOOLS_NDCTL_VENDOR_LIBRARY_H
 #define ZORV_TOOLS_NDCTL_VENDOR_LIBRARY_H
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "command_line.h"
 
 namespace ndctl {
+
+// Where the maker's wireless software keeps "InstallDir" (under HKEY_LOCAL_MACHINE).
+inline constexpr const char* kMakerKeyPath = "SOFTWARE\\Halvex\\Wireless";
 
 enum class VendorLibrary { kNone, kMaker, kBroadcom };
 
@@ -50,6 +55,18 @@ struct VendorSearch {
 };
 
 VendorSearch SearchVendorLibraries();
+
+// A library file as the module's loader meets it, for the doctor: there (the module's presence
+// test), loads (as the module loads it: what it imports is looked for in its own folder first),
+// and which of the given entry points it exports. It is loaded for a moment and let go.
+struct LibraryProbe {
+    bool there = false;
+    bool loads = false;
+    std::string loadError;       // the system's reason when it does not load
+    std::string missingImport;   // a DLL it imports that is found nowhere the loader looks
+    std::vector<bool> exported;  // by the names given
+};
+LibraryProbe ProbeLibrary(const std::string& path, const char* const* names, std::size_t count);
 
 // Fires the event into the loaded simulator, on the simulator's own event thread, and waits
 // for its delivery. 0 delivered; 1 the module registered no event callback; -1 no simulator

@@ -13,9 +13,11 @@
 #include <io.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -29,7 +31,7 @@
 namespace {
 
 int Refuse(const std::string& reason) {
-    std::fprintf(stderr, "ndlog: %s\nTry 'ndlog --help' for more information.\n", reason.c_str());
+    std::fputs(ndlog::RefusalText(reason).c_str(), stderr);
     return 2;
 }
 
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
     const ndlog::CommandLine command = ndlog::ParseCommandLine(argc, argv);
     switch (command.action) {
         case ndlog::CommandLine::Action::Help:
-            std::fputs(ndlog::kHelp, stdout);
+            std::fputs(ndlog::HelpText().c_str(), stdout);
             return 0;
         case ndlog::CommandLine::Action::Version:
             std::printf("ndlog %s\n", ZORV_VERSION_STRING);
@@ -96,8 +98,9 @@ int main(int argc, char** argv) {
     const ndlog::Options& options = command.options;
 
     std::FILE* file = nullptr;
+    errno = 0;
     if (!options.out.empty() && (file = std::fopen(options.out.c_str(), "ab")) == nullptr) {
-        std::fprintf(stderr, "ndlog: cannot write %s\n", options.out.c_str());
+        std::fprintf(stderr, "ndlog: cannot write %s: %s\n", options.out.c_str(), std::strerror(errno));
         return 2;
     }
     Collector collector(options, file);

@@ -6,8 +6,9 @@
 
 namespace ndlog {
 
-const char* const kHelp =
-    "usage: ndlog [--level N] [--out FILE] [--seconds N] [--clients N]\n"
+const char* const kUsage = "ndlog [--level N] [--out FILE] [--seconds N] [--clients N]";
+
+const char* const kHelpBody =
     "       ndlog -h | --help | --version\n"
     "\n"
     "Serves \\\\.\\pipe\\DWLP_ZORV_IP1 as the product's log collector and prints each line a\n"
@@ -33,6 +34,12 @@ const char* const kHelp =
     "  ndlog --clients=1 --seconds=60   the trace of the next module process, at most a minute\n"
     "\n"
     "exit status: 0 stopped as asked; 2 bad command line; 3 the pipe cannot be served\n";
+
+std::string HelpText() { return std::string("usage: ") + kUsage + "\n" + kHelpBody; }
+
+std::string RefusalText(const std::string& reason) {
+    return "ndlog: " + reason + "\nusage: " + kUsage + " (see ndlog --help)\n";
+}
 
 namespace {
 
@@ -65,7 +72,7 @@ std::string ParseNumber(const NumberOption& option, const std::string& text, uns
     bool tooLarge = false;
     for (std::size_t i = digitsFrom; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9') {
-            return std::string(option.name) + " needs a whole number, not '" + text + "'";
+            return std::string(option.name) + " must be a whole number, not \"" + text + "\"";
         }
         parsed = parsed * 10 + static_cast<unsigned>(text[i] - '0');
         tooLarge = tooLarge || parsed > option.maximum;
@@ -87,7 +94,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            return Refuse("unexpected argument '" + arg + "': ndlog takes options only");
+            return Refuse("unexpected argument \"" + arg + "\": ndlog takes options only");
         }
         if (arg == "--") {
             optionsEnded = true;

@@ -2,7 +2,7 @@
 //
 // Options take their value as the next argument or after "=" ("--level 4", "--level=4"); "--"
 // ends the options (ndlog takes no other arguments, so anything after it is refused too).
-// A bad command line gives a one-line reason; ndlog prints it with a hint to --help.
+// A bad command line gives a one-line reason; ndlog prints it with a hint to --help (RefusalText).
 #ifndef ZORV_TOOLS_NDLOG_OPTIONS_H
 #define ZORV_TOOLS_NDLOG_OPTIONS_H
 
@@ -28,7 +28,10 @@ struct CommandLine {
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // The whole help text (--help).
-extern const char* const kHelp;
+std::string HelpText();
+// What a refused command line prints on standard error: the reason and a one-line hint, in
+// ndctl's style ("ndlog: <reason>", then "usage: ... (see ndlog --help)").
+std::string RefusalText(const std::string& reason);
 
 }  // namespace ndlog
 

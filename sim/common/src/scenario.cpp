@@ -116,8 +116,15 @@ bool ScenarioStore::Fail(const std::string& error) {
         library = library_;
     }
     // Where the user sees it: the console of the program that loaded the simulator, and the
-    // debugger output for a program without one.
+    // debugger output for a program without one. Told once per process: a program that loads
+    // the simulator again with the same scenario (ndctl does, to ask it for this reason) would
+    // otherwise show the same text twice. The mark lives in the environment, which outlives
+    // the DLL's unload, with the process id, so that a child that inherits it tells its own.
     std::string message = library + " (simulator): cannot use its scenario: " + error + "\n";
+    const std::string told = variable_ + "_TOLD";
+    const std::string mark = std::to_string(system::CurrentProcessId()) + ":" + message;
+    if (system::ReadEnvironment(told.c_str()) == mark) return false;
+    system::WriteEnvironment(told.c_str(), mark.c_str());
     std::fputs(message.c_str(), stderr);
     std::fflush(stderr);
     system::DebugOutput(message.c_str());

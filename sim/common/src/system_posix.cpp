@@ -37,6 +37,7 @@ void WriteEnvironment(const char* name, const char* value) {
 }
 
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+uint32_t CurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
 
 const char* CallerApartment() {
     switch (ZorvHostComApartment()) {

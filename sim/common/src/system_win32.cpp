@@ -16,6 +16,7 @@ std::string ReadEnvironment(const char* name) {
 void WriteEnvironment(const char* name, const char* value) { ::SetEnvironmentVariableA(name, value); }
 
 uint32_t CurrentThreadId() { return ::GetCurrentThreadId(); }
+uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
 
 const char* CallerApartment() {
     APTTYPE type;

@@ -7,7 +7,8 @@
 // gives one a value of the wrong type, is refused like a missing file or broken JSON.
 // A refused load leaves the store unusable (Error() says why) until a load succeeds: the
 // simulator must not quietly play a default machine in place of the one the user described.
-// Each refusal is told on standard error and the debugger output. Thread-safe.
+// Each refusal is told on standard error and the debugger output, once per process for the
+// same reason in a row. Thread-safe.
 // Used by the simulators in sim/ (not by the module).
 #ifndef ZORV_SIM_COMMON_SCENARIO_H
 #define ZORV_SIM_COMMON_SCENARIO_H

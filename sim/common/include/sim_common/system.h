@@ -15,6 +15,7 @@ std::string ReadEnvironment(const char* name);
 void WriteEnvironment(const char* name, const char* value);
 // The system's identifier of the calling thread (as the module's platform layer gives it).
 uint32_t CurrentThreadId();
+uint32_t CurrentProcessId();
 // The COM apartment of the calling thread: "mta", "sta", "main_sta", "neutral", "other" or "none".
 const char* CallerApartment();
 // Writes the text to the debugger output (the host build has none: nothing happens).
