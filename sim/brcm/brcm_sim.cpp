@@ -37,12 +37,13 @@ zs::Json ScenarioSchema() {
         "D3OPSGetAdapterList",       "D3OPSGetAdapterFeaturesEx", "D3OPSWifiSetNetDetectState",
         "D3OPSWifiQueryWakeData",    "D3OPSRegisterCallback",   "D3OPSDeregisterCallback"};
     const zs::Json rule = {{"result", "code"}, {"skip", "uint32"}, {"calls", "uint32"}, {"delay_ms", "uint32"},
-                           {"null_out", "bool"}};
+                           {"null_out", "bool"}, {"hold", "bool"}, {"hold_after_output", "bool"}};
     zs::Json faults = zs::Json::object(), throws = zs::Json::object();
     for (const char* name : kEntryPoints) {
         faults[name] = rule;
         throws[name] = "string|code";
     }
+    faults["D3OPSDeregisterCallback"]["wait_for_callbacks"] = "bool";
     const zs::Json adapter = {{"handle", "uint32"}, {"mac", "mac"},          {"name", "string"},
                               {"description", "string"}, {"type", "uint32"}, {"net_detect", "uint32|bool"},
                               {"reserved", "uint32"}};
@@ -215,6 +216,7 @@ long Uninitialize() {
     zs::FaultOutcome fault = Begin("D3OPSUninitialize");
     if (fault.fails) return fault.result;
     if (g_initialized.load() > 0) --g_initialized;
+    g_core.Events().Drain();   // the library's event threads end before it may be unloaded
     return 0;
 }
 
@@ -244,6 +246,7 @@ long GetAdapterList(netDetect::BrcmAdapterList* list, uint32_t* size) {
     for (std::size_t i = 0; i < adapters.size() && i < room; ++i)
         WriteEntry(base + kHeadBytes + i * kEntryBytes, adapters[i], i);
     PutU32(list, 4, zs::Field<uint32_t>(scenario, "count", static_cast<uint32_t>(adapters.size())));
+    g_core.AfterOutput(fault);
     return 0;
 }
 
@@ -256,6 +259,7 @@ long GetAdapterFeaturesEx(uint32_t handle, netDetect::BrcmAdapterFeatures* featu
     zs::Json adapter = FindAdapter(g_core.Scenario().Snapshot(), handle);
     if (adapter.is_null()) return kUnknownHandle;
     if (!fault.nullOut && features != nullptr) PutU32(features, 12, zs::Field<uint32_t>(adapter, "net_detect", 1));
+    g_core.AfterOutput(fault);
     return 0;
 }
 
@@ -301,7 +305,8 @@ long RegisterCallback(netDetect::BrcmCallbackRegistration* registration) {
     return 0;
 }
 
-// Removes the registration of this callback; waits for a delivery in progress.
+// Removes the registration of this callback; under the rule "wait_for_callbacks" it waits for a
+// delivery in progress on another thread.
 long DeregisterCallback(EventCallbackFn callback) {
     // The address in the byte form of the registration record's offset 8.
     zs::FaultOutcome fault =
@@ -309,7 +314,7 @@ long DeregisterCallback(EventCallbackFn callback) {
     if (fault.fails) return fault.result;
     EventCallbackFn registered = g_callback.load();
     if (registered == nullptr || registered != callback) return kNotRegistered;
-    g_core.Events().ClearCallback();
+    g_core.Events().ClearCallback(fault.waitForCallbacks);
     g_callback = nullptr;
     return 0;
 }

@@ -72,8 +72,7 @@ AdapterModel ParseAdapter(const Json& object, uint32_t index) {
     if (object.is_object() && object.contains("wake")) adapter.wake = ParseWake(object["wake"]);
     if (object.is_object() && object.contains("faults") && object["faults"].is_object()) {
         for (auto it = object["faults"].begin(); it != object["faults"].end(); ++it)
-            adapter.faults[it.key()] = {zorv::sim::FaultTable::ParseRule(it.value()),
-                                        zorv::sim::Field<bool>(it.value(), "hold", false)};
+            adapter.faults[it.key()] = zorv::sim::FaultTable::ParseRule(it.value());
     }
     return adapter;
 }
@@ -102,10 +101,6 @@ Model ParseModel(const Json& scenario) {
     if (faults.is_object()) {
         for (auto it = faults.begin(); it != faults.end(); ++it) {
             const Json& rule = it.value();
-            if (zorv::sim::Field<bool>(rule, "hold", false))
-                model.holdWindows[it.key()] = zorv::sim::FaultTable::ParseRule(rule);
-            if (zorv::sim::Field<bool>(rule, "hold_after_output", false))
-                model.holdAfterOutputWindows[it.key()] = zorv::sim::FaultTable::ParseRule(rule);
             if (it.key() == "WifiGetAdapterList" && zorv::sim::Field<bool>(rule, "empty_list", false))
                 model.emptyListWindow = zorv::sim::FaultTable::ParseRule(rule);
         }
@@ -127,9 +122,10 @@ Json ScenarioSchema() {
     for (const char* name : kEntryPoints) faults[name] = rule;
     Json throws = Json::object();   // "throw", "throw_microsoft": a text or a number per entry point
     for (const char* name : kEntryPoints) throws[name] = "string|code";
-    Json adapterFaults = faults;   // an adapter's own rules know neither of the two below
+    Json adapterFaults = faults;   // an adapter's own rules know none of those below
     for (const char* name : kEntryPoints) faults[name]["hold_after_output"] = "bool";
     faults["WifiGetAdapterList"]["empty_list"] = "bool";
+    faults["DeregisterHalvexCallback"]["wait_for_callbacks"] = "bool";
     const Json wake = {{"code", "uint32"}, {"size1", "uint32"}, {"size2", "uint32"}, {"packet", "hex"},
                        {"packet_length", "uint32"}};
     const char* const flag = "uint32|bool";   // read as a number; true and false are 1 and 0

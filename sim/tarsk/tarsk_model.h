@@ -29,13 +29,6 @@ struct WakeModel {
     std::optional<uint32_t> packetLength;   // written instead of packet.size() when given
 };
 
-// A fault rule of one adapter's own ("adapters"[i]."faults"."<entry point>"): the fields of
-// sim/common's rules plus "hold", counted over that adapter's calls of the entry point.
-struct AdapterRule {
-    zorv::sim::FaultRule rule;
-    bool hold = false;
-};
-
 struct AdapterModel {
     uint32_t id = 1;
     uint32_t type = 71;                     // an 802.11 interface
@@ -55,7 +48,9 @@ struct AdapterModel {
     uint32_t arpVersion = 1;
     uint32_t blobVersion = 1;
     std::optional<WakeModel> wake;          // this adapter's own wake data
-    std::map<std::string, AdapterRule> faults;
+    // Rules of this adapter's own ("adapters"[i]."faults"."<entry point>", sim/common's fields),
+    // counted over that adapter's calls of the entry point.
+    std::map<std::string, zorv::sim::FaultRule> faults;
 };
 
 struct Model {
@@ -65,13 +60,6 @@ struct Model {
     uint64_t hwStatus = 0;                  // what GetAdapterHWStatus stores in its slot
     // "faults"."WifiGetAdapterList"."empty_list": the window of list calls answered with Count 0.
     std::optional<zorv::sim::FaultRule> emptyListWindow;
-    // "faults"."<entry point>"."hold": the window of calls that wait inside the library until a
-    // test releases them (TarskSimReleaseHeld).
-    std::map<std::string, zorv::sim::FaultRule> holdWindows;
-    // "faults"."<entry point>"."hold_after_output": the window of calls that write their outputs
-    // and then wait inside the library until a test releases them, as a library that fills its
-    // records and then hangs.
-    std::map<std::string, zorv::sim::FaultRule> holdAfterOutputWindows;
 
     const AdapterModel* Find(uint32_t id) const;
     const WakeModel& WakeOf(const AdapterModel& adapter) const { return adapter.wake ? *adapter.wake : wake; }

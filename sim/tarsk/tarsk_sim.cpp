@@ -36,7 +36,6 @@ namespace zorv::tarsksim {
 
 namespace {
 
-using zorv::sim::ConditionVariable;
 using zorv::sim::Mutex;
 
 constexpr long kInvalidParameter = 87;
@@ -185,42 +184,6 @@ void* AllocateRaw(const std::vector<uint8_t>& bytes, Kind kind) {
     return memory;
 }
 
-// ---- calls held inside the library until a test lets them go ----
-class HoldGate {
-public:
-    // Waits until ReleaseAll (or a minute, so that a forgotten hold cannot hang a test run).
-    void Hold() {
-        std::unique_lock<Mutex> lock(mutex_);
-        uint64_t generation = generation_;
-        ++held_;
-        changed_.notify_all();
-        changed_.wait_for(lock, std::chrono::minutes(1), [&] { return generation_ != generation; });
-        --held_;
-        changed_.notify_all();
-    }
-    void ReleaseAll() {
-        std::lock_guard<Mutex> lock(mutex_);
-        ++generation_;
-        changed_.notify_all();
-    }
-    unsigned Held() {
-        std::lock_guard<Mutex> lock(mutex_);
-        return held_;
-    }
-    // Waits until at least `count` calls are held; false on the time-out.
-    bool WaitHeld(unsigned count, unsigned timeoutMs) {
-        std::unique_lock<Mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return held_ >= count; });
-    }
-
-private:
-    Mutex mutex_;
-    ConditionVariable changed_;
-    uint64_t generation_ = 0;
-    unsigned held_ = 0;
-};
-HoldGate g_holds;
-
 // The COM apartment of the calling thread, as the journal names it.
 const char* ApartmentOfCaller() { return zorv::sim::system::CallerApartment(); }
 
@@ -247,7 +210,6 @@ struct Wiring {
                 std::lock_guard<Mutex> lock(g_adapterCallsMutex);
                 g_adapterCalls.clear();
             }
-            g_holds.ReleaseAll();
             g_raw.Clear();
         });
     }
@@ -280,9 +242,9 @@ void ThrowIfAsked(const char* name) {
 }
 
 // The prologue of every entry point: sim/common's (journal with the caller's apartment, fault
-// rule, delay), a hold when the scenario asks for one, then, for a per-adapter call that the
-// global rule lets through, the rule of the adapter's own (delay, hold, result, null_out),
-// whose window counts every call of that adapter to that entry point.
+// rule, delay, hold), then, for a per-adapter call that the global rule lets through, the rule
+// of the adapter's own (delay, hold, result, null_out), whose window counts every call of that
+// adapter to that entry point.
 zorv::sim::FaultOutcome Enter(const char* name, Json args = Json::object(),
                               std::optional<uint32_t> adapterId = std::nullopt) {
     args["apartment"] = ApartmentOfCaller();
@@ -290,30 +252,20 @@ zorv::sim::FaultOutcome Enter(const char* name, Json args = Json::object(),
     if (outcome.scenarioRefused) return outcome;
     ThrowIfAsked(name);
     std::shared_ptr<const Model> model = CurrentModel();
-    auto hold = model->holdWindows.find(name);
-    if (hold != model->holdWindows.end() && InWindow(hold->second, outcome.callNumber)) g_holds.Hold();
     if (!adapterId) return outcome;
     unsigned adapterCall = CountAdapterCall(*adapterId, name);
     if (outcome.fails || outcome.nullOut) return outcome;
     const AdapterModel* adapter = model->Find(*adapterId);
     if (adapter == nullptr) return outcome;
     auto own = adapter->faults.find(name);
-    if (own == adapter->faults.end() || !InWindow(own->second.rule, adapterCall)) return outcome;
-    const zorv::sim::FaultRule& rule = own->second.rule;
+    if (own == adapter->faults.end() || !InWindow(own->second, adapterCall)) return outcome;
+    const zorv::sim::FaultRule& rule = own->second;
     if (rule.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
-    if (own->second.hold) g_holds.Hold();
+    if (rule.hold) g_core.Holds().Hold();
     outcome.fails = rule.result.has_value();
     outcome.result = rule.result.value_or(0);
     outcome.nullOut = rule.nullOut;
     return outcome;
-}
-
-// The epilogue of a call that has written its outputs: a hold when the scenario's
-// "hold_after_output" rule covers this call.
-void HoldAfterOutput(const char* name, unsigned callNumber) {
-    std::shared_ptr<const Model> model = CurrentModel();
-    auto hold = model->holdAfterOutputWindows.find(name);
-    if (hold != model->holdAfterOutputWindows.end() && InWindow(hold->second, callNumber)) g_holds.Hold();
 }
 
 // ---- journal helpers ----
@@ -363,7 +315,7 @@ long Serve(const char* name, Json args, uint32_t adapterId, const void* out, Fil
     const AdapterModel* adapter = model->Find(adapterId);
     if (adapter == nullptr || out == nullptr) return kInvalidParameter;
     fill(*adapter);
-    HoldAfterOutput(name, fault.callNumber);
+    g_core.AfterOutput(fault);
     return 0;
 }
 
@@ -411,7 +363,7 @@ long WifiGetAdapterList(void* header, void** list) {
         Store<uint32_t>(result, entry + layout::kEntryAdapterType, model->adapters[i].type);
     }
     *list = result;
-    HoldAfterOutput("WifiGetAdapterList", fault.callNumber);
+    g_core.AfterOutput(fault);
     return 0;
 }
 
@@ -521,7 +473,7 @@ long DeregisterHalvexCallback(EventCallback callback) {
               {{"callback", Address(reinterpret_cast<const void*>(callback))}, {"matches", matches}});
     if (fault.fails) return fault.result;
     if (!matches) return kInvalidParameter;
-    g_core.Events().ClearCallback();   // waits for a delivery in progress
+    g_core.Events().ClearCallback(fault.waitForCallbacks);
     std::lock_guard<Mutex> lock(g_callbackMutex);
     g_registeredCallback = nullptr;
     return 0;
@@ -605,7 +557,9 @@ long GetAdapterHWStatus(uint64_t* slot) {
 
 long UninitializeTarskApi() {
     zorv::sim::FaultOutcome fault = Enter("UninitializeTarskApi");
-    return fault.fails ? fault.result : 0;
+    if (fault.fails) return fault.result;
+    g_core.Events().Drain();   // the library's event threads end before it may be unloaded
+    return 0;
 }
 
 
@@ -614,7 +568,6 @@ long UninitializeTarskApi() {
 // ---- control exports (only tests look them up) ----
 using zorv::tarsksim::g_allocations;
 using zorv::tarsksim::g_core;
-using zorv::tarsksim::g_holds;
 
 ZORV_SIM_DEFINE_CONTROL_EXPORTS(TarskSim, g_core)
 
@@ -634,12 +587,3 @@ ZORV_SIM_EXPORT unsigned TarskSimDoubleFrees() { return g_allocations.DoubleFree
 ZORV_SIM_EXPORT unsigned TarskSimInvalidFrees() { return g_allocations.InvalidFrees(); }
 // 1 while an event callback is registered.
 ZORV_SIM_EXPORT int TarskSimCallbackRegistered() { return g_core.Events().HasCallback() ? 1 : 0; }
-// Calls waiting inside the library under a "hold" rule.
-ZORV_SIM_EXPORT unsigned TarskSimHeldCalls() { return g_holds.Held(); }
-// Waits until at least `count` calls are held: 1, or 0 after timeoutMs.
-ZORV_SIM_EXPORT int TarskSimWaitHeld(unsigned count, unsigned timeoutMs) { return g_holds.WaitHeld(count, timeoutMs) ? 1 : 0; }
-// Lets every held call go on (calls that arrive later under the rule are held again).
-ZORV_SIM_EXPORT int TarskSimReleaseHeld() {
-    g_holds.ReleaseAll();
-    return 0;
-}

@@ -4,6 +4,7 @@
 
 #include "config/settings_reader.h"
 #include "log/trace.h"
+#include "backend/event_callbacks.h"
 #include "backend/exception_guard.h"
 
 namespace netDetect {
@@ -11,6 +12,7 @@ namespace netDetect {
 namespace {
 
 using zorv::platform::LockGuard;
+using zorv::platform::UniqueLock;
 
 constexpr const char* kInitializeName = "netDetect::ELWAWLANBRCM::Initialize";
 constexpr const char* kUninitializeName = "netDetect::ELWAWLANBRCM::Uninitialize";
@@ -23,36 +25,46 @@ constexpr const char* kLinePrefix = "Net Detect BRCM:  ";
 ELWAWLANBRCM::ELWAWLANBRCM() = default;
 ELWAWLANBRCM::~ELWAWLANBRCM() = default;   // the lock goes; a bound library is Uninitialize's
 
-void ELWAWLANBRCM::Release(InitState state) {
-    // The library must not call into this backend once it is unloaded (the facade deletes a
-    // backend whose Initialize failed): a registration still in force is removed first.
-    if (m_CallbackRegistered) UnRegisterQvrsCallback();
-    m_Library.Unbind();
+void ELWAWLANBRCM::Release(UniqueLock& lock, InitState state) {
+    const bool registered = m_CallbackRegistered;
     m_PowerTestCallback = nullptr;
     m_BrcmInitState = state;
+    lock.unlock();
+    // The library must not call into this backend once it is unloaded (the facade deletes a
+    // backend whose Initialize failed): a registration still in force is removed first, once
+    // callbacks in progress, which may wait for the initialization lock, have returned.
+    AwaitCallbacksReturned(this);
+    if (registered) UnRegisterQvrsCallback();
+    m_Library.Unbind();
+    m_ModuleHold.Reset();
 }
 
 long ELWAWLANBRCM::Initialize(PowerTestCallback callback) {
-    LockGuard guard(m_InitLock);   // held until Initialize returns, also past an exception
+    UniqueLock lock(m_InitLock);   // held until Initialize returns or releases, also past an exception
+    bool started = false;
     return GuardStringExceptionsWith(
-        kInitializeName, kBrcmExceptionLine, [&] { return InitializeLocked(callback); },
+        kInitializeName, kBrcmExceptionLine, [&] { return InitializeLocked(lock, callback, started); },
         [&] {
-            // State 1 under the lock is this run's own: undo what it started.
-            if (m_BrcmInitState == InitState::Pending) Release(InitState::Failed);
+            if (!lock.owns_lock()) lock.lock();
+            // Undo what this run started, also what a release it began left loaded.
+            if (started && (m_BrcmInitState == InitState::Pending || m_Library.IsLoaded())) {
+                Release(lock, InitState::Failed);
+            }
             return ND_E_EXCEPTION;
         });
 }
 
-long ELWAWLANBRCM::InitializeLocked(PowerTestCallback callback) {
+long ELWAWLANBRCM::InitializeLocked(UniqueLock& lock, PowerTestCallback callback, bool& started) {
     RegInit();
     TraceLog(6, kInitializeName, "Net Detect BRCM:  Entering Initialize \n");
     long refusal = InitializeRefusal(m_BrcmInitState, kInitializeName, kLinePrefix);
     if (refusal != 0) return refusal;
 
     m_BrcmInitState = InitState::Pending;
+    started = true;
     long result = m_Library.Bind();
     if (result != 0) {
-        Release(InitState::Failed);
+        Release(lock, InitState::Failed);
         TraceLog(3, kInitializeName, "Net Detect BRCM:  Error Loading Library = %x \n", static_cast<unsigned>(result));
         return result;
     }
@@ -61,7 +73,7 @@ long ELWAWLANBRCM::InitializeLocked(PowerTestCallback callback) {
     TraceLog(6, kInitializeName, "Net Detect BRCM:  Calling D3OPSInitialize \n");
     result = m_Library.Initialize();
     if (result != 0) {
-        Release(InitState::Failed);
+        Release(lock, InitState::Failed);
         TraceLog(3, kInitializeName, "Net Detect BRCM:  Error During Initialize = %x \n", static_cast<unsigned>(result));
         return result;
     }
@@ -73,7 +85,7 @@ long ELWAWLANBRCM::InitializeLocked(PowerTestCallback callback) {
     result = LocateAdapters();
     if (result != 0) {
         // Not uninitialized; the callback is deregistered before the library is unloaded.
-        Release(InitState::Failed);
+        Release(lock, InitState::Failed);
         TraceLog(3, kInitializeName, "Net Detect BRCM:  Error Locating Adapters = %x \n", static_cast<unsigned>(result));
         return result;
     }
@@ -83,16 +95,17 @@ long ELWAWLANBRCM::InitializeLocked(PowerTestCallback callback) {
 }
 
 long ELWAWLANBRCM::Uninitialize() {
-    LockGuard guard(m_InitLock);
+    UniqueLock lock(m_InitLock);
     return GuardStringExceptionsWith(
-        kUninitializeName, kBrcmExceptionLine, [&] { return UninitializeLocked(); },
+        kUninitializeName, kBrcmExceptionLine, [&] { return UninitializeLocked(lock); },
         [&] {
-            Release(InitState::None);   // nothing stays loaded after Uninitialize
+            if (!lock.owns_lock()) lock.lock();
+            Release(lock, InitState::None);   // nothing stays loaded after Uninitialize
             return ND_E_EXCEPTION;
         });
 }
 
-long ELWAWLANBRCM::UninitializeLocked() {
+long ELWAWLANBRCM::UninitializeLocked(UniqueLock& lock) {
     long result = 0;
     if (m_BrcmInitState != InitState::Ready) {
         if (m_BrcmInitState == InitState::None || m_BrcmInitState == InitState::Failed) {
@@ -102,10 +115,37 @@ long ELWAWLANBRCM::UninitializeLocked() {
         }
         result = ND_E_NOT_INITIALIZED;   // the teardown below runs all the same
     }
+    m_BrcmInitState = InitState::None;
+    CloseEvents(this);
+    lock.unlock();
+    if (!DeferUninitialize(this, &ELWAWLANBRCM::FinishDeferredUninitialize, kUninitializeName, kLinePrefix)) {
+        FinishUninitialize();
+    }
+    return result;
+}
+
+void ELWAWLANBRCM::FinishUninitialize() {
+    AwaitCallbacksReturned(this);
     UnRegisterQvrsCallback();
     if (m_Library.IsBound(BrcmLibrary::kUninitialize)) m_Library.Uninitialize();   // result ignored
-    Release(InitState::None);
-    return result;
+    UniqueLock lock(m_InitLock);
+    Release(lock, InitState::None);
+}
+
+void ELWAWLANBRCM::FinishDeferredUninitialize(ELWAWLAN* backend) {
+    auto* self = static_cast<ELWAWLANBRCM*>(backend);
+    GuardStringExceptionsWith(
+        kUninitializeName, kBrcmExceptionLine,
+        [&] {
+            self->FinishUninitialize();
+            return 0;
+        },
+        [&] {
+            UniqueLock lock(self->m_InitLock);
+            self->Release(lock, InitState::None);
+            return 0;
+        });
+    delete self;
 }
 
 long ELWAWLANBRCM::CheckInitState() {

@@ -10,8 +10,11 @@
 //
 // Threads: every operation runs on the agent's thread; EventCallback runs on the library's
 // event thread and resets the discovery members, which are atomics for that reason (agent
-// threads read them without a lock). The initialization lock guards the state only and is
-// held by Initialize and Uninitialize for their whole run, library calls included.
+// threads read them without a lock; a discovery's result and a reset are stored under the
+// discovery lock, innermost). The initialization lock guards the state; Initialize holds it
+// for its run, library calls included, up to a failure's release. No lock is held across a
+// library call that may wait for callbacks in progress (the deregistration, the library's
+// uninitialization and unload), since such a callback may call the module and take it.
 //
 // Design decisions (each keeps a failure from leaving a library loaded or a callback armed):
 // - An exception thrown as a string out of Initialize's body leaves the backend as every other
@@ -25,7 +28,17 @@
 //   context.
 // - LocateAdapters clears the discovery members only when it gets no answer, and publishes
 //   what the walk found with the adapters-located flag last, so that an operation on another
-//   thread never takes a discovery still walking the list for "no adapter".
+//   thread never takes a discovery still walking the list for "no adapter". A bind or unbind
+//   event (any reset) during a discovery makes its result stale: it is not published, so the
+//   next operation discovers again and finds the adapter as it is now.
+// - Uninitialize sets the state 0 and closes the backend's events (event_callbacks.h: a later
+//   event reaches neither the backend nor the agent), then, holding no lock, waits until no
+//   other thread is inside a callback for the backend and deregisters, uninitializes and
+//   unloads the library. Called inside one of the backend's callbacks it returns at once and
+//   leaves that to a thread of the module that runs it once the callback has returned
+//   (DeferUninitialize), and destroys the backend there.
+// - While the callback is registered the backend holds a reference to the module, so that an
+//   agent that frees the DLL without Uninitialize leaves EventCallback mapped for the library.
 #ifndef ZORV_BRCM_BRCM_BACKEND_H
 #define ZORV_BRCM_BRCM_BACKEND_H
 
@@ -89,15 +102,24 @@ private:
     static int AnswerZero();
     static long NotSupported();
 
-    // Forgets the located adapters, so that the next query locates them again.
+    // Forgets the located adapters, so that the next query locates them again; a discovery in
+    // progress becomes stale.
     void ResetDiscovery();
-    // Records what a discovery found, the adapters-located flag last.
-    void Publish(uint32_t netDetectSupported, uint32_t handle);
-    // Deregisters a callback still registered, unloads the library and ends in `state`
+    uint32_t DiscoveryGeneration();
+    // Records what a discovery that began at `generation` found, the adapters-located flag
+    // last, unless it is stale; false when it was.
+    bool Publish(uint32_t generation, uint32_t netDetectSupported, uint32_t handle);
+    // Ends in `state`, set under `lock` (held), which is then let go: a callback still
+    // registered is deregistered once no other thread is inside one, and the library unloaded
     // (Initialize's failures, Uninitialize's end).
-    void Release(InitState state);
-    long InitializeLocked(PowerTestCallback callback);
-    long UninitializeLocked();
+    void Release(zorv::platform::UniqueLock& lock, InitState state);
+    // `started`: set once this run has moved the state to 1.
+    long InitializeLocked(zorv::platform::UniqueLock& lock, PowerTestCallback callback, bool& started);
+    long UninitializeLocked(zorv::platform::UniqueLock& lock);
+    // Uninitialize's waits and library calls, once the state is 0 and the events are closed.
+    // FinishDeferredUninitialize runs them on the module's own thread and destroys the backend.
+    void FinishUninitialize();
+    static void FinishDeferredUninitialize(ELWAWLAN* backend);
 
     zorv::platform::CriticalSection m_InitLock;
     InitState m_BrcmInitState = InitState::None;         // under m_InitLock
@@ -106,7 +128,10 @@ private:
     std::atomic<uint32_t> m_NetDetectSupported{0};
     PowerTestCallback m_PowerTestCallback = nullptr;
     BrcmLibrary m_Library;                                // library handle and entry-point table
-    bool m_CallbackRegistered = false;                    // under m_InitLock; see Release
+    bool m_CallbackRegistered = false;                    // see Release
+    zorv::platform::UniqueModule m_ModuleHold;            // while the callback is registered
+    zorv::platform::CriticalSection m_DiscoveryLock;
+    uint32_t m_DiscoveryGeneration = 0;                   // under m_DiscoveryLock
 };
 
 }  // namespace netDetect

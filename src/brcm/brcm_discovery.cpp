@@ -7,6 +7,7 @@
 #include "log/trace.h"
 #include "backend/exception_guard.h"
 #include "backend/bind_event_callback.h"
+#include "backend/event_callbacks.h"
 
 namespace netDetect {
 
@@ -21,15 +22,30 @@ constexpr const char* kEventName = "netDetect::EventCallback";
 }  // namespace
 
 void ELWAWLANBRCM::ResetDiscovery() {
+    zorv::platform::LockGuard guard(m_DiscoveryLock);
+    ++m_DiscoveryGeneration;
     m_AdaptersLocated.store(0);
     m_NetDetectSupported.store(0);
     m_NetDetectAdapterHandle.store(0);
 }
 
-void ELWAWLANBRCM::Publish(uint32_t netDetectSupported, uint32_t handle) {
-    m_NetDetectAdapterHandle.store(handle);
-    m_NetDetectSupported.store(netDetectSupported);
-    m_AdaptersLocated.store(1);
+uint32_t ELWAWLANBRCM::DiscoveryGeneration() {
+    zorv::platform::LockGuard guard(m_DiscoveryLock);
+    return m_DiscoveryGeneration;
+}
+
+bool ELWAWLANBRCM::Publish(uint32_t generation, uint32_t netDetectSupported, uint32_t handle) {
+    {
+        zorv::platform::LockGuard guard(m_DiscoveryLock);
+        if (generation == m_DiscoveryGeneration) {
+            m_NetDetectAdapterHandle.store(handle);
+            m_NetDetectSupported.store(netDetectSupported);
+            m_AdaptersLocated.store(1);
+            return true;
+        }
+    }
+    TraceLog(6, kLocateName, "Net Detect BRCM:  Adapters bound or unbound during discovery, its result is not kept \n");
+    return false;
 }
 
 int ELWAWLANBRCM::NetDetectSupported() {
@@ -44,7 +60,9 @@ long ELWAWLANBRCM::LocateAdapters() {
         // last, and nothing is cleared before: an operation on another thread that finds the
         // flag set finds the support flag and handle of a whole walk, never the zeros of one
         // still in progress, and a second discovery beside this one never clears what this one
-        // found. Only a discovery that gets no answer clears them.
+        // found. Only a discovery that gets no answer clears them. A bind or unbind event during
+        // the walk makes it stale: then nothing is published, and the next query locates again.
+        const uint32_t generation = DiscoveryGeneration();
         TraceLog(6, kLocateName, "Net Detect BRCM:  In LocateAdapters \n");
         zorv::platform::UniqueMemory<BrcmAdapterList> list(
             static_cast<BrcmAdapterList*>(zorv::platform::Allocate(sizeof(BrcmAdapterList))));
@@ -67,7 +85,7 @@ long ELWAWLANBRCM::LocateAdapters() {
         }
         long result = m_Library.GetAdapterList(list.Get(), &bytes);   // the size is not read back
         if (result == 1) {
-            Publish(0, 0);   // an answer: there are no adapters
+            Publish(generation, 0, 0);   // an answer: there are no adapters
             list.Reset();
             TraceLog(6, kLocateName, "Net Detect BRCM:  Found Adapter List with  no  Adapters\n");
             return 0;
@@ -82,7 +100,7 @@ long ELWAWLANBRCM::LocateAdapters() {
                  static_cast<int>(list->count));
         unsigned int handle = 0;
         int found = FindNetDetectAdapter(list.Get(), &handle);
-        Publish(found ? 1 : 0, found ? handle : 0);
+        Publish(generation, found ? 1 : 0, found ? handle : 0);
         list.Reset();
         TraceLog(6, kLocateName, "Net Detect BRCM:  Leaving LocateAdapters \n");
         return 0;
@@ -136,9 +154,11 @@ long ELWAWLANBRCM::RegisterQvrsCallback() {
     registration.callback = &EventCallback;
     registration.context = this;
     TraceLog(6, kRegisterName, "Net Detect BRCM:  In Register Qvrs Callback about to call D3OPSRegisterCallback \n");
+    OpenEvents(this);   // the library may call back before the registration returns
     long result = m_Library.RegisterCallback(&registration);
     m_CallbackRegistered = result == 0;
     if (result == 0) {
+        m_ModuleHold.Reset(zorv::platform::ReferenceThisModule());
         TraceLog(6, kRegisterName, "Net Detect BRCM:  In Register Qvrs Callback successfully called D3OPSRegisterCallback \n");
     } else {
         TraceLog(3, kRegisterName, "Net Detect BRCM:  Error establishing the callback  Error=0x%x\\n",
@@ -172,6 +192,8 @@ void EventCallback(const BrcmEventData* event, void* context) {
         default:
             return;   // other codes are not ours
     }
+    EventScope scope(backend);
+    if (!scope.Admitted()) return;   // its Uninitialize has begun: the agent hears no more
     backend->ResetDiscovery();
     CallBindEventCallback(kEventName, kBrcmExceptionLine, LoadBindEventCallback(backend->m_BindEventCallback), bound);
 }

@@ -14,8 +14,13 @@
 //   remote_wake_reason.cpp  Remote Wake reason and wake packet
 // Threads and locks: agent threads run the operations; InitializeAsync runs on its own
 // thread; the library's event thread runs QVRSEventCallback. Lock order: the initialization
-// lock, then the thread lock (taken by StopTarskThread), then the call layer's semaphore.
-// The discovery members and the flags are atomics and are written without a lock.
+// lock, then the thread lock (taken by StopTarskThread), then the call layer's semaphore; the
+// discovery lock is innermost and held only for the stores of a discovery's result or a reset.
+// The discovery members and the flags are atomics, read without a lock. No lock is held across
+// a library call that may wait for the library's callbacks in progress (the deregistration, the
+// stop of the call thread, which uninitializes and unloads the library), since such a callback
+// may call the module: only the failure paths of Initialize and of the deferred initialization
+// stop the call thread under the initialization lock, before any registration was made.
 //
 // Design decisions (each keeps the agent from seeing a half-initialized or half-stopped backend):
 // - Uninitialize waits 10000 ms for InitializeAsync and, when it has not ended by then, keeps
@@ -31,9 +36,22 @@
 //   The tail's own call of slot 6 passes CheckInitState (it runs on InitializeAsync's thread).
 // - InitializeAsync does not enter state 2 once Uninitialize has asked it to stop; a callback
 //   registration it made after Uninitialize deregistered is undone before the call thread stops.
+//   After a stop it begins no step of its tail, and the call layer refuses at once every
+//   library call the tail still makes (WithdrawTarskCalls; an adapter list it gives back goes
+//   to the call thread): it ends with the call in progress, not after one wait per call left.
+// - Uninitialize closes the backend's events first (event_callbacks.h: an event that comes
+//   later reaches neither the backend nor the agent), waits for the deferred initialization,
+//   then until no other thread is inside a callback for the backend, and only then deregisters
+//   and stops the call thread, holding no lock meanwhile. Called inside one of the backend's
+//   callbacks, it returns 0 at once with the state 0 and leaves those waits, the deregistration
+//   and the stop to a thread of the module that runs them once the callback has returned
+//   (DeferUninitialize); the backend is destroyed there.
 // - LocateAdapters clears the discovery members only when it gets no list, and publishes what
 //   the walk found with the adapters-located flag last, so that an operation on another thread
-//   never takes a discovery still walking the list for "no adapter".
+//   never takes a discovery still walking the list for "no adapter". A bind or unbind event (any
+//   reset) during a discovery makes its result stale: it is not published, so the next
+//   operation discovers again. The same holds for the adapters GetWakeReason and
+//   GetRemoteWakeReason find on their own.
 // - A support query that fails in the call layer (ND_E_NOT_INITIALIZED, ND_E_TIMEOUT,
 //   ND_E_CALL_CANCELLED, ND_E_NO_ENTRY_POINT, ND_E_OUT_OF_MEMORY) counts as "not supported",
 //   in discovery, in the WoWLAN queries and in GetRemoteWakeReason's own walk.
@@ -80,7 +98,7 @@ public:
     // Discovery (discovery.cpp).
     long LocateAdapters();
     bool FindNetDetectAdapter(const WifiAdapterList* list, unsigned int* adapterId);
-    bool FindRWAdapter(const WifiAdapterList* list);
+    bool FindRWAdapter(const WifiAdapterList* list, unsigned int* adapterId);
     int NetDetectSupported() override;
     int IsNDWoWLANSupported() override;
     int IsRWWoWLANSupported() override;
@@ -115,9 +133,26 @@ public:
 private:
     friend void QVRSEventCallback(const WifiEventData* event, void* context);
 
+    // Forgets what discovery found; a discovery in progress becomes stale (discovery lock).
     void ClearDiscovery();
-    // Stops the call thread when this backend started it. Caller holds the initialization lock.
-    void StopLibraryLocked();
+    // The discovery generation, read at a discovery's start; each ClearDiscovery moves it on.
+    uint32_t DiscoveryGeneration();
+    // What a discovery that began at `generation` found, published (the adapters-located flag
+    // last) unless it is stale; false when it was.
+    bool PublishDiscovery(uint32_t generation, bool netDetect, unsigned int netDetectId, bool remoteWake,
+                          unsigned int remoteWakeId);
+    // The Net Detect or the Remote Wake adapter a walk of its own found (GetWakeReason,
+    // GetRemoteWakeReason), recorded unless stale; the adapters-located flag stays as it is.
+    void PublishNetDetectAdapter(uint32_t generation, bool found, unsigned int adapterId);
+    void PublishRemoteWakeAdapter(uint32_t generation, unsigned int adapterId);
+    // Stops the call thread when this backend started it (once).
+    void StopLibrary();
+    // What Uninitialize waits for and undoes once the state is 0 and the events are closed:
+    // the deferred initialization's end, callbacks in progress, the registration, the call
+    // thread. FinishDeferredUninitialize runs it on the module's own thread and destroys the
+    // backend (DeferUninitialize).
+    void FinishUninitialize();
+    static void FinishDeferredUninitialize(ELWAWLAN* backend);
     // The preamble of the Remote Wake operations: CheckInitState, discovery when needed (a
     // failure logged with notInitializedLine at level 3 unless it is null), then the
     // no-adapter line. 0 when the Remote Wake adapter is known.
@@ -155,9 +190,13 @@ private:
     std::atomic<int> m_StopRequested;
     // Set while a registration for library events made by InitializeAsync is in force.
     std::atomic<int> m_EventsRegistered;
+    // Set by an Uninitialize that found the backend initialized: FinishUninitialize deregisters.
+    std::atomic<bool> m_DeregisterOnFinish;
+    zorv::platform::CriticalSection m_DiscoveryLock;
+    uint32_t m_DiscoveryGeneration;   // under m_DiscoveryLock
     // The thread of InitializeAsync while it runs the tail of a successful initialization
     // (discovery, clearing, registration) with the state still 1; 0 otherwise. Written under
-    // the initialization lock.
+    // the initialization lock, so that Uninitialize withdraws the library calls of a live tail.
     std::atomic<uint32_t> m_TailThread;
 };
 

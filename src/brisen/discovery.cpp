@@ -23,7 +23,10 @@ long ELWAWLANBrisen::LocateAdapters() {
         // last, and nothing is cleared before: an operation on another thread that finds the
         // flag set finds the support flags and identifiers of a whole walk, never the zeros of
         // one still in progress, and a second discovery beside this one never clears what this
-        // one found. Only a discovery that gets no list clears them.
+        // one found. Only a discovery that gets no list clears them. A bind or unbind event
+        // during the walk makes it stale: then nothing is published, and the next operation
+        // discovers again.
+        const uint32_t generation = DiscoveryGeneration();
         AdapterListRecord list;
         long result = RequestAdapterList(kNetDetectHeaderVersion, list);
         if (result != 0) {
@@ -41,12 +44,11 @@ long ELWAWLANBrisen::LocateAdapters() {
                  static_cast<int>(list.Get()->Count));
         unsigned int netDetectId = 0;
         const bool netDetect = FindNetDetectAdapter(list.Get(), &netDetectId);
-        m_NetDetectAdapterId = netDetect ? netDetectId : 0;
-        m_NetDetectSupported = netDetect ? 1 : 0;
-        const bool remoteWake = FindRWAdapter(list.Get());   // writes the identifier it chose
-        if (!remoteWake) m_RemoteWakeAdapterId = 0;
-        m_RemoteWakeSupported = remoteWake ? 1 : 0;
-        m_AdaptersLocated = 1;
+        unsigned int remoteWakeId = 0;
+        const bool remoteWake = FindRWAdapter(list.Get(), &remoteWakeId);
+        if (!PublishDiscovery(generation, netDetect, netDetectId, remoteWake, remoteWakeId)) {
+            TraceLog(6, kLocateName, "Net Detect:  Adapters bound or unbound during discovery, its result is not kept \n");
+        }
         list.Reset();
         return 0;
     } catch (...) {
@@ -64,11 +66,11 @@ bool ELWAWLANBrisen::FindNetDetectAdapter(const WifiAdapterList* list, unsigned 
     return true;
 }
 
-bool ELWAWLANBrisen::FindRWAdapter(const WifiAdapterList* list) {
+bool ELWAWLANBrisen::FindRWAdapter(const WifiAdapterList* list, unsigned int* adapterId) {
     uint32_t chosen = 0;
     if (list == nullptr || !FindFirstSupportingAdapter(*list, WakeFeature::RemoteWake, kFindRWName, &chosen))
         return false;
-    m_RemoteWakeAdapterId = chosen;
+    *adapterId = chosen;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "brisen/library_access.h"
 #include "config/settings_reader.h"
 #include "log/trace.h"
+#include "backend/event_callbacks.h"
 #include "backend/exception_guard.h"
 #include "backend/init_state.h"
 #include "wlanlib/tarsk_calls.h"
@@ -53,6 +54,8 @@ ELWAWLANBrisen::ELWAWLANBrisen()
       m_PowerTestCallback(nullptr),
       m_StopRequested(0),
       m_EventsRegistered(0),
+      m_DeregisterOnFinish(false),
+      m_DiscoveryGeneration(0),
       m_TailThread(0) {
     GuardStringExceptions(kConstructorName, kConstructorExceptionLine, 0, [&] {
         ResetTarskLibraryState();   // the library's entry-point table and module handle
@@ -68,6 +71,8 @@ ELWAWLANBrisen::~ELWAWLANBrisen() {
 }
 
 void ELWAWLANBrisen::ClearDiscovery() {
+    LockGuard guard(m_DiscoveryLock);
+    ++m_DiscoveryGeneration;
     m_AdaptersLocated = 0;
     m_NetDetectSupported = 0;
     m_RemoteWakeSupported = 0;
@@ -75,11 +80,39 @@ void ELWAWLANBrisen::ClearDiscovery() {
     m_RemoteWakeAdapterId = 0;
 }
 
-void ELWAWLANBrisen::StopLibraryLocked() {
-    if (m_LibraryStarted != 0) {
-        StopTarskThread(m_ThreadLock);
-        m_LibraryStarted = 0;
-    }
+uint32_t ELWAWLANBrisen::DiscoveryGeneration() {
+    LockGuard guard(m_DiscoveryLock);
+    return m_DiscoveryGeneration;
+}
+
+bool ELWAWLANBrisen::PublishDiscovery(uint32_t generation, bool netDetect, unsigned int netDetectId, bool remoteWake,
+                                      unsigned int remoteWakeId) {
+    LockGuard guard(m_DiscoveryLock);
+    if (generation != m_DiscoveryGeneration) return false;
+    m_NetDetectAdapterId = netDetect ? netDetectId : 0;
+    m_NetDetectSupported = netDetect ? 1 : 0;
+    m_RemoteWakeAdapterId = remoteWake ? remoteWakeId : 0;
+    m_RemoteWakeSupported = remoteWake ? 1 : 0;
+    m_AdaptersLocated = 1;
+    return true;
+}
+
+void ELWAWLANBrisen::PublishNetDetectAdapter(uint32_t generation, bool found, unsigned int adapterId) {
+    LockGuard guard(m_DiscoveryLock);
+    if (generation != m_DiscoveryGeneration) return;
+    if (found) m_NetDetectAdapterId = adapterId;
+    m_NetDetectSupported = found ? 1 : 0;
+}
+
+void ELWAWLANBrisen::PublishRemoteWakeAdapter(uint32_t generation, unsigned int adapterId) {
+    LockGuard guard(m_DiscoveryLock);
+    if (generation != m_DiscoveryGeneration) return;
+    m_RemoteWakeAdapterId = adapterId;
+    m_RemoteWakeSupported = 1;
+}
+
+void ELWAWLANBrisen::StopLibrary() {
+    if (m_LibraryStarted.exchange(0) != 0) StopTarskThread(m_ThreadLock);
 }
 
 void ELWAWLANBrisen::ReapDeferredThread(uint32_t firstWaitMs) {
@@ -134,7 +167,7 @@ long ELWAWLANBrisen::DeferedInitialization() {
     LockGuard guard(m_InitLock);
     m_BrisenInitState = InitState::Failed;
     TraceLog(3, kDeferedName, "Net Detect:  Failure in thread creation\n");
-    StopLibraryLocked();   // nothing would stop the call thread and the library otherwise
+    StopLibrary();   // nothing would stop the call thread and the library otherwise
     return ND_E_THREAD_CREATE;
 }
 
@@ -166,22 +199,35 @@ void ELWAWLANBrisen::RunInitializationTail() {
     // The tail (discovery, the clearing, the registration) runs while the state is still
     // pending: an agent that arms the moment NetDetectInitializationDone answers 1 must find the
     // clearing done, the adapters located and the events registered. Only this thread's own
-    // calls of slots 2 and 6 are let through by CheckInitState meanwhile.
+    // calls of slots 2 and 6 are let through by CheckInitState meanwhile. Each step begins only
+    // while no stop is asked for; once one is, the call layer refuses the library calls of the
+    // step in progress at once (Uninitialize withdraws them).
     ELWAWLAN& slots = *this;   // slots 2 and 6 are called through the table of operations
-    if (slots.NetDetectSupported()) {
-        TraceLog(6, kAsyncName, "Net Detect:  found adapter supporting net detect \n");
-        long cleared = slots.ClearNetDetectConfig();
-        if (cleared != 0) {
-            TraceLog(6, kAsyncName, "Net Detect:  Error in clearing net detect config 0x%x \n",
-                     static_cast<unsigned>(cleared));
+    const bool netDetect = m_StopRequested == 0 && slots.NetDetectSupported() != 0;
+    if (m_StopRequested == 0) {
+        if (netDetect) {
+            TraceLog(6, kAsyncName, "Net Detect:  found adapter supporting net detect \n");
+            long cleared = slots.ClearNetDetectConfig();
+            if (cleared != 0) {
+                TraceLog(6, kAsyncName, "Net Detect:  Error in clearing net detect config 0x%x \n",
+                         static_cast<unsigned>(cleared));
+            }
+        } else {
+            TraceLog(6, kAsyncName, "Net Detect:  No net detect adapter found 0x%x \n", 0u);
         }
-    } else {
-        TraceLog(6, kAsyncName, "Net Detect:  No net detect adapter found 0x%x \n", 0u);
     }
-    if (BrisenIntf::RegisterHalvexCallback(this) == 0) m_EventsRegistered = 1;
+    bool registering;
+    {
+        // Uninitialize closes the events under this lock: they are never opened after that.
+        LockGuard guard(m_InitLock);
+        registering = m_StopRequested == 0;
+        if (registering) OpenEvents(this);
+    }
+    if (registering && BrisenIntf::RegisterHalvexCallback(this) == 0) m_EventsRegistered = 1;
 
     LockGuard guard(m_InitLock);
     m_TailThread = 0;
+    WithdrawTarskCalls(0);   // this thread's, if Uninitialize withdrew them
     // A stop asked for during the tail leaves the state to Uninitialize, which undoes the
     // registration once this thread has ended.
     if (m_StopRequested == 0) m_BrisenInitState = InitState::Ready;
@@ -197,8 +243,9 @@ void ELWAWLANBrisen::EndDeferredInitialization(DeferredOutcome outcome) {
     LockGuard guard(m_InitLock);
     m_BrisenInitState = InitState::Failed;
     ClearDiscovery();
-    // A stop leaves the library to Uninitialize; a library that never listed is stopped here.
-    if (outcome == DeferredOutcome::NoAdapterList) StopLibraryLocked();
+    // A stop leaves the library to Uninitialize; a library that never listed is stopped here,
+    // under the lock: nothing was registered, so no callback can be waiting for it.
+    if (outcome == DeferredOutcome::NoAdapterList) StopLibrary();
 }
 
 unsigned long ELWAWLANBrisen::InitializeAsync(void* argument) {
@@ -225,26 +272,16 @@ long ELWAWLANBrisen::Uninitialize() {
                 TraceLog(6, kUninitializeName, "Net Detect:  Feature not initialized \n");
                 return ND_E_NOT_INITIALIZED;
             }
-            if (m_BrisenInitState == InitState::Ready) {
-                BrisenIntf::DeregisterHalvexCallback();
-                m_EventsRegistered = 0;
-            }
+            if (m_BrisenInitState == InitState::Ready) m_DeregisterOnFinish = true;
             m_BrisenInitState = InitState::None;
             m_StopRequested = 1;
+            if (m_TailThread != 0) WithdrawTarskCalls(m_TailThread);   // the tail gives up at once
+            CloseEvents(this);
             lock.unlock();
 
-            ReapDeferredThread(kDeferredThreadWaitMs);
-
-            lock.lock();
-            if (m_EventsRegistered != 0) {
-                // Registered by the deferred initialization after the deregistration above.
-                BrisenIntf::DeregisterHalvexCallback();
-                m_EventsRegistered = 0;
+            if (!DeferUninitialize(this, &ELWAWLANBrisen::FinishDeferredUninitialize, kUninitializeName, kLinePrefix)) {
+                FinishUninitialize();
             }
-            StopLibraryLocked();
-            m_PowerTestCallback = nullptr;
-            m_BrisenInitState = InitState::None;
-            lock.unlock();
             return 0;
         },
         [&]() -> long {
@@ -253,6 +290,33 @@ long ELWAWLANBrisen::Uninitialize() {
             lock.unlock();
             return ND_E_EXCEPTION;
         });
+}
+
+void ELWAWLANBrisen::FinishUninitialize() {
+    // The deferred initialization ends with the library call it is in (in its retries for the
+    // list, the attempt after the pause it is in), which the call layer's limits bound.
+    ReapDeferredThread(kDeferredThreadWaitMs);
+    // A callback in progress may call the module, which needs the call thread the
+    // deregistration would keep waiting for it: it returns first.
+    AwaitCallbacksReturned(this);
+    if (m_DeregisterOnFinish.exchange(false) || m_EventsRegistered != 0) {
+        // Also one the deferred initialization made after the stop was asked for.
+        BrisenIntf::DeregisterHalvexCallback();
+        m_EventsRegistered = 0;
+    }
+    StopLibrary();
+    m_PowerTestCallback = nullptr;
+    LockGuard guard(m_InitLock);
+    m_BrisenInitState = InitState::None;
+}
+
+void ELWAWLANBrisen::FinishDeferredUninitialize(ELWAWLAN* backend) {
+    auto* self = static_cast<ELWAWLANBrisen*>(backend);
+    GuardStringExceptions(kUninitializeName, kNetDetectExceptionLine, 0, [&] {
+        self->FinishUninitialize();
+        return 0;
+    });
+    delete self;
 }
 
 long ELWAWLANBrisen::CheckInitState() {

@@ -44,6 +44,7 @@ long HandOverPacket(const WifiWakeData& data, unsigned long& length, unsigned ch
 }  // namespace
 
 long ELWAWLANBrisen::LocateRemoteWakeAdapter() {
+    const uint32_t generation = DiscoveryGeneration();   // a bind or unbind event makes the walk stale
     AdapterListRecord list;
     if (ReestablishLibraryContact(kRemoteWakeHeaderVersion, kName, list) != 0) return ND_E_LIBRARY_RECONNECT;
     if (!list) {
@@ -53,8 +54,7 @@ long ELWAWLANBrisen::LocateRemoteWakeAdapter() {
     TraceLog(6, kName, "Remote Wake:  Found Adapter List with  = %d  Adapters\n", static_cast<int>(list.Get()->Count));
     uint32_t adapterId = 0;
     if (FindFirstSupportingAdapter(*list.Get(), WakeFeature::RemoteWake, kName, &adapterId)) {
-        m_RemoteWakeAdapterId = adapterId;
-        m_RemoteWakeSupported = 1;
+        PublishRemoteWakeAdapter(generation, adapterId);
     }
     list.Reset();
     if (m_RemoteWakeSupported != 0) return 0;

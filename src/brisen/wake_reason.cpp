@@ -8,6 +8,7 @@
 #include "log/trace.h"
 #include "backend/exception_guard.h"
 #include "backend/bind_event_callback.h"
+#include "backend/event_callbacks.h"
 #include "backend/wake_by_net_detect.h"
 
 namespace netDetect {
@@ -41,6 +42,9 @@ _ELWA_WAKE_REASON ELWAWLANBrisen::GetWakeReason() {
                                  [&]() -> _ELWA_WAKE_REASON {
         if (CheckInitState() != 0) return ELWA_WAKE_ERROR;
 
+        // The adapter this walk finds is the one asked; it is recorded for the other operations
+        // unless a bind or unbind event came meanwhile.
+        const uint32_t generation = DiscoveryGeneration();
         AdapterListRecord list;
         if (ReestablishLibraryContact(kNetDetectHeaderVersion, kWakeReasonName, list) != 0) return ELWA_WAKE_ERROR;
         if (!list) {
@@ -48,21 +52,17 @@ _ELWA_WAKE_REASON ELWAWLANBrisen::GetWakeReason() {
             return ELWA_WAKE_ERROR;
         }
         unsigned int adapterId = 0;
-        if (FindNetDetectAdapter(list.Get(), &adapterId)) {
-            m_NetDetectAdapterId = adapterId;
-            m_NetDetectSupported = 1;
-        } else {
-            m_NetDetectSupported = 0;
-        }
+        const bool found = FindNetDetectAdapter(list.Get(), &adapterId);
+        PublishNetDetectAdapter(generation, found, adapterId);
         list.Reset();
-        if (m_NetDetectSupported == 0) {
+        if (!found) {
             TraceLog(6, kWakeReasonName, "Net Detect:  Unable to find an adapter supporting net detect\n");
             return ELWA_WAKE_ERROR;
         }
 
         WifiRecordHeader header = MakeHeader(kNetDetectHeaderVersion, kWakeDataRecordSize);
         WakeDataRecord wakeData;
-        long result = BrisenIntf::WifiQueryWakeData(m_NetDetectAdapterId, &header, wakeData.Put());
+        long result = BrisenIntf::WifiQueryWakeData(adapterId, &header, wakeData.Put());
         if (result != 0) {
             TraceLog(3, kWakeReasonName, "Net Detect:  Error retrieving the wake reason  Error=0x%x\\n",
                      static_cast<unsigned>(result));
@@ -96,6 +96,8 @@ void QVRSEventCallback(const WifiEventData* event, void* context) {
     }
     auto* backend = static_cast<ELWAWLANBrisen*>(context);
     if (backend == nullptr) return;
+    EventScope scope(backend);
+    if (!scope.Admitted()) return;   // its Uninitialize has begun: the agent hears no more
     backend->ClearDiscovery();
     CallBindEventCallback(kEventCallbackName, kNetDetectExceptionLine, LoadBindEventCallback(backend->m_BindEventCallback),
                           bound);

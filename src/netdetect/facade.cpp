@@ -18,6 +18,13 @@
 // - A facade that cannot be allocated makes GetInstance answer null; a backend that cannot be
 //   allocated makes Initialize answer ND_E_OUT_OF_MEMORY with state 3.
 // - FreeInstance without a matching GetInstance does nothing (the count never wraps).
+// - Uninitialize holds the facade lock only to claim the backend: the state is 1 and no
+//   operation reaches the backend (each answers as without one) while the backend's
+//   Uninitialize runs, since that waits for the library's callbacks in progress, which may
+//   call the facade (an Initialize or Uninitialize meanwhile is refused as while initializing).
+//   A backend whose Uninitialize ran inside one of its callbacks is left to the thread that
+//   finishes it (event_callbacks.h); Initialize waits for that thread first, and inside a
+//   callback, where it cannot wait, answers ND_E_INIT_PENDING.
 #include <new>
 
 #include "brcm/brcm_backend.h"
@@ -26,6 +33,7 @@
 #include "log/trace.h"
 #include "backend/exception_guard.h"
 #include "backend/bind_event_callback.h"
+#include "backend/event_callbacks.h"
 #include "backend/init_state.h"
 #include "platform/platform.h"
 #include "platform/result_codes.h"
@@ -95,7 +103,9 @@ static void RouteToInitializing(const ELWAWLAN* facade, const BindEventCallback&
 }
 
 // Ends the route to a backend being initialized and sets the facade's backend pointer to
-// `held` (null: none), before a backend let go of is destroyed.
+// `held` (null: none), before a backend let go of is destroyed. The pointer is stored and read
+// (Reached) as one atomic access: a library's callback may call an operation on its thread
+// while Uninitialize lets go of the backend.
 static void RouteToHeld(const ELWAWLAN* facade, ELWAWLAN*& backendPointer, ELWAWLAN* held) {
     CallbackRoute& route = Route();
     LockGuard guard(route.lock);
@@ -103,7 +113,17 @@ static void RouteToHeld(const ELWAWLAN* facade, ELWAWLAN*& backendPointer, ELWAW
         route.facade = nullptr;
         route.backend = nullptr;
     }
-    backendPointer = held;
+    __atomic_store_n(&backendPointer, held, __ATOMIC_RELEASE);
+}
+
+// The backend that an operation reaches, read once.
+static ELWAWLAN* Reached(ELWAWLAN* const& backendPointer) { return __atomic_load_n(&backendPointer, __ATOMIC_ACQUIRE); }
+
+// An operation forwarded: call(backend) on the backend reached, or the answer without one.
+template <typename Call, typename Absent>
+static auto Forward(ELWAWLAN* const& backendPointer, Absent absent, Call call) -> decltype(call(*backendPointer)) {
+    ELWAWLAN* backend = Reached(backendPointer);
+    return backend ? call(*backend) : static_cast<decltype(call(*backend))>(absent);
 }
 
 // The backend that SetBindEventCallback on `facade` reaches; caller holds the route's lock.
@@ -147,7 +167,7 @@ void* ELWAWLAN::ScalarDeletingDestructor(unsigned int flags) {
 }
 
 ELWAWLAN::ELWAWLAN(const ELWAWLAN& other)
-    : m_Backend(other.m_Backend),
+    : m_Backend(Reached(other.m_Backend)),
       m_InitState(other.m_InitState),
       m_BindEventCallback(LoadBindEventCallback(other.m_BindEventCallback)) {
     new (m_FacadeLock) CriticalSection();
@@ -155,7 +175,7 @@ ELWAWLAN::ELWAWLAN(const ELWAWLAN& other)
 
 ELWAWLAN& ELWAWLAN::operator=(const ELWAWLAN& other) {
     if (this != &other) {
-        m_Backend = other.m_Backend;
+        __atomic_store_n(&m_Backend, Reached(other.m_Backend), __ATOMIC_RELEASE);
         m_InitState = other.m_InitState;
         StoreBindEventCallback(m_BindEventCallback, LoadBindEventCallback(other.m_BindEventCallback));
     }
@@ -176,7 +196,7 @@ public:
     long Run(PowerTestCallback callback, unsigned int previousState) {
         RegInit();
         TraceLog(6, kInitializeName, "Net Detect ELWAWLAN:  Performing Library Initialize \n");
-        if (backend_ != nullptr) {
+        if (Reached(backend_) != nullptr) {
             // Only a copy of an initialized facade gets here; it keeps the shared backend.
             LockGuard guard(lock_);
             state_ = previousState;
@@ -193,7 +213,7 @@ public:
 
     // After a string exception: the route ends, what is held stays, the state is failed.
     long Abandon() {
-        RouteToHeld(facade_, backend_, backend_);
+        RouteToHeld(facade_, backend_, Reached(backend_));
         LockGuard guard(lock_);
         state_ = Stored(InitState::Failed);
         return ND_E_EXCEPTION;
@@ -235,6 +255,11 @@ long ELWAWLAN::Initialize(PowerTestCallback callback) {
         kInitializeName, kNetDetectExceptionLine,
         [&]() -> long {
             TraceLog(6, kInitializeName, "Net Detect:  Entering Initialize \n");
+            // The library of an earlier backend is let go first (an Uninitialize made inside one
+            // of its callbacks left that to a thread of the module).
+            if (!AwaitDeferredUninitializations()) {
+                return InitializeRefusal(InitState::Pending, kInitializeName, kLinePrefix);
+            }
             unsigned int previousState;
             {
                 LockGuard guard(lock);
@@ -249,72 +274,126 @@ long ELWAWLAN::Initialize(PowerTestCallback callback) {
                 [&] { return run.Abandon(); });
         },
         [&]() -> long {
-            RouteToHeld(this, m_Backend, m_Backend);   // the route ends; what is held stays
+            RouteToHeld(this, m_Backend, Reached(m_Backend));   // the route ends; what is held stays
             return ND_E_EXCEPTION;
         });
 }
 
 long ELWAWLAN::Uninitialize() {
     CriticalSection& lock = FacadeLock(m_FacadeLock);
-    return GuardStringExceptions(kUninitializeName, kNetDetectExceptionLine, ND_E_EXCEPTION, [&]() -> long {
-        LockGuard guard(lock);
-        if (m_InitState != Stored(InitState::Ready) || m_Backend == nullptr) return ND_E_NOT_INITIALIZED;
-        ELWAWLAN* backend = m_Backend;
-        long result = backend->Uninitialize();
-        TraceLog(3, kUninitializeName, "Net Detect:  return value from Network impl = %x \n",
-                 static_cast<unsigned>(result));
-        RouteToHeld(this, m_Backend, nullptr);   // let go of it before it is destroyed
-        delete backend;
-        m_InitState = Stored(InitState::None);
-        return result;
-    });
+    ELWAWLAN* backend = nullptr;
+    return GuardStringExceptionsWith(
+        kUninitializeName, kNetDetectExceptionLine,
+        [&]() -> long {
+            {
+                LockGuard guard(lock);
+                backend = Reached(m_Backend);
+                if (m_InitState != Stored(InitState::Ready) || backend == nullptr) {
+                    backend = nullptr;
+                    return ND_E_NOT_INITIALIZED;
+                }
+                RouteToHeld(this, m_Backend, nullptr);   // no operation reaches it any more
+                m_InitState = Stored(InitState::Pending);
+            }
+            long result = backend->Uninitialize();
+            TraceLog(3, kUninitializeName, "Net Detect:  return value from Network impl = %x \n",
+                     static_cast<unsigned>(result));
+            if (!TakeOverBackend(backend)) delete backend;
+            LockGuard guard(lock);
+            m_InitState = Stored(InitState::None);
+            return result;
+        },
+        [&]() -> long {
+            if (backend != nullptr) {   // its Uninitialize threw: held again, as before the call
+                LockGuard guard(lock);
+                RouteToHeld(this, m_Backend, backend);
+                m_InitState = Stored(InitState::Ready);
+            }
+            return ND_E_EXCEPTION;
+        });
 }
 
 // Forwarding stubs: the backend's answer, or the no-backend result. No lock, no log line.
-int ELWAWLAN::NetDetectSupported() { return m_Backend ? m_Backend->NetDetectSupported() : ND_E_NOT_INITIALIZED; }
-int ELWAWLAN::IsNDWoWLANSupported() { return m_Backend ? m_Backend->IsNDWoWLANSupported() : ND_E_NOT_INITIALIZED; }
-int ELWAWLAN::IsRWWoWLANSupported() { return m_Backend ? m_Backend->IsRWWoWLANSupported() : ND_E_NOT_INITIALIZED; }
-
-long ELWAWLAN::ConfigNetDetectFeature(unsigned int waitPeriod, unsigned int scanInterval) {
-    return m_Backend ? m_Backend->ConfigNetDetectFeature(waitPeriod, scanInterval) : ND_E_NOT_INITIALIZED;
+int ELWAWLAN::NetDetectSupported() {
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) { return backend.NetDetectSupported(); });
+}
+int ELWAWLAN::IsNDWoWLANSupported() {
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) { return backend.IsNDWoWLANSupported(); });
+}
+int ELWAWLAN::IsRWWoWLANSupported() {
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) { return backend.IsRWWoWLANSupported(); });
 }
 
-long ELWAWLAN::ClearNetDetectConfig() { return m_Backend ? m_Backend->ClearNetDetectConfig() : ND_E_NOT_INITIALIZED; }
-_ELWA_WAKE_REASON ELWAWLAN::GetWakeReason() { return m_Backend ? m_Backend->GetWakeReason() : ELWA_WAKE_NONE; }
-int ELWAWLAN::WakeByNetDetect() { return m_Backend ? m_Backend->WakeByNetDetect() : 0; }
-int ELWAWLAN::NetDetectInitializationDone() { return m_Backend ? m_Backend->NetDetectInitializationDone() : 0; }
-int ELWAWLAN::IsRemoteWakeSupported() { return m_Backend ? m_Backend->IsRemoteWakeSupported() : 0; }
+long ELWAWLAN::ConfigNetDetectFeature(unsigned int waitPeriod, unsigned int scanInterval) {
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) {
+        return backend.ConfigNetDetectFeature(waitPeriod, scanInterval);
+    });
+}
+
+long ELWAWLAN::ClearNetDetectConfig() {
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) { return backend.ClearNetDetectConfig(); });
+}
+_ELWA_WAKE_REASON ELWAWLAN::GetWakeReason() {
+    return Forward(m_Backend, ELWA_WAKE_NONE, [&](ELWAWLAN& backend) { return backend.GetWakeReason(); });
+}
+int ELWAWLAN::WakeByNetDetect() {
+    return Forward(m_Backend, 0, [&](ELWAWLAN& backend) { return backend.WakeByNetDetect(); });
+}
+int ELWAWLAN::NetDetectInitializationDone() {
+    return Forward(m_Backend, 0, [&](ELWAWLAN& backend) { return backend.NetDetectInitializationDone(); });
+}
+int ELWAWLAN::IsRemoteWakeSupported() {
+    return Forward(m_Backend, 0, [&](ELWAWLAN& backend) { return backend.IsRemoteWakeSupported(); });
+}
 
 long ELWAWLAN::IsAdapterEnabled(int& enabled) {
-    return m_Backend ? m_Backend->IsAdapterEnabled(enabled) : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) {
+        return backend.IsAdapterEnabled(enabled);
+    });
 }
 
 long ELWAWLAN::IsAdapterAssociated(int& associated) {
-    return m_Backend ? m_Backend->IsAdapterAssociated(associated) : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) {
+        return backend.IsAdapterAssociated(associated);
+    });
 }
 
 long ELWAWLAN::GetIPInfo(unsigned char* address, unsigned char* gateway, int& ipInfoValue) {
-    return m_Backend ? m_Backend->GetIPInfo(address, gateway, ipInfoValue) : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) {
+        return backend.GetIPInfo(address, gateway, ipInfoValue);
+    });
 }
 
-long ELWAWLAN::GetMACInfo(unsigned char* mac) { return m_Backend ? m_Backend->GetMACInfo(mac) : ND_E_NOT_INITIALIZED; }
+long ELWAWLAN::GetMACInfo(unsigned char* mac) {
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) { return backend.GetMACInfo(mac); });
+}
 
 long ELWAWLAN::ConfigRW(unsigned int powerTestArg, void* block) {
-    return m_Backend ? m_Backend->ConfigRW(powerTestArg, block) : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) {
+        return backend.ConfigRW(powerTestArg, block);
+    });
 }
 
-long ELWAWLAN::DeconfigRW() { return m_Backend ? m_Backend->DeconfigRW() : ND_E_NOT_INITIALIZED; }
+long ELWAWLAN::DeconfigRW() {
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) { return backend.DeconfigRW(); });
+}
 
 long ELWAWLAN::EnableArpOffload(const unsigned char* mac, const unsigned char* ip) {
-    return m_Backend ? m_Backend->EnableArpOffload(mac, ip) : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) {
+        return backend.EnableArpOffload(mac, ip);
+    });
 }
 
 long ELWAWLAN::GetBlobandARPVerInfo(unsigned int& blobVersion, unsigned int& arpVersion) {
-    return m_Backend ? m_Backend->GetBlobandARPVerInfo(blobVersion, arpVersion) : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) {
+        return backend.GetBlobandARPVerInfo(blobVersion, arpVersion);
+    });
 }
 
 long ELWAWLAN::GetRemoteWakeReason(_ELWA_WAKE_REASON& reason, unsigned long& length, unsigned char** packet) {
-    return m_Backend ? m_Backend->GetRemoteWakeReason(reason, length, packet) : ND_E_NOT_INITIALIZED;
+    return Forward(m_Backend, ND_E_NOT_INITIALIZED, [&](ELWAWLAN& backend) {
+        return backend.GetRemoteWakeReason(reason, length, packet);
+    });
 }
 
 void ELWAWLAN::SetBindEventCallback(BindEventCallback callback) {
@@ -322,7 +401,7 @@ void ELWAWLAN::SetBindEventCallback(BindEventCallback callback) {
     LockGuard guard(route.lock);
     StoreBindEventCallback(m_BindEventCallback, callback);
     // In a backend object nothing is routed and no backend held: it only stores.
-    if (ELWAWLAN* backend = RoutedBackend(route, this, m_Backend)) backend->SetBindEventCallback(callback);
+    if (ELWAWLAN* backend = RoutedBackend(route, this, Reached(m_Backend))) backend->SetBindEventCallback(callback);
 }
 
 }  // namespace netDetect

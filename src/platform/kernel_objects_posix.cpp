@@ -1,6 +1,7 @@
 // kernel_objects_posix.cpp - the handle table and the waits of the host build.
 #include "platform/kernel_objects_posix.h"
 
+#include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -144,12 +145,14 @@ bool JoinReturnedThread(Table& table, std::unique_lock<std::mutex>& lock, Handle
 struct ThreadStart {
     ThreadProc proc;
     void* argument;
+    void* moduleReference;
     std::shared_ptr<Object> thread;
 };
 
 void* RunThread(void* raw) {
     std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw));
     const uint32_t code = static_cast<uint32_t>(start->proc(start->argument));
+    if (start->moduleReference != nullptr) ::dlclose(start->moduleReference);
     EndThread(*start->thread, code);
     return nullptr;
 }
@@ -177,11 +180,11 @@ Handle CreateSemaphore(long initialCount, long maximumCount) {
     return Insert(std::move(semaphore));
 }
 
-Handle CreateThread(ThreadProc proc, void* argument) {
+Handle CreateThread(ThreadProc proc, void* argument, void* moduleReference) {
     auto thread = std::make_shared<Object>(Kind::Thread);
     Handle handle = Insert(thread);
     if (handle == nullptr) return nullptr;
-    auto* start = new (std::nothrow) ThreadStart{proc, argument, thread};
+    auto* start = new (std::nothrow) ThreadStart{proc, argument, moduleReference, thread};
     pthread_t id;
     if (start == nullptr || pthread_create(&id, nullptr, RunThread, start) != 0) {
         delete start;

@@ -39,8 +39,10 @@ bool ProcessEnding();
 Handle CreateEvent();                                     // auto-reset, initially clear
 Handle CreateSemaphore(long initialCount, long maximumCount);
 // Runs proc(argument) on a new (detached) thread; its handle is signalled with proc's result as
-// exit code when proc has returned.
-Handle CreateThread(ThreadProc proc, void* argument);
+// exit code when proc has returned. A module reference (a dlopen handle, may be null) is given
+// back with dlclose once proc has returned and before the handle is signalled, from this
+// library's code, as FreeLibraryAndExitThread does: the last one may unmap proc's module.
+Handle CreateThread(ThreadProc proc, void* argument, void* moduleReference);
 // Owns the connected Unix socket from now on (closed with the last reference, also on failure).
 Handle CreatePipe(int descriptor);
 

@@ -79,7 +79,11 @@ bool CallCatchingForeignText(void (*fn)(void*), void* context, const char** text
 using ThreadProc = unsigned long (*)(void* argument);   // 32-bit exit code, as on Windows
 constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 
-Handle CreateThread(ThreadProc proc, void* argument);    // null on failure
+// Null on failure. The new thread holds a reference to the module whose code this is (the DLL)
+// from its creation to its end, and gives it back as it ends (FreeLibraryAndExitThread): an
+// agent that frees the DLL while a thread of the module still runs leaves it mapped until the
+// last such thread has ended. Linked into a program itself, nothing is held.
+Handle CreateThread(ThreadProc proc, void* argument);
 uint32_t CurrentThreadId();
 bool GetExitCodeThread(Handle thread, uint32_t* code);
 constexpr uint32_t kStillActive = 259;                   // STILL_ACTIVE
@@ -148,6 +152,11 @@ Module LoadLibrary(const char* path);
 void* GetProcAddress(Module module, const char* name);
 void FreeLibrary(Module module);
 using UniqueModule = UniqueAny<Module, FreeLibrary>;
+// A counted reference to the module whose code this is (GetModuleHandleEx from its own
+// address): the module stays mapped until it goes back through FreeLibrary, also when the agent
+// has freed the DLL meanwhile. Null when this code is part of the program itself (nothing to
+// hold) or the system refused.
+Module ReferenceThisModule();
 bool FileExists(const char* path);                       // a FindFirstFileA match, handle closed
 // True when c is the lead byte of a two-byte character in the ANSI code page (IsDBCSLeadByte).
 bool IsLeadByte(char c);

@@ -93,8 +93,12 @@ Handle CreateThread(ThreadProc proc, void* argument) {
         SetLastError(kErrorNotEnoughMemory);
         return nullptr;
     }
-    Handle thread = kernel::CreateThread(proc, argument);
-    if (thread == nullptr) SetLastError(kErrorNotEnoughMemory);
+    Module reference = ReferenceThisModule();
+    Handle thread = kernel::CreateThread(proc, argument, reference);
+    if (thread == nullptr) {
+        FreeLibrary(reference);
+        SetLastError(kErrorNotEnoughMemory);
+    }
     return thread;
 }
 
@@ -207,6 +211,19 @@ void* GetProcAddress(Module module, const char* name) {
 
 void FreeLibrary(Module module) {
     if (module != nullptr) ::dlclose(module);
+}
+
+Module ReferenceThisModule() {
+    Dl_info self{};
+    if (::dladdr(reinterpret_cast<void*>(&ReferenceThisModule), &self) == 0 || self.dli_fname == nullptr) return nullptr;
+    Module counted = ::dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    Module program = ::dlopen(nullptr, RTLD_NOW);
+    if (program != nullptr) ::dlclose(program);
+    if (counted == program) {   // part of the program: it is never unmapped before the process ends
+        if (counted != nullptr) ::dlclose(counted);
+        return nullptr;
+    }
+    return counted;
 }
 
 bool FileExists(const char* path) {

@@ -51,13 +51,47 @@ void hooks::WatchForProcessEnd() {}
 // ---------------------------------------------------------------------------------------------
 // Threads, events, semaphores, waits.
 
+namespace {
+
+// What a thread of the module starts with: its procedure and the module reference it gives
+// back at its end.
+struct ThreadStart {
+    ThreadProc proc;
+    void* argument;
+    HMODULE module;
+};
+
+DWORD WINAPI RunThread(void* raw) {
+    const ThreadStart start = *static_cast<ThreadStart*>(raw);
+    std::free(raw);
+    const DWORD code = start.proc(start.argument);
+    // The last reference may be this one: the system gives it back and ends the thread without
+    // returning here.
+    if (start.module != nullptr) ::FreeLibraryAndExitThread(start.module, code);
+    return code;
+}
+
+}  // namespace
+
 Handle CreateThread(ThreadProc proc, void* argument) {
     if (ShouldFail(Fault::CreateThread)) {
         ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    return ::CreateThread(nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(proc), argument, 0,
-                          nullptr);
+    auto* start = static_cast<ThreadStart*>(std::malloc(sizeof(ThreadStart)));
+    if (start == nullptr) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    *start = ThreadStart{proc, argument, static_cast<HMODULE>(ReferenceThisModule())};
+    HANDLE thread = ::CreateThread(nullptr, 0, &RunThread, start, 0, nullptr);
+    if (thread == nullptr) {
+        const DWORD error = ::GetLastError();
+        if (start->module != nullptr) ::FreeLibrary(start->module);
+        std::free(start);
+        ::SetLastError(error);
+    }
+    return thread;
 }
 
 uint32_t CurrentThreadId() { return ::GetCurrentThreadId(); }
@@ -152,6 +186,18 @@ void* GetProcAddress(Module module, const char* name) {
 }
 
 void FreeLibrary(Module module) { ::FreeLibrary(static_cast<HMODULE>(module)); }
+
+Module ReferenceThisModule() {
+    const auto address = reinterpret_cast<LPCSTR>(&ReferenceThisModule);
+    HMODULE self = nullptr;
+    if (!::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              address, &self) ||
+        self == ::GetModuleHandleA(nullptr)) {
+        return nullptr;   // part of the program: it is never unmapped before the process ends
+    }
+    HMODULE counted = nullptr;
+    return ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, address, &counted) ? counted : nullptr;
+}
 
 bool FileExists(const char* path) {
     WIN32_FIND_DATAA data;

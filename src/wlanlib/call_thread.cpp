@@ -173,6 +173,14 @@ public:
 
     // The call thread's work, from its start to its exit event.
     void Serve();
+    // Memory to give back on the thread (GiveBackOnCallThread); false when every place is taken.
+    bool GiveBackLater(void* memory) {
+        for (std::atomic<void*>& place : givenBack_) {
+            void* empty = nullptr;
+            if (place.compare_exchange_strong(empty, memory)) return true;
+        }
+        return false;
+    }
 
 private:
     enum class ThreadState { kStarting, kServing, kClosed };
@@ -182,6 +190,7 @@ private:
     bool Withdraw(TarskCallBlock* block);
     void ServeRequest();
     void CancelWaitingRequest();
+    void FreeGivenBack();
 
     // Declared in the order of creation, so that they close in the stop's order: thread, exit,
     // result, request, stop, semaphore.
@@ -195,6 +204,7 @@ private:
     std::atomic<bool> callPending_{false};
     std::atomic<ThreadState> state_{ThreadState::kStarting};
     std::atomic<TarskCallBlock*> currentRequest_{nullptr};
+    std::atomic<void*> givenBack_[4] = {};
     // Whether the result event may hold a signal that no wait consumed; read and written only
     // by the holder of the call semaphore, whose hand-over orders it.
     bool resultSignalMayBeLeft_ = false;
@@ -330,7 +340,16 @@ long TarskChannel::Perform(const TarskCallRequest* request, uint32_t callId) {
     return result;
 }
 
+void TarskChannel::FreeGivenBack() {
+    for (std::atomic<void*>& place : givenBack_) {
+        if (void* memory = place.exchange(nullptr)) {
+            GuardLibraryCall(kThreadProcName, [&] { return FreeListMemoryEntry()(memory); });
+        }
+    }
+}
+
 void TarskChannel::ServeRequest() {
+    FreeGivenBack();
     TarskCallBlock* block = currentRequest_.exchange(nullptr);
     if (block == nullptr) return;   // withdrawn by its caller
     long result = GuardLibraryCall(kDispatchName,
@@ -384,6 +403,7 @@ void TarskChannel::Serve() {
         break;
     }
 
+    FreeGivenBack();
     UnloadTarskApi();
     if (com >= 0) {
         platform::CoUninitialize();
@@ -406,6 +426,11 @@ bool TarskThreadRunning() {
 }
 
 bool TarskChannelInUse() { return CurrentChannel() != nullptr; }
+
+bool GiveBackOnCallThread(void* memory) {
+    std::shared_ptr<TarskChannel> channel = CurrentChannel();
+    return channel != nullptr && channel->GiveBackLater(memory);
+}
 
 long StartTarskThread() {
     std::shared_ptr<TarskChannel> earlier = CurrentChannel();

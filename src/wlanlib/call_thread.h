@@ -104,6 +104,12 @@ long DispatchTarskCall(uint32_t callId, TarskCallRequest& request);
 // start that found the thread of a timed-out stop ended).
 bool TarskChannelInUse();
 
+// Hands memory the library allocated to the published channel's thread, which gives it back
+// through FreeListMemory before it serves its next request, or before it unloads the library;
+// the caller does not wait. False (nothing handed over) when no channel is published or its
+// places for such memory are taken.
+bool GiveBackOnCallThread(void* memory);
+
 // The call thread's procedure; `channel` is the start's hand-over of its channel. Returns 0.
 unsigned long TarskThreadProc(void* channel);
 

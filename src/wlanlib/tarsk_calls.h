@@ -28,6 +28,13 @@ long StopTarskThread(zorv::platform::CriticalSection& lock);
 // True while the call thread serves requests.
 bool TarskThreadRunning();
 
+// Withdraws the library calls made on `thread` (0: on none): each typed call made there answers
+// ND_E_CALL_CANCELLED at once, without a line and without asking the library, except that a
+// FreeListMemory there goes to the call thread, which gives the memory back before its next
+// request or at its end, and answers 0; so the caller never waits. One thread at a time: the
+// deferred initialization's, once a stop has been asked for.
+void WithdrawTarskCalls(uint32_t thread);
+
 // Empties the entry-point table and forgets the library's module handle, without unloading
 // anything. The maker's backend's constructor calls it once, before any call thread exists.
 // While a channel is still open (the thread of a stop that gave up waiting still lives) it

@@ -5,8 +5,11 @@
 // the fields of its call and runs the one shared path, PerformTypedCall: the call-slot
 // prologue, ExecuteTarskCall, the log line (for a non-zero result, or always for the two
 // support queries, the TypedLogAll rows) and the result, unchanged.
+#include <atomic>
+
 #include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"
+#include "platform/platform.h"
 #include "wlanlib/call_thread.h"
 #include "wlanlib/tarsk_calls.h"
 
@@ -24,7 +27,13 @@ struct TypedCall {
 #define ZORV_TYPED_CALL(name, logEveryResult) \
     TypedCall { kCall##name, "netDetect::BrisenIntf::" #name, "Net BrisenIntf:  " #name " returning 0x%x\n", logEveryResult }
 
+std::atomic<uint32_t> g_withdrawnThread{0};
+
 long PerformTypedCall(const TypedCall& call, const TarskCallRequest& request) {
+    if (g_withdrawnThread.load() != 0 && g_withdrawnThread.load() == zorv::platform::CurrentThreadId()) {
+        if (call.id != kCallFreeListMemory) return ND_E_CALL_CANCELLED;
+        if (GiveBackOnCallThread(request.FreeTarget)) return 0;   // else given back as ever
+    }
     TarskCallSlot slot;
     long result = AcquireTarskCallSlot(slot);
     if (result == ND_E_NOT_INITIALIZED) return result;   // the thread is not running: no line
@@ -39,6 +48,8 @@ long PerformTypedCall(const TypedCall& call, const TarskCallRequest& request) {
 }
 
 }  // namespace
+
+void WithdrawTarskCalls(uint32_t thread) { g_withdrawnThread.store(thread); }
 
 // The typed calls of the entry-point list's Typed and TypedLogAll rows: the parameters are the
 // arguments, each named after the request field that carries it. Defined with the namespace

@@ -69,24 +69,57 @@ TEST(SimCore, ScenarioFromEnvironmentBringsItsFaultsAndResetRereadsIt) {
     zt::DeleteFileAt(path);
 }
 
-TEST(SimEventThread, DeliversOnItsOwnThreadAndClearWaitsForADeliveryInProgress) {
+TEST(SimEventThread, DeliversOnItsOwnThread) {
     zs::EventThread events;
     EXPECT_FALSE(events.Fire(0));   // nothing registered
     std::atomic<uint32_t> thread{0};
     std::atomic<int> finished{0};
-    events.SetCallback([&](long code) {
+    events.SetCallback([&](long) {
         thread = zorv::platform::CurrentThreadId();
-        std::this_thread::sleep_for(std::chrono::milliseconds(code));
         ++finished;
     });
     ASSERT_TRUE(events.Fire(1));
     EXPECT_EQ(finished.load(), 1);
     EXPECT_NE(thread.load(), zorv::platform::CurrentThreadId());
     EXPECT_EQ(events.LastDeliveryThread(), thread.load());
-
-    ASSERT_TRUE(events.Fire(100, /*wait=*/false));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    events.ClearCallback();
-    EXPECT_EQ(finished.load(), 2);   // the running delivery completed before Clear returned
+    events.ClearCallback(false);
     EXPECT_FALSE(events.Fire(0));
+}
+
+// A deregistration under the rule "wait_for_callbacks" returns only once the delivery in
+// progress on another thread has returned; without it, at once. One made inside the callback
+// never waits for its own delivery.
+TEST(SimEventThread, ClearWaitsForADeliveryInProgressOnlyUnderTheRule) {
+    for (bool waits : {false, true}) {
+        SCOPED_TRACE(waits ? "waiting" : "plain");
+        zs::EventThread events;
+        std::atomic<bool> inside{false}, leave{false}, cleared{false}, clearedWhileInside{false};
+        events.SetCallback([&](long) {
+            inside = true;
+            while (!leave) std::this_thread::yield();
+            // The other deregistration has had its chance to return.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            clearedWhileInside = cleared.load();
+        });
+        ASSERT_TRUE(events.Fire(0, /*wait=*/false));
+        while (!inside) std::this_thread::yield();
+        std::thread clearer([&] {
+            events.ClearCallback(waits);
+            cleared = true;
+        });
+        while (events.HasCallback()) std::this_thread::yield();
+        leave = true;
+        clearer.join();
+        events.Drain();
+        EXPECT_EQ(clearedWhileInside.load(), !waits);
+        EXPECT_FALSE(events.Fire(0));
+    }
+    zs::EventThread events;
+    std::atomic<bool> returned{false};
+    events.SetCallback([&](long) {
+        events.ClearCallback(true);
+        returned = true;
+    });
+    ASSERT_TRUE(events.Fire(0));
+    EXPECT_TRUE(returned.load());
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/fault_injection.h"
+#include "wlanlib/call_thread.h"
 
 namespace zp = zorv::platform;
 namespace zt = zorv::platform::testing;
@@ -133,6 +134,26 @@ TEST_F(InitTail, UninitializeDuringTheTailUndoesItsRegistration) {
     EXPECT_FALSE(install_->CallbackRegistered());
     EXPECT_EQ(Count("DeregisterHalvexCallback"), 1u);
     EXPECT_EQ(Count("UninitializeTarskApi"), 1u);
+}
+
+// A stop while a call of the tail's discovery never returns from the library: the tail gives up
+// at once. Only the call in progress waits out its limit; every later one of the tail (the rest
+// of the walk, the list's give-back, the registration) would have waited out its own.
+TEST_F(InitTail, UninitializeWhileATailCallNeverReturnsEndsWithThatCall) {
+    netDetect::testing::SetTarskWaitLimitMs(300);
+    Scenario(R"({"adapters": [{"id": 1}], "faults": {"WifiIsNetDetectSupported": {"hold": true}}})");
+    ASSERT_EQ(Initialize(), 0);
+    ASSERT_TRUE(install_->WaitHeld(1));
+    EXPECT_EQ(facade_->Uninitialize(), 0);
+    EXPECT_EQ(trace_.Count("BrisenIntf Interface Timeout Waiting for Result\n", "netDetect::ExecuteTarskCall", 6), 1)
+        << trace_.Dump();
+    EXPECT_EQ(trace_.Count("Net BrisenIntf:  RegisterHalvexCallback returning 0x8004030e\n"), 0);
+    EXPECT_FALSE(trace_.Contains("Net Detect:  No net detect adapter found 0x0 \n"));
+
+    // Once the library lets the call go, the call thread gives the tail's list back and ends.
+    install_->ReleaseHeld();
+    EXPECT_TRUE(netDetect::testing::ResetTarskChannel(10000));
+    EXPECT_EQ(Count("RegisterHalvexCallback"), 0u);
 }
 
 }  // namespace

@@ -91,12 +91,7 @@ bool TarskSimInstall::CallbackRegistered() const {
 }
 
 unsigned TarskSimInstall::HeldCalls() const { return Counter("HeldCalls"); }
-bool TarskSimInstall::WaitHeld(unsigned count, unsigned timeoutMs) const {
-    auto fn = sim_.Export<int (*)(unsigned, unsigned)>("WaitHeld");
-    return fn && fn(count, timeoutMs) != 0;
-}
-void TarskSimInstall::ReleaseHeld() {
-    if (auto fn = sim_.Export<int (*)()>("ReleaseHeld")) fn();
-}
+bool TarskSimInstall::WaitHeld(unsigned count, unsigned timeoutMs) const { return sim_.WaitHeld(count, timeoutMs); }
+void TarskSimInstall::ReleaseHeld() { sim_.ReleaseHeld(); }
 
 }  // namespace zorv::test

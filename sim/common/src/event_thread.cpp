@@ -1,6 +1,9 @@
 // event_thread.cpp - delivering simulated events on a thread of the simulator's own.
 #include "sim_common/event_thread.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "sim_common/system.h"
 
 namespace zorv::sim {
@@ -19,11 +22,19 @@ void EventThread::SetCallback(Callback callback) {
     callback_ = std::move(callback);
 }
 
-void EventThread::ClearCallback() {
+void EventThread::ClearCallback(bool waitForDeliveries) {
+    const uint32_t self = system::CurrentThreadId();
     {
-        std::lock_guard<Mutex> delivery(deliveryMutex_);   // waits for a running callback
-        std::lock_guard<Mutex> lock(callbackMutex_);
+        std::unique_lock<Mutex> lock(callbackMutex_);
         callback_ = nullptr;
+        if (!waitForDeliveries) return;
+        auto othersReturned = [&] {
+            for (uint32_t thread : delivering_)
+                if (thread != self) return false;
+            return true;
+        };
+        while (!returned_.wait_for(lock, std::chrono::minutes(1), othersReturned)) {
+        }
     }
     Drain();
 }
@@ -34,14 +45,20 @@ bool EventThread::HasCallback() const {
 }
 
 void EventThread::Deliver(long eventCode) {
-    lastThread_.store(system::CurrentThreadId());
+    const uint32_t self = system::CurrentThreadId();
+    lastThread_.store(self);
     std::lock_guard<Mutex> delivery(deliveryMutex_);
     Callback callback;
     {
         std::lock_guard<Mutex> lock(callbackMutex_);
         callback = callback_;
+        if (callback) delivering_.push_back(self);
     }
-    if (callback) callback(eventCode);
+    if (!callback) return;
+    callback(eventCode);
+    std::lock_guard<Mutex> lock(callbackMutex_);
+    delivering_.erase(std::find(delivering_.begin(), delivering_.end(), self));
+    returned_.notify_all();
 }
 
 bool EventThread::Fire(long eventCode, bool wait) {

@@ -1,6 +1,8 @@
 // faults.cpp - per-entry-point fault rules.
 #include "sim_common/faults.h"
 
+#include <chrono>
+
 #include "sim_common/scenario.h"
 
 namespace zorv::sim {
@@ -15,6 +17,9 @@ FaultRule FaultTable::ParseRule(const Json& rule) {
     parsed.calls = Field<unsigned>(rule, "calls", 0);
     parsed.delayMs = Field<unsigned>(rule, "delay_ms", 0);
     parsed.nullOut = Field<bool>(rule, "null_out", false);
+    parsed.hold = Field<bool>(rule, "hold", false);
+    parsed.holdAfterOutput = Field<bool>(rule, "hold_after_output", false);
+    parsed.waitForCallbacks = Field<bool>(rule, "wait_for_callbacks", false);
     return parsed;
 }
 
@@ -51,6 +56,9 @@ FaultOutcome FaultTable::OnCall(const std::string& entryPoint) {
                 outcome.fails = rule.result.has_value();
                 outcome.result = rule.result.value_or(0);
                 outcome.nullOut = rule.nullOut;
+                outcome.hold = rule.hold;
+                outcome.holdAfterOutput = rule.holdAfterOutput;
+                outcome.waitForCallbacks = rule.waitForCallbacks;
             }
         }
     }
@@ -66,6 +74,32 @@ unsigned FaultTable::CallCount(const std::string& entryPoint) const {
 void FaultTable::ResetCounts() {
     std::lock_guard<Mutex> lock(mutex_);
     counts_.clear();
+}
+
+void HoldGate::Hold() {
+    std::unique_lock<Mutex> lock(mutex_);
+    uint64_t generation = generation_;
+    ++held_;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::minutes(1), [&] { return generation_ != generation; });
+    --held_;
+    changed_.notify_all();
+}
+
+void HoldGate::ReleaseAll() {
+    std::lock_guard<Mutex> lock(mutex_);
+    ++generation_;
+    changed_.notify_all();
+}
+
+unsigned HoldGate::Held() {
+    std::lock_guard<Mutex> lock(mutex_);
+    return held_;
+}
+
+bool HoldGate::WaitHeld(unsigned count, unsigned timeoutMs) {
+    std::unique_lock<Mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return held_ >= count; });
 }
 
 }  // namespace zorv::sim

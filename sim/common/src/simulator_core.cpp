@@ -24,6 +24,7 @@ void SimulatorCore::SetLoadHook(std::function<void(const Json&)> hook) { loadHoo
 void SimulatorCore::SetResetHook(std::function<void()> hook) { resetHook_ = std::move(hook); }
 
 void SimulatorCore::Reset() {
+    holds_.ReleaseAll();
     events_.Drain();
     journal_.Clear();
     faults_.ResetCounts();
@@ -46,7 +47,12 @@ FaultOutcome SimulatorCore::Enter(const std::string& entryPoint, Json arguments)
         return failure;
     }
     if (outcome.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(outcome.delayMs));
+    if (outcome.hold) holds_.Hold();
     return outcome;
+}
+
+void SimulatorCore::AfterOutput(const FaultOutcome& outcome) {
+    if (outcome.holdAfterOutput) holds_.Hold();
 }
 
 unsigned CopyTextOut(const std::string& text, char* buffer, unsigned size) {

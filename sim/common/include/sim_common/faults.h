@@ -2,12 +2,15 @@
 //
 // A rule, keyed by the entry point's name, applies to a window of its calls: after `skip`
 // calls have passed, the next `calls` calls (0: every later call) are affected. An affected
-// call first sleeps `delay_ms`, then, if the rule has a result, returns that result instead
-// of doing its work, and, if `null_out` is set, leaves its out pointer untouched (null for a
-// pointer the library would have allocated). OnCall only decides; SimulatorCore::Enter
-// journals the call and then sleeps the delay. Rules come from the scenario's "faults" object or
-// from Set(); calls are counted per name from the last Reset. Thread-safe.
-// Used by the simulators in sim/.
+// call first sleeps `delay_ms`, waits inside the library while `hold` is set (until a test lets
+// held calls go: HoldGate), then, if the rule has a result, returns that result instead of
+// doing its work, and, if `null_out` is set, leaves its out pointer untouched (null for a
+// pointer the library would have allocated). With `hold_after_output` the call does its work
+// and waits after writing its outputs; `wait_for_callbacks` makes a deregistration wait for
+// the event deliveries in progress (EventThread::ClearCallback). OnCall only decides;
+// SimulatorCore::Enter journals the call, then sleeps the delay and holds. Rules come from the
+// scenario's "faults" object or from Set(); calls are counted per name from the last Reset.
+// Thread-safe. Used by the simulators in sim/.
 #ifndef ZORV_SIM_COMMON_FAULTS_H
 #define ZORV_SIM_COMMON_FAULTS_H
 
@@ -31,6 +34,9 @@ struct FaultRule {
     unsigned calls = 0;           // "calls": size of the window; 0 = every later call
     unsigned delayMs = 0;         // "delay_ms": sleep before answering
     bool nullOut = false;         // "null_out": leave the out pointer / record untouched
+    bool hold = false;            // "hold": wait inside the library before answering
+    bool holdAfterOutput = false; // "hold_after_output": wait after writing the outputs
+    bool waitForCallbacks = false;// "wait_for_callbacks": a deregistration waits for deliveries
 };
 
 // What an affected call must do. `fails` is true when `result` replaces the call's work.
@@ -39,8 +45,28 @@ struct FaultOutcome {
     long result = 0;
     bool nullOut = false;
     unsigned delayMs = 0;         // to sleep before answering
+    bool hold = false;            // to wait inside the library before answering
+    bool holdAfterOutput = false; // to wait once the outputs are written
+    bool waitForCallbacks = false;
     unsigned callNumber = 0;      // this call's number for the entry point, from 1
     bool scenarioRefused = false; // fails because the scenario could not be used
+};
+
+// Calls held inside the library until a test lets them go: Hold waits until ReleaseAll (or a
+// minute, so that a forgotten hold cannot hang a test run).
+class HoldGate {
+public:
+    void Hold();
+    void ReleaseAll();
+    unsigned Held();
+    // Waits until at least `count` calls are held; false on the time-out.
+    bool WaitHeld(unsigned count, unsigned timeoutMs);
+
+private:
+    Mutex mutex_;
+    ConditionVariable changed_;
+    uint64_t generation_ = 0;
+    unsigned held_ = 0;
 };
 
 class FaultTable {

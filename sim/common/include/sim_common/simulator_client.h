@@ -108,6 +108,13 @@ public:
     unsigned EventThreadId() const { return Call<unsigned (*)()>("EventThreadId", 0u); }
     unsigned ProcessAttaches() const { return Call<unsigned (*)()>("ProcessAttaches", 0u); }
     unsigned ProcessDetaches() const { return Call<unsigned (*)()>("ProcessDetaches", 0u); }
+    // Calls held inside the library by a "hold" rule: waits until `count` are (false after
+    // timeoutMs); lets them all go on.
+    bool WaitHeld(unsigned count, unsigned timeoutMs = 10000) const {
+        auto fn = Export<int (*)(unsigned, unsigned)>("WaitHeld");
+        return fn != nullptr && fn(count, timeoutMs) == 1;
+    }
+    void ReleaseHeld() { Call<int (*)()>("ReleaseHeld", 0); }
 
 private:
     template <typename Fn, typename R>

@@ -25,6 +25,10 @@
 //   unsigned <Prefix>CallCount(const char* entryPoint)        calls since the last reset
 //   unsigned <Prefix>EventThreadId()                          thread of the last delivery
 //   unsigned <Prefix>ProcessAttaches() / <Prefix>ProcessDetaches()   see process_counter.h
+//   unsigned <Prefix>HeldCalls()                              calls waiting under a "hold" rule
+//   int      <Prefix>WaitHeld(unsigned count, unsigned ms)    1 once `count` calls are held, 0
+//                                                             after ms
+//   int      <Prefix>ReleaseHeld()                            0; every held call goes on
 // Used by the simulators in sim/.
 #ifndef ZORV_SIM_COMMON_SIMULATOR_CORE_H
 #define ZORV_SIM_COMMON_SIMULATOR_CORE_H
@@ -51,6 +55,7 @@ public:
     CallJournal& Journal() { return journal_; }
     FaultTable& Faults() { return faults_; }
     EventThread& Events() { return events_; }
+    HoldGate& Holds() { return holds_; }
     const std::string& CounterName() const { return counterName_; }
 
     // library: the simulated file's name for the messages; schema: the scenario fields the
@@ -64,17 +69,22 @@ public:
     void Reset();
 
     // The common prologue of every entry point: counts the call, journals it with its
-    // arguments (and its call number as "n"), sleeps the fault rule's delay, and returns what
-    // the rule says (outcome.fails: return outcome.result instead of doing the work). A call
-    // while the scenario cannot be used is journaled too and fails with the failure code
-    // (outcome.scenarioRefused), without the rule's delay.
+    // arguments (and its call number as "n"), sleeps the fault rule's delay, holds the call
+    // under a "hold" rule, and returns what the rule says (outcome.fails: return
+    // outcome.result instead of doing the work). A call while the scenario cannot be used is
+    // journaled too and fails with the failure code (outcome.scenarioRefused), without the
+    // rule's delay.
     FaultOutcome Enter(const std::string& entryPoint, Json arguments = Json::object());
+    // The epilogue of a call that has written its outputs: holds it under a "hold_after_output"
+    // rule, as a library that fills its records and then hangs.
+    void AfterOutput(const FaultOutcome& outcome);
 
 private:
     ScenarioStore scenario_;
     CallJournal journal_;
     FaultTable faults_;
     EventThread events_;
+    HoldGate holds_;
     std::string counterName_;
     long failureCode_ = kScenarioFailureCode;
     std::function<void(const Json&)> loadHook_;
@@ -119,6 +129,14 @@ unsigned CopyTextOut(const std::string& text, char* buffer, unsigned size);
     }                                                                                          \
     ZORV_SIM_EXPORT unsigned Prefix##ProcessDetaches() {                                       \
         return ::zorv::sim::ProcessDetachCount((core).CounterName().c_str());                  \
+    }                                                                                          \
+    ZORV_SIM_EXPORT unsigned Prefix##HeldCalls() { return (core).Holds().Held(); }             \
+    ZORV_SIM_EXPORT int Prefix##WaitHeld(unsigned count, unsigned timeoutMs) {                 \
+        return (core).Holds().WaitHeld(count, timeoutMs) ? 1 : 0;                              \
+    }                                                                                          \
+    ZORV_SIM_EXPORT int Prefix##ReleaseHeld() {                                                \
+        (core).Holds().ReleaseAll();                                                           \
+        return 0;                                                                              \
     }
 
 #include "sim_common/process_counter.h"

@@ -1,0 +1,139 @@
+// The Broadcom backend under an agent that reacts to its events: it tears the feature down from
+// inside its unbind callback, calls the module from a callback while another thread
+// uninitializes, and arms after bind and unbind events that arrived in the middle of a discovery.
+#include "brcm_fixture.h"
+
+#include <string>
+#include <thread>
+
+#include "support/agent_reaction.h"
+#include "support/resources.h"
+
+namespace brcmtest {
+namespace {
+
+namespace zt = zorv::platform::testing;
+using zorv::test::AgentReaction;
+using zorv::test::ReactingCallback;
+using zorv::test::SlowedWalk;
+using zorv::test::WaitFor;
+
+constexpr const char* kUnit = "netDetect::ELWAWLANBRCM::Uninitialize";
+
+class BrcmCallbacks : public BrcmTest {
+protected:
+    void SetUp() override {
+        BrcmTest::SetUp();
+        AgentReaction::Reset();
+    }
+    void TearDown() override {
+        AgentReaction::Reset();
+        BrcmTest::TearDown();
+    }
+};
+
+// The agent's unbind callback calls Uninitialize. Nothing is deregistered or unloaded under
+// the callback; the library goes once it has returned, and a fresh Initialize arms.
+TEST_F(BrcmCallbacks, UninitializeInsideTheUnbindCallbackReleasesTheLibraryOnceItHasReturned) {
+    zorv::test::TraceCapture trace;
+    ASSERT_EQ(facade_->Initialize(&PowerTest::Run), 0);
+    auto fire = sim_.Export<int (*)(long, int)>("FireEvent");
+    auto count = sim_.Export<unsigned (*)(const char*)>("CallCount");
+    ASSERT_TRUE(fire && count);
+    long answered = -1;
+    unsigned deregistered = 99, uninitialized = 99;
+    bool loaded = false;
+    AgentReaction::reaction = [&] {
+        answered = facade_->Uninitialize();
+        deregistered = count("D3OPSDeregisterCallback");
+        uninitialized = count("D3OPSUninitialize");
+        loaded = zt::IsModuleLoaded(zorv::test::kBroadcomLibraryPath);
+    };
+    facade_->SetBindEventCallback(&ReactingCallback);
+    sim_.Close();                 // the module's reference is the library's only one
+    ASSERT_EQ(fire(1, 0), 0);     // delivered without this thread waiting inside the library
+    ASSERT_TRUE(WaitFor([] { return AgentReaction::returned.load(); }));
+    EXPECT_EQ(answered, 0);
+    EXPECT_EQ(deregistered, 0u) << "deregistered under the callback";
+    EXPECT_EQ(uninitialized, 0u) << "the library was ended under the callback";
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(WaitFor([] { return !zt::IsModuleLoaded(zorv::test::kBroadcomLibraryPath); }))
+        << "the library stayed loaded";
+    EXPECT_TRUE(trace.Contains(
+        "Net Detect BRCM:  Uninitialize inside an event callback, the library is released once it has returned \n",
+        kUnit, 6));
+
+    AgentReaction::reaction = nullptr;
+    ASSERT_TRUE(sim_.Open(zorv::test::kBroadcomLibraryPath));
+    Scenario(kOneAdapter);
+    ASSERT_EQ(facade_->Initialize(&PowerTest::Run), 0);
+    EXPECT_EQ(facade_->ConfigNetDetectFeature(30, 10), 0);
+    EXPECT_EQ(sim_.FireEvent(0), 0);   // registered again
+}
+
+// The library's deregistration waits for the callbacks in progress. One that calls the module
+// while the agent's own thread uninitializes gets its answers at once, and Uninitialize ends.
+TEST_F(BrcmCallbacks, ACallbackInProgressGetsItsAnswersWhileUninitializeWaitsForIt) {
+    Scenario(std::string(R"({"faults": {"D3OPSDeregisterCallback": {"wait_for_callbacks": true}}, )") +
+             (kOneAdapter + 1));
+    ASSERT_EQ(facade_->Initialize(&PowerTest::Run), 0);
+    std::atomic<bool> inside{false};
+    long armed = 0, initialized = 0, uninitialized = 0;
+    int done = -1;
+    AgentReaction::reaction = [&] {
+        inside = true;
+        // Until the agent's own thread has begun to uninitialize.
+        while (facade_->NetDetectInitializationDone() != 0) std::this_thread::yield();
+        done = facade_->NetDetectInitializationDone();
+        armed = facade_->ConfigNetDetectFeature(30, 10);
+        initialized = facade_->Initialize(nullptr);
+        uninitialized = facade_->Uninitialize();
+    };
+    facade_->SetBindEventCallback(&ReactingCallback);
+    ASSERT_EQ(sim_.FireEvent(1, /*wait=*/false), 0);
+    ASSERT_TRUE(WaitFor([&] { return inside.load(); }));
+    const long result = zorv::test::RunBeside([&] { return facade_->Uninitialize(); });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(AgentReaction::returned.load());
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(armed, ND_E_NOT_INITIALIZED);
+    EXPECT_EQ(initialized, ND_E_INIT_PENDING);
+    EXPECT_EQ(uninitialized, ND_E_NOT_INITIALIZED);
+    EXPECT_EQ(Count("D3OPSDeregisterCallback"), 1u);
+    EXPECT_EQ(Count("D3OPSUninitialize"), 1u);
+    EXPECT_FALSE(ModuleHoldsLibrary());
+}
+
+// A discovery held in one call of its walk while the adapter is unbound and bound again, coming
+// back under another handle: the walk's result is stale and is not kept, so the arming right
+// after the events finds the adapter as it is now.
+class BrcmStaleDiscovery : public BrcmTest, public ::testing::WithParamInterface<SlowedWalk> {};
+
+TEST_P(BrcmStaleDiscovery, AnEventDuringTheWalkLeavesTheAdapterArmable) {
+    const SlowedWalk& walk = GetParam();
+    ASSERT_EQ(facade_->Initialize(&PowerTest::Run), 0);
+    sim_.Reset();   // the hold's window counts from here
+    Scenario(std::string(R"({"adapters": [{"handle": 4097}], "faults": {")") + walk.entryPoint + R"(": {")" +
+             walk.hold + R"(": true, "calls": 1}}})");
+    ASSERT_EQ(sim_.FireEvent(0), 0);   // discovery forgotten
+    std::thread discovery([&] { facade_->NetDetectSupported(); });
+    ASSERT_TRUE(sim_.WaitHeld(1));
+    Scenario(R"({"adapters": [{"handle": 4098}]})");
+    ASSERT_EQ(sim_.FireEvent(1), 0);
+    ASSERT_EQ(sim_.FireEvent(0), 0);
+    sim_.ReleaseHeld();
+    discovery.join();
+
+    EXPECT_EQ(facade_->ConfigNetDetectFeature(30, 10), 0);
+    auto states = Calls("D3OPSWifiSetNetDetectState");
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back()["args"]["handle"], 4098);
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, BrcmStaleDiscovery,
+                         ::testing::Values(SlowedWalk{"List", "D3OPSGetAdapterList", "hold_after_output"},
+                                           SlowedWalk{"NetDetectSupport", "D3OPSGetAdapterFeaturesEx", "hold"}),
+                         [](const ::testing::TestParamInfo<SlowedWalk>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace brcmtest
