@@ -74,8 +74,12 @@ TEST_P(PowerTestCalls, RunOnTheCallersThreadWithTheOperationsArgument) {
     Scenario(kPacketWake);
     ASSERT_EQ(facade_->Initialize(&Recorder::Run), 0);
     ASSERT_TRUE(WaitForDeferredEnd());
-    if (row.before == Before::ArmNetDetect) ASSERT_EQ(facade_->ConfigNetDetectFeature(30, 60), 0);
-    if (row.before == Before::ConfigureRemoteWake) ASSERT_EQ(facade_->ConfigRW(3, g_block), 0);
+    if (row.before == Before::ArmNetDetect) {
+        ASSERT_EQ(facade_->ConfigNetDetectFeature(30, 60), 0);
+    }
+    if (row.before == Before::ConfigureRemoteWake) {
+        ASSERT_EQ(facade_->ConfigRW(3, g_block), 0);
+    }
     ResetJournal();
     trace_.Clear();
     g_recorder = Recorder{};
@@ -95,8 +99,12 @@ TEST_P(PowerTestCalls, RunOnTheCallersThreadWithTheOperationsArgument) {
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(g_recorder.arguments, row.arguments);
     for (uint32_t thread : g_recorder.threads) EXPECT_EQ(thread, caller) << "the power test ran on another thread";
-    if (row.line != nullptr) EXPECT_TRUE(trace_.Contains(row.line, Fn(row.lineRoutine).c_str())) << trace_.Dump();
-    if (row.result == ND_E_DRIVER_CALL_FAILED) EXPECT_EQ(Count("WifiSetNetDetectState"), 0u) << "armed";
+    if (row.line != nullptr) {
+        EXPECT_TRUE(trace_.Contains(row.line, Fn(row.lineRoutine).c_str())) << trace_.Dump();
+    }
+    if (row.result == ND_E_DRIVER_CALL_FAILED) {
+        EXPECT_EQ(Count("WifiSetNetDetectState"), 0u) << "armed";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
