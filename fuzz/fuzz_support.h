@@ -27,9 +27,11 @@ inline void Require(bool condition, const char* what) {
 }
 
 // Registers the build's bin/TarskApi.dll as the maker's installed library (InstallDir is the
-// build directory, the module appends "bin\TarskApi.dll"); returns the library's path.
+// build directory, spelled whole as the module requires; the module appends "bin\TarskApi.dll");
+// returns the library's path.
 inline std::string InstallTarskSimulator() {
-    const std::string installDir = std::string(zt::ExecutableDirectory()) + "..\\";
+    std::string installDir = zt::ExecutableDirectory();   // "...\bin\"
+    installDir.erase(installDir.find_last_of('\\', installDir.size() - 2) + 1);
     Require(zt::RegistrySetString("SOFTWARE\\Halvex\\Wireless", "InstallDir", installDir.c_str()), "InstallDir");
     return installDir + "bin\\TarskApi.dll";
 }

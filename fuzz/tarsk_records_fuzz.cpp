@@ -1,9 +1,12 @@
 // tarsk_records_fuzz.cpp - the maker's backend over the records its library hands back: the
-// adapter list (any Count whose entries fit in the bytes the library allocated, any identifiers
-// and types), the wake data (any code and sizes, any PacketLength within its allocation) and the
-// TCP/IP record (any bytes, texts without a terminator). The simulated TarskApi.dll, loaded by
-// the module's own loader and called on its call thread, allocates exactly the bytes given, so
-// that a read past them is a read past the allocation.
+// adapter list (any identifiers and types; a Count that either fits the entries the library
+// allocated or lies about them beyond what a list can hold), the wake data (any code and sizes;
+// a PacketLength that either fits its allocation or lies beyond the longest packet believed)
+// and the TCP/IP record (any bytes, texts without a terminator). The simulated TarskApi.dll,
+// loaded by the module's own loader and called on its call thread, allocates exactly the bytes
+// given, so that a read past them is a read past the allocation. A lie within the bounds (a
+// Count of 20 over one entry) cannot be told from the truth, since the records carry no size
+// of their own: the module believes it, and this target does not tell it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -11,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "brisen/library_access.h"
 #include "fuzz_support.h"
 #include "netdetect/ELWAWLAN.h"
 #include "sim_common/simulator_client.h"
+#include "wlanlib/locator.h"
 #include "wlanlib/tarsk_records.h"
 
 namespace {
@@ -49,7 +54,14 @@ std::vector<uint8_t> AdapterList(FuzzedDataProvider& input) {
     std::vector<uint8_t> bytes(offsetof(netDetect::WifiAdapterList, Entries) +
                                    entries * sizeof(netDetect::WifiAdapterEntry) + extra,
                                0);
-    Put32(bytes, 0, input.ConsumeIntegralInRange<uint32_t>(0, entries));   // Count: entries that fit
+    // Count: the entries that fit, or a lie beyond what a list can hold (near the bound or anywhere above).
+    uint32_t count = input.ConsumeIntegralInRange<uint32_t>(0, entries);
+    if (input.ConsumeBool()) {
+        count = input.ConsumeBool() ? input.ConsumeIntegralInRange<uint32_t>(netDetect::kMaxAdapterListEntries + 1, 64)
+                                    : input.ConsumeIntegralInRange<uint32_t>(netDetect::kMaxAdapterListEntries + 1,
+                                                                             0xFFFFFFFFu);
+    }
+    Put32(bytes, 0, count);
     for (uint32_t i = 0; i < entries; ++i) {
         const std::size_t entry = offsetof(netDetect::WifiAdapterList, Entries) + i * sizeof(netDetect::WifiAdapterEntry);
         Put32(bytes, entry + offsetof(netDetect::WifiAdapterEntry, AdapterId), AdapterId(input));
@@ -67,7 +79,15 @@ std::vector<uint8_t> WakeData(FuzzedDataProvider& input) {
     Put32(bytes, 0, code);
     Put32(bytes, 4, input.ConsumeIntegral<uint32_t>());
     Put32(bytes, 8, input.ConsumeIntegral<uint32_t>());
-    Put32(bytes, 12, input.ConsumeIntegralInRange<uint32_t>(0, static_cast<uint32_t>(packet)));   // within its allocation
+    // PacketLength: within its allocation, or a lie beyond the longest packet believed.
+    uint32_t length = input.ConsumeIntegralInRange<uint32_t>(0, static_cast<uint32_t>(packet));
+    if (input.ConsumeBool()) {
+        length = input.ConsumeBool() ? input.ConsumeIntegralInRange<uint32_t>(netDetect::kMaxWakePacketLength + 1,
+                                                                            netDetect::kMaxWakePacketLength + 64)
+                                     : input.ConsumeIntegralInRange<uint32_t>(netDetect::kMaxWakePacketLength + 1,
+                                                                              0xFFFFFFFFu);
+    }
+    Put32(bytes, 12, length);
     const std::vector<uint8_t> contents = input.ConsumeBytes<uint8_t>(packet);
     std::copy(contents.begin(), contents.end(), bytes.begin() + offsetof(netDetect::WifiWakeData, Packet));
     return bytes;
@@ -93,9 +113,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zorv::fuzz::QuietStandardOutput();
     zorv::fuzz::Require(zt::IsolateRegistry(), "the registry");
     const std::string library = zorv::fuzz::InstallTarskSimulator();
+    // The maker's backend, not a Broadcom library some earlier run left at its fixed path.
+    zorv::fuzz::Require(netDetect::IsTarskApiPresent(), "the maker's library where InstallDir says");
     g_sim = new zorv::sim::SimulatorClient("TarskSim");
     zorv::fuzz::Require(g_sim->Open(library.c_str()), "loading the simulator");
     zorv::fuzz::Require(g_sim->LoadScenarioText(kScenario) == 0, "the scenario");
+    // A refused list fails every attempt of the reconnection after wake: no pauses between them.
+    netDetect::testing::SetReconnectPauseMs(0);
     g_facade = netDetect::ELWAWLAN::GetInstance();
     zorv::fuzz::Require(g_facade->Initialize(&PowerTest) == 0, "Initialize");
     for (int i = 0; i < 1000 && !g_facade->NetDetectInitializationDone(); ++i) zorv::platform::Sleep(10);

@@ -4,6 +4,12 @@
 // Wire formats, little-endian; the offsets are fixed by the library and checked below. Every
 // request record begins with a 32-bit field set to kBrcmRecordVersion. Only the fields that
 // the backend writes or reads are named; the rest is reserved.
+// What the backend believes of what the library writes: every record is the backend's own,
+// of the size declared here, so nothing is read past it whatever the library claims. The
+// list's count is followed only as far as the kBrcmListEntries entries the buffer holds; a
+// name or description is read only within its field, terminated or not; the size word handed
+// with the list is not read back; handles, types, the MAC address, the feature flag, the event
+// code and the wake code are plain values.
 // Design decisions, where the library's contract leaves room (the larger size is always safe): BrcmAdapterFeatures is 32 bytes (the
 // library writes offset 12; the backend zeroes all of it and, like every request record, sets
 // offset 0 to the version), BrcmEventData is taken as 16 bytes (only offset 12 is read), and

@@ -2,6 +2,8 @@
 // requests, the reconnection after wake and the adapter walk (see library_access.h).
 #include "brisen/library_access.h"
 
+#include <atomic>
+
 #include "log/trace.h"
 #include "platform/platform.h"
 
@@ -11,6 +13,13 @@ namespace {
 
 constexpr unsigned kMaxReconnectRetries = 10;
 constexpr uint32_t kReconnectPauseMs = 1000;
+
+#if defined(ZORV_TESTING)
+std::atomic<uint32_t> g_reconnectPauseMs{kReconnectPauseMs};
+uint32_t ReconnectPauseMs() { return g_reconnectPauseMs.load(); }
+#else
+constexpr uint32_t ReconnectPauseMs() { return kReconnectPauseMs; }
+#endif
 
 struct WalkTexts {
     const char* unusableType;
@@ -30,15 +39,24 @@ const WalkTexts& TextsFor(WakeFeature feature) {
 
 }  // namespace
 
+#if defined(ZORV_TESTING)
+void testing::SetReconnectPauseMs(uint32_t milliseconds) { g_reconnectPauseMs.store(milliseconds); }
+#endif
+
 long RequestAdapterList(uint32_t headerVersion, AdapterListRecord& list) {
     WifiRecordHeader header = MakeHeader(headerVersion, kAdapterListRecordSize);
-    return BrisenIntf::WifiGetAdapterList(&header, list.Put());
+    long result = BrisenIntf::WifiGetAdapterList(&header, list.Put());
+    if (result == 0 && list && list.Get()->Count > kMaxAdapterListEntries) {
+        list.Reset();   // given back unread: its entries would lie past what it can hold
+        return ND_E_BAD_DATA;
+    }
+    return result;
 }
 
 long ReestablishLibraryContact(uint32_t headerVersion, const char* function, AdapterListRecord& list) {
     long result = RequestAdapterList(headerVersion, list);
     for (unsigned retries = 0; (result != 0 || !list) && retries < kMaxReconnectRetries; ++retries) {
-        zorv::platform::Sleep(kReconnectPauseMs);
+        zorv::platform::Sleep(ReconnectPauseMs());
         result = RequestAdapterList(headerVersion, list);
     }
     if (result != 0) {

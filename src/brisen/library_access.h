@@ -23,13 +23,24 @@ using LibraryRecord = zorv::platform::UniqueAny<Record*, &BrisenIntf::FreeListMe
 using AdapterListRecord = LibraryRecord<WifiAdapterList>;
 using WakeDataRecord = LibraryRecord<WifiWakeData>;
 
-// One adapter-list request with a fresh header of this version and the list's size.
+// One adapter-list request with a fresh header of this version and the list's size. A list
+// whose Count is above kMaxAdapterListEntries (more than the request had room for) is a bad
+// answer: it goes back to the library at once and the request fails with ND_E_BAD_DATA, as a
+// failed request does, so no caller ever walks it.
 long RequestAdapterList(uint32_t headerVersion, AdapterListRecord& list);
 
 // The reconnection after wake: up to 11 list requests, 10 of them after a pause of 1000 ms,
 // until one succeeds with a list. Logs, under `function`, the line for giving up or for
 // success. Returns the last request's result; on 0 the list may still be null.
 long ReestablishLibraryContact(uint32_t headerVersion, const char* function, AdapterListRecord& list);
+
+#if defined(ZORV_TESTING)
+namespace testing {
+// Sets the reconnection's pause between attempts (1000 ms) for the process, so that a fuzz
+// target can make many reconnections; 1000 puts it back.
+void SetReconnectPauseMs(uint32_t milliseconds);
+}  // namespace testing
+#endif
 
 // Types 0 (unknown) and 11 are never chosen.
 inline bool IsUsableAdapterType(uint32_t type) {
@@ -49,7 +60,8 @@ enum class WakeFeature { NetDetect, RemoteWake };
 bool FindFirstSupportingAdapter(const WifiAdapterList& list, WakeFeature feature, const char* function,
                                 uint32_t* adapterId);
 
-// The i-th entry of a list the library allocated.
+// The i-th entry of a list the library allocated (index below its Count, which
+// RequestAdapterList has bounded).
 inline const WifiAdapterEntry& AdapterEntry(const WifiAdapterList& list, uint32_t index) {
     const WifiAdapterEntry* entries = list.Entries;
     return entries[index];

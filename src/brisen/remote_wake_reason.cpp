@@ -20,8 +20,15 @@ constexpr long kGenericFailure = zorv::ResultCode(0x80004005u);   // E_FAIL
 // A packet wake's packet for the agent, in memory it frees with its own free: 0, or
 // ND_E_POWER_TEST_FAILED for an empty packet, ND_E_BAD_DATA when no memory is left. The length
 // is the agent's whatever comes of it; a caller without a place for the packet cannot own it,
-// so the copy goes back at once to the heap it came from.
+// so the copy goes back at once to the heap it came from. A PacketLength above
+// kMaxWakePacketLength is a bad answer of the library (ND_E_BAD_DATA): nothing is read past the
+// fixed part and neither the length nor a packet reaches the agent.
 long HandOverPacket(const WifiWakeData& data, unsigned long& length, unsigned char** packet) {
+    if (data.PacketLength > kMaxWakePacketLength) {
+        TraceLog(3, kName, "Remote Wake:  Wake packet length %u is above %u, no packet is returned\n",
+                 static_cast<unsigned>(data.PacketLength), static_cast<unsigned>(kMaxWakePacketLength));
+        return ND_E_BAD_DATA;
+    }
     length = data.PacketLength;
     if (data.PacketLength == 0) {
         TraceLog(6, kName, "Wake data from Brisen is 0");

@@ -39,13 +39,18 @@ CLOGFile::CTracer::~CTracer() = default;   // the pipe client closes the pipe
 CLOGFile::CTracer::JoinResult CLOGFile::CTracer::Join(const char* pipeName, uint32_t* serverProcessId) {
     if (!m_Pipe.Open(pipeName, kLogPipeWaitMs)) return JoinResult::Absent;
     uint32_t server = 0;
+    JoinResult refusal = JoinResult::Joined;
     if (!IsTrustedLogCollector(m_Pipe.IdentifyServer(&server))) {
+        refusal = JoinResult::Refused;
+    } else if (!IsTrustedLogCollector(m_Pipe.IdentifyOwner())) {
+        refusal = JoinResult::ForeignOwner;
+    }
+    if (refusal != JoinResult::Joined) {
         // Closed before a single byte went to it.
         m_Pipe.Close();
         if (serverProcessId) *serverProcessId = server;
-        return JoinResult::Refused;
     }
-    return JoinResult::Joined;
+    return refusal;
 }
 
 bool CLOGFile::CTracer::Write(const char* line) {
@@ -118,13 +123,19 @@ void CLOGFile::TryConnect() {
             m_ConnectionFailed.store(1, std::memory_order_release);
         }
     }
-    if (joined != CTracer::JoinResult::Refused) return;
     // Traced once the failed flag is set and the lock is free, so the line reaches the other
     // sinks and this writer drops it.
-    TraceLog(3, "netDetect::CLOGFile::GetInstance",
-             "Net Detect:  Log pipe %s is served by process %u, which runs as neither this "
-             "process's user, LocalSystem nor a local administrator: no trace is sent to it\n",
-             kLogPipeName, static_cast<unsigned>(refusedServer));
+    if (joined == CTracer::JoinResult::Refused) {
+        TraceLog(3, "netDetect::CLOGFile::GetInstance",
+                 "Net Detect:  Log pipe %s is served by process %u, which runs as neither this "
+                 "process's user, LocalSystem nor a local administrator: no trace is sent to it\n",
+                 kLogPipeName, static_cast<unsigned>(refusedServer));
+    } else if (joined == CTracer::JoinResult::ForeignOwner) {
+        TraceLog(3, "netDetect::CLOGFile::GetInstance",
+                 "Net Detect:  Log pipe %s, served by process %u, belongs to neither this process's user, "
+                 "LocalSystem nor the local Administrators: no trace is sent to it\n",
+                 kLogPipeName, static_cast<unsigned>(refusedServer));
+    }
 }
 
 void CLOGFile::Write(unsigned level, const char* format, ...) {
@@ -170,12 +181,34 @@ void FormatLogTimeStamp(const zp::LocalTime& time, char* buffer, std::size_t siz
                   time.milliseconds);
 }
 
+namespace {
+// Whether message[index] goes into the line as "\xHH" (see log_pipe.h).
+bool IsEscapedInLogPipeLine(const char* message, std::size_t index) {
+    const unsigned char c = static_cast<unsigned char>(message[index]);
+    if (c == '\t') return false;                                    // frames nothing
+    if (c == '\n' && message[index + 1] == '\0') return false;    // the message's own line end
+    return c < 0x20 || c == 0x7F;
+}
+}  // namespace
+
 bool FormatLogPipeLine(char* buffer, std::size_t size, const char* timeStamp, uint32_t threadId,
                        unsigned level, const char* message) {
-    int length = std::snprintf(buffer, size, "%s,[t:0x%X] : %s%s [L=%u][M=%s]\r\r", timeStamp,
-                               static_cast<unsigned>(threadId), "", message ? message : "", level,
-                               "ZORV");
-    return length >= 0 && static_cast<std::size_t>(length) < size;
+    const int head = std::snprintf(buffer, size, "%s,[t:0x%X] : ", timeStamp, static_cast<unsigned>(threadId));
+    if (head < 0 || static_cast<std::size_t>(head) >= size) return false;
+    std::size_t used = static_cast<std::size_t>(head);
+    const char* text = message ? message : "";
+    for (std::size_t i = 0; text[i] != '\0'; ++i) {
+        const bool escaped = IsEscapedInLogPipeLine(text, i);
+        if (used + (escaped ? 4 : 1) >= size) return false;
+        if (escaped) {
+            std::snprintf(buffer + used, 5, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[i])));
+            used += 4;
+        } else {
+            buffer[used++] = text[i];
+        }
+    }
+    const int tail = std::snprintf(buffer + used, size - used, " [L=%u][M=%s]\r\r", level, "ZORV");
+    return tail >= 0 && used + static_cast<std::size_t>(tail) < size;
 }
 
 }  // namespace netDetect

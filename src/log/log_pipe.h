@@ -4,19 +4,26 @@
 // joins the pipe "\\.\pipe\DWLP_ZORV_IP1" that another process of the product serves (it
 // never creates the pipe) and then sends each traced message as one line, in one write:
 //     "<hh:mm:ss:mmm>,[t:0x<thread>] : <message> [L=<level>][M=ZORV]\r\r"
+// A message's texts may come from outside (adapter names, a library's exception texts), so a
+// message can never forge or break a line: every control byte inside it (line feeds and
+// carriage returns above all) goes as the four characters "\xHH" (hexadecimal, upper case),
+// except a tab (the module's own texts indent with it; it frames nothing) and the line feed
+// that ends the message, which the line carries as its own. So one message is one line.
 // The connection is tried exactly once per process: when the pipe is absent at first use,
 // every later message is dropped silently, even after a server appears. (A pipe whose
 // instances are all busy at that moment is waited for, kLogPipeWaitMs at most, within that
-// one attempt.) Messages of 1024 or
-// more characters, and lines that would exceed 1023 characters, are dropped whole, never cut.
-// Lines above level 16 are never sent. A failed or short write is ignored.
+// one attempt.) Messages of 1024 or more characters, and lines that would exceed 1023
+// characters (escapes counted), are dropped whole, never cut. Lines above level 16 are never
+// sent. A failed or short write is ignored.
 //
 // Whom the trace goes to: the pipe is opened so that its server may identify this process
 // but never act as it, and the writer keeps the pipe only when its server runs as this
-// process's own user, as LocalSystem or as a member of the local Administrators. Any other
-// server is refused: the pipe is closed, one level-3 line naming the server's process id goes
-// to the other sinks (the event log among them), and the pipe counts as absent for the
-// process's life.
+// process's own user, as LocalSystem or as a member of the local Administrators, and the pipe
+// object itself belongs to this process's user, LocalSystem or the local Administrators (a
+// server handle can outlive the process that created the pipe, and a process id can be
+// reused). Any other pipe is refused: it is closed, one level-3 line naming the server's
+// process id (and, for the owner, that the pipe's owner was refused) goes to the other sinks
+// (the event log among them), and the pipe counts as absent for the process's life.
 //
 // A collector that stops reading never holds up the module: a line waits at most
 // kLogPipeWaitMs for the pipe to take it and is dropped (as a failed write is) when it
@@ -47,8 +54,8 @@ inline constexpr const char kLogPipeName[] = "\\\\.\\pipe\\DWLP_ZORV_IP1";
 // for the pipe to take a line.
 inline constexpr uint32_t kLogPipeWaitMs = 100;
 
-// The servers the writer sends its trace to: the process's own user, LocalSystem and the
-// local administrators.
+// The servers the writer sends its trace to, and the owners of the pipe it sends it through:
+// the process's own user, LocalSystem and the local administrators.
 bool IsTrustedLogCollector(zorv::platform::PipeServerAccount account);
 
 class CLOGFile {
@@ -56,15 +63,16 @@ public:
     // Owns the pipe; closes it on destruction.
     class CTracer {
     public:
-        enum class JoinResult { Joined, Absent, Refused };
+        // Refused: the serving process is not trusted; ForeignOwner: the pipe's owner is not.
+        enum class JoinResult { Joined, Absent, Refused, ForeignOwner };
 
         CTracer();
         virtual ~CTracer();
         CTracer(const CTracer&) = delete;
         CTracer& operator=(const CTracer&) = delete;
 
-        // Joins the pipe and keeps it when its server is trusted; a refused server's process
-        // id goes to *serverProcessId.
+        // Joins the pipe and keeps it when its server and its owner are trusted; a refused
+        // pipe's server process id goes to *serverProcessId.
         JoinResult Join(const char* pipeName, uint32_t* serverProcessId);
         bool IsOpen() const { return m_Pipe.IsOpen(); }
         // Sends the line (without its terminating zero) in one write; true only when every
@@ -109,8 +117,8 @@ private:
 // The pieces of a pipe line, exposed so that their exact form can be checked.
 // "hh:mm:ss:mmm" into buffer; buffer needs 13 bytes.
 void FormatLogTimeStamp(const zorv::platform::LocalTime& time, char* buffer, std::size_t size);
-// Builds the whole pipe line into buffer; false (buffer content unspecified) when the line
-// does not fit in size - 1 characters.
+// Builds the whole pipe line into buffer, the message escaped; false (buffer content
+// unspecified) when the line does not fit in size - 1 characters.
 bool FormatLogPipeLine(char* buffer, std::size_t size, const char* timeStamp, uint32_t threadId,
                        unsigned level, const char* message);
 

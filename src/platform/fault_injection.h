@@ -139,10 +139,14 @@ namespace zorv::platform::testing {
 // A server built `paused` accepts clients but reads nothing until StartReading(), so that
 // writers fill the pipe's buffer (inBufferSize bytes) and then wait, as with a collector that
 // stopped reading.
+// Windows: the pipe belongs to `owner` (a SID string), by default this process's user, as a
+// collector of this user makes it (a pipe created without a descriptor of its own has no owner
+// under Wine). The host build's socket always belongs to this process's user.
 struct PipeServerOptions {
     unsigned instances = 4;
     uint32_t inBufferSize = 65536;
     bool paused = false;
+    const char* owner = nullptr;
 };
 class PipeServer {
 public:

@@ -11,9 +11,10 @@
 // process's current directory when it lies on that drive (under "<root>/C" for C:, anywhere
 // outside the root's drives for Z:), else the drive's root. The root is the environment
 // variable ZORV_HOST_ROOT, else "host-root" beside the running executable (so each build
-// directory has its own "C:" and pipes). Other paths (relative or already absolute) keep their
-// place. File names stay as they are: the simulators are built as shared objects named
-// TarskApi.dll and bcmwlapiu.dll, so the module's paths need no renaming.
+// directory has its own "C:" and pipes). "\\?\C:\dir\file" is placed as "C:\dir\file". Other
+// paths (relative or already absolute) keep their place. File names stay as they are: the
+// simulators are built as shared objects named TarskApi.dll and bcmwlapiu.dll, so the module's
+// paths need no renaming.
 #ifndef ZORV_PLATFORM_HOST_PATHS_H
 #define ZORV_PLATFORM_HOST_PATHS_H
 

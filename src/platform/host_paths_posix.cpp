@@ -70,6 +70,8 @@ bool DrivePrefix(char drive, bool relative, std::string* prefix) {
 bool MapPath(const char* path, char* out, std::size_t size) {
     if (path == nullptr || size == 0) return Fail(out, size);
     std::size_t length = 0;
+    // "\\?\X:\..." names what "X:\..." names (the system's own normalisation aside).
+    if (std::strncmp(path, "\\\\?\\", 4) == 0 && IsDrivePath(path + 4) && path[6] == '\\') path += 4;
     if (IsDrivePath(path)) {
         const char upper = path[0] >= 'a' ? static_cast<char>(path[0] - 'a' + 'A') : path[0];
         path += 2;

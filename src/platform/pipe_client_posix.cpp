@@ -66,16 +66,36 @@ bool PipeClient::Open(const char* pipeName, uint32_t busyWaitMs) {
     return true;
 }
 
+namespace {
+
+// The server's credentials as the system took them at the connection; false when unknown.
+bool PeerCredentials(Handle pipe, ucred* peer) {
+    socklen_t length = sizeof *peer;
+    const int descriptor = Descriptor(pipe);
+    return descriptor >= 0 && ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, peer, &length) == 0;
+}
+
+PipeServerAccount AccountOf(uid_t user) {
+    if (user == ::geteuid()) return PipeServerAccount::SameUser;
+    return user == 0 ? PipeServerAccount::LocalSystem : PipeServerAccount::Other;
+}
+
+}  // namespace
+
 PipeServerAccount PipeClient::IdentifyServer(uint32_t* processId) const {
     ucred peer{};
-    socklen_t length = sizeof peer;
-    const int descriptor = Descriptor(pipe_.Get());
-    const bool known = descriptor >= 0 && ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0;
+    const bool known = PeerCredentials(pipe_.Get(), &peer);
     if (processId) *processId = known ? static_cast<uint32_t>(peer.pid) : 0;
     if (!known) return PipeServerAccount::Unknown;
     if (ShouldFail(Fault::ForeignPipeServer)) return PipeServerAccount::Other;
-    if (peer.uid == ::geteuid()) return PipeServerAccount::SameUser;
-    return peer.uid == 0 ? PipeServerAccount::LocalSystem : PipeServerAccount::Other;
+    return AccountOf(peer.uid);
+}
+
+// A socket file belongs to the user that bound it, the server's: its credentials stand for the
+// pipe object's owner.
+PipeServerAccount PipeClient::IdentifyOwner() const {
+    ucred peer{};
+    return PeerCredentials(pipe_.Get(), &peer) ? AccountOf(peer.uid) : PipeServerAccount::Unknown;
 }
 
 PipeWrite PipeClient::Write(const void* data, uint32_t bytes, uint32_t milliseconds, uint32_t* written) {

@@ -33,6 +33,7 @@ enum class Fault : unsigned {
     PipeWriteWait,      // a pipe write that must wait for room times out at once; reached only
                         // by a write that would wait, so its hits count the writes that waited
     LoadLibrary,
+    LoadLibrarySearchFlags,   // the system refuses LoadLibraryEx's search flags (ERROR_INVALID_PARAMETER)
     ComInitialize,
     WaitAny,          // the wait for either of two objects fails (WAIT_FAILED)
     WaitTimeout,      // a wait for one object times out at once (WAIT_TIMEOUT)
@@ -144,10 +145,15 @@ void AtModuleUnload(void (*fn)());
 // ---------------------------------------------------------------------------------------------
 // Dynamic loading and files.
 using Module = void*;                                    // HMODULE
-// LoadLibraryExA with LOAD_WITH_ALTERED_SEARCH_PATH: the DLLs that the library imports are
-// looked up in the library's own folder first, then in the system's, and only then along the
-// rest of the standard order (current directory, PATH). path must be absolute, with
-// backslashes; the system leaves the search for a relative one undefined. Null on failure.
+// LoadLibraryExA with LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32: the DLLs
+// that the library imports are looked up in the library's own folder and in the system's,
+// never in the agent's current directory or along PATH, which a user other than the one who
+// installed the library may write to. Only where the system refuses those flags
+// (ERROR_INVALID_PARAMETER: a system without them) it loads with LOAD_WITH_ALTERED_SEARCH_PATH,
+// the library's folder first and then the standard order. The process's own search order is
+// never changed (no SetDefaultDllDirectories: the agent's other loads are its own business).
+// path must be absolute, with backslashes. Null on failure (a missing dependency fails the load
+// as a missing file does).
 Module LoadLibrary(const char* path);
 void* GetProcAddress(Module module, const char* name);
 void FreeLibrary(Module module);
@@ -199,13 +205,14 @@ void WriteStandardOutput(const char* text);                    // text as is, th
 // printf to standard output in one call (no length limit of its own), then flushed.
 void PrintStandardOutput(const char* format, ...) ZORV_PRINTF_FORMAT(1, 2);
 
-// The account under which the process serving a pipe runs, seen from this process.
+// The account under which the process serving a pipe runs, or the account that owns the pipe
+// object, seen from this process.
 enum class PipeServerAccount {
     SameUser,        // this process's own user
     LocalSystem,
-    Administrator,   // a member of the local Administrators (an elevated one)
+    Administrator,   // a member of the local Administrators (an elevated one); as owner, that group
     Other,           // any other account
-    Unknown,         // the server or its token could not be inspected
+    Unknown,         // the server, its token or the pipe's owner could not be inspected
 };
 enum class PipeWrite { Complete, TimedOut, Failed };
 
@@ -226,6 +233,12 @@ public:
     void Close() { pipe_.Reset(); writeDone_.Reset(); }
     // Who serves the pipe; *processId is the server's process id (0 when unknown).
     PipeServerAccount IdentifyServer(uint32_t* processId) const;
+    // Who owns the pipe object: the owner of its security descriptor (GetSecurityInfo). A
+    // server handle can outlive the process that created the pipe, and a process id can be
+    // reused, so the object's owner tells what the serving process's id alone cannot. The host
+    // build's sockets have no owner of their own: there the server's peer credentials, which
+    // the system took at the connection, stand for it.
+    PipeServerAccount IdentifyOwner() const;
     // Writes the bytes in one call and waits at most `milliseconds` for the write to end; a
     // write still pending then is cancelled (Complete if every byte went all the same).
     // *written receives the bytes written.

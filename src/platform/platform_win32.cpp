@@ -6,6 +6,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+#include <aclapi.h>
 #include <objbase.h>
 // The ANSI/wide macros of windows.h would rename this layer's own functions.
 #undef LoadLibrary
@@ -178,7 +179,18 @@ Module LoadLibrary(const char* path) {
         ::SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    return ::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE module = nullptr;
+    if (ShouldFail(Fault::LoadLibrarySearchFlags)) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
+    } else {
+        module = ::LoadLibraryExA(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    }
+    // Only a system that does not know the search flags (Windows 7 without KB2533623) refuses
+    // them so; the path is absolute, which the flags require.
+    if (module == nullptr && ::GetLastError() == ERROR_INVALID_PARAMETER) {
+        module = ::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    return module;
 }
 
 void* GetProcAddress(Module module, const char* name) {
@@ -381,6 +393,16 @@ bool IsAdministratorToken(HANDLE token) {
     return ok && member;
 }
 
+// The user SID of this process, copied into `sid` (SECURITY_MAX_SID_SIZE bytes).
+bool OwnUserSid(void* sid) {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    UniqueHandle ownToken(token);
+    return TokenUserSid(ownToken.Get(), sid);
+}
+
+void FreeLocalMemory(void* memory) { ::LocalFree(memory); }
+
 PipeServerAccount AccountOfProcess(DWORD processId) {
     UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     HANDLE token = nullptr;
@@ -388,13 +410,9 @@ PipeServerAccount AccountOfProcess(DWORD processId) {
         return PipeServerAccount::Unknown;
     }
     UniqueHandle serverToken(token);
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return PipeServerAccount::Unknown;
-    UniqueHandle ownToken(token);
     unsigned char serverUser[SECURITY_MAX_SID_SIZE];
     unsigned char ownUser[SECURITY_MAX_SID_SIZE];
-    if (!TokenUserSid(serverToken.Get(), serverUser) || !TokenUserSid(ownToken.Get(), ownUser)) {
-        return PipeServerAccount::Unknown;
-    }
+    if (!TokenUserSid(serverToken.Get(), serverUser) || !OwnUserSid(ownUser)) return PipeServerAccount::Unknown;
     if (::EqualSid(serverUser, ownUser)) return PipeServerAccount::SameUser;
     if (IsWellKnown(serverUser, WinLocalSystemSid)) return PipeServerAccount::LocalSystem;
     if (IsAdministratorToken(serverToken.Get())) return PipeServerAccount::Administrator;
@@ -410,6 +428,24 @@ PipeServerAccount PipeClient::IdentifyServer(uint32_t* processId) const {
     if (server == 0) return PipeServerAccount::Unknown;
     if (ShouldFail(Fault::ForeignPipeServer)) return PipeServerAccount::Other;
     return AccountOfProcess(server);
+}
+
+PipeServerAccount PipeClient::IdentifyOwner() const {
+    if (!pipe_) return PipeServerAccount::Unknown;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    // The owner may be read with the access the open asked for (GENERIC_WRITE holds READ_CONTROL).
+    if (::GetSecurityInfo(pipe_.Get(), SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                          nullptr, &descriptor) != ERROR_SUCCESS) {
+        return PipeServerAccount::Unknown;
+    }
+    UniqueAny<void*, FreeLocalMemory> held(descriptor);
+    unsigned char ownUser[SECURITY_MAX_SID_SIZE];
+    if (owner == nullptr || !OwnUserSid(ownUser)) return PipeServerAccount::Unknown;
+    if (::EqualSid(owner, ownUser)) return PipeServerAccount::SameUser;
+    if (IsWellKnown(owner, WinLocalSystemSid)) return PipeServerAccount::LocalSystem;
+    if (IsWellKnown(owner, WinBuiltinAdministratorsSid)) return PipeServerAccount::Administrator;
+    return PipeServerAccount::Other;
 }
 
 PipeWrite PipeClient::Write(const void* data, uint32_t bytes, uint32_t milliseconds, uint32_t* written) {

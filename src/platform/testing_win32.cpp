@@ -1,11 +1,13 @@
 // testing_win32.cpp - the system side of the test machinery of fault_injection.h
 // (registry isolation and writes, files, environment, resource counts). Test builds only.
 #include <windows.h>
+#include <sddl.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -354,20 +356,51 @@ struct PipeServer::State {
 PipeServer::PipeServer(const char* pipeName, unsigned instances)
     : PipeServer(pipeName, PipeServerOptions{instances}) {}
 
+namespace {
+// The SID string of this process's user; empty when it cannot be read.
+std::string OwnUserSidText() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    alignas(TOKEN_USER) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD length = 0;
+    char* text = nullptr;
+    std::string sid;
+    if (::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length) &&
+        ::ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) {
+        sid = text;
+        ::LocalFree(text);
+    }
+    ::CloseHandle(token);
+    return sid;
+}
+}  // namespace
+
 PipeServer::PipeServer(const char* pipeName, const PipeServerOptions& options) : state_(new State) {
+    // Owned as asked, open to this process's user (the module's, in the tests), LocalSystem and
+    // the administrators.
+    const std::string user = OwnUserSidText();
+    const std::string sddl = "O:" + (options.owner != nullptr ? std::string(options.owner) : user) + "D:(A;;GA;;;" +
+                             user + ")(A;;GA;;;SY)(A;;GA;;;BA)";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (user.empty() ||
+        !::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+        return;   // not listening
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     state_->stop = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     state_->reading = ::CreateEventA(nullptr, TRUE, options.paused ? FALSE : TRUE, nullptr);
     state_->listening = state_->stop != nullptr && state_->reading != nullptr;
     for (unsigned i = 0; i < options.instances && state_->listening; ++i) {
         HANDLE pipe = ::CreateNamedPipeA(pipeName, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED,
                                          PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
-                                         PIPE_UNLIMITED_INSTANCES, 0, options.inBufferSize, 0, nullptr);
+                                         PIPE_UNLIMITED_INSTANCES, 0, options.inBufferSize, 0, &attributes);
         if (pipe == INVALID_HANDLE_VALUE) {
             state_->listening = false;
             break;
         }
         state_->pipes.push_back(pipe);
     }
+    ::LocalFree(descriptor);
     for (HANDLE pipe : state_->pipes) {
         state_->threads.emplace_back([state = state_.get(), pipe] { state->Serve(pipe); });
     }

@@ -34,7 +34,7 @@ std::atomic<bool> g_adapterListCalled{false};
 
 // Reads the install directory and builds the library's path in a buffer from
 // platform::Allocate. 0; ReadInstallDir's failure; 2 (logged under `caller`) when the directory
-// is not an absolute path; 8 when the path cannot be allocated.
+// is refused or its copy had to be cut; 8 when the path cannot be allocated.
 long BuildLibraryPath(const char* caller, platform::UniqueMemory<char>* path) {
     path->Reset();
     platform::UniqueMemory<char> directory;
@@ -46,32 +46,73 @@ long BuildLibraryPath(const char* caller, platform::UniqueMemory<char>* path) {
         if (status != 0) return status;
         directory.Reset(text);
     }
-    if (!IsAcceptableInstallDir(directory.Get())) {
-        TraceLog(3, caller, "Net Detect:  InstallDir \"%s\" is not an absolute path, no library is loaded from it\n",
+    auto refuse = [&] {
+        TraceLog(3, caller,
+                 "Net Detect:  InstallDir \"%s\" is not a local folder's full path, no library is loaded from it\n",
                  directory.Get());
         return kErrorFileNotFound;
-    }
+    };
+    if (!IsAcceptableInstallDir(directory.Get())) return refuse();
 
     std::size_t capacity = std::strlen(directory.Get()) + std::strlen(kLibraryRelativePath) + 1;
     platform::UniqueMemory<char> buffer(static_cast<char*>(platform::Allocate(capacity)));
     if (!buffer) return kErrorNotEnoughMemory;
     buffer.Get()[0] = '\0';
-    AppendMultiByteBounded(buffer.Get(), capacity, directory.Get());
-    AppendMultiByteBounded(buffer.Get(), capacity, kLibraryRelativePath);
+    // A path from a value the copy had to cut would name another folder.
+    if (!AppendMultiByteBounded(buffer.Get(), capacity, directory.Get()) ||
+        !AppendMultiByteBounded(buffer.Get(), capacity, kLibraryRelativePath)) {
+        return refuse();
+    }
     *path = std::move(buffer);
     return 0;
 }
 
 }  // namespace
 
-// A drive letter, a colon and a backslash (C:\...), or two backslashes (\\server\share\...,
-// \\?\C:\...). Anything else (empty, .\, bin\, \root-relative, C:drive-relative, forward
-// slashes) would be resolved against the agent's current directory or drive, or make the
-// loader search: such a library is not the wireless software's.
-bool IsAcceptableInstallDir(const char* directory) {
+// A local folder, spelled whole: "X:\" (or "\\?\X:\") for a drive letter X, then the folder's
+// names, each ended by a backslash, none of them made of dots and spaces alone. So every
+// value that the agent's current directory or drive would complete (".\", "bin\",
+// "\root\", "C:drive\"), that names the network or a device ("\\server\share\",
+// "\\?\UNC\...", "\\.\...", "\\?\GLOBALROOT\..."), that climbs (".." and the spellings
+// Windows shortens to it or to ".") or uses forward slashes is refused; so is a value without
+// its trailing backslash, whose last name would run into "bin" ("C:\Halvexbin\"), and the
+// drive's root itself, whose "bin" folder any user may create, and a value whose last
+// character is cut (a lead byte without its trail byte). A backslash that is the trail byte of
+// a two-byte character separates nothing.
+bool IsAcceptableInstallDirForCodePage(const char* directory, bool (*isLeadByte)(char)) {
     auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (isLetter(directory[0]) && directory[1] == ':' && directory[2] == '\\') return true;
-    return directory[0] == '\\' && directory[1] == '\\';
+    const char* text = directory;
+    if (std::strncmp(text, "\\\\?\\", 4) == 0) text += 4;
+    if (!(isLetter(text[0]) && text[1] == ':' && text[2] == '\\')) return false;
+    std::size_t names = 0;        // names ended by a backslash
+    std::size_t nameLength = 0;   // characters of the name in progress
+    bool onlyDotsAndSpaces = true;
+    for (text += 3; *text != '\0'; ++text) {
+        const char c = *text;
+        if (isLeadByte(c)) {
+            if (text[1] == '\0') return false;   // cut: the trail byte is missing
+            ++text;
+            ++nameLength;
+            onlyDotsAndSpaces = false;
+        } else if (c == '\\') {
+            if (nameLength > 0) {
+                if (onlyDotsAndSpaces) return false;
+                ++names;
+            }
+            nameLength = 0;
+            onlyDotsAndSpaces = true;
+        } else if (c == '/') {
+            return false;
+        } else {
+            ++nameLength;
+            onlyDotsAndSpaces = onlyDotsAndSpaces && (c == '.' || c == ' ');
+        }
+    }
+    return names > 0 && nameLength == 0;
+}
+
+bool IsAcceptableInstallDir(const char* directory) {
+    return IsAcceptableInstallDirForCodePage(directory, &platform::IsLeadByte);
 }
 
 long ReadInstallDir(platform::RegistryKeyHandle key, char** text) {

@@ -5,11 +5,12 @@
 // ANSI (multi-byte) strings.
 // IsTarskApiPresent runs on the facade's thread; LoadTarskApi and UnloadTarskApi run only on
 // the call thread (wlanlib/call_thread.h), which is also the only user of the entry-point
-// table, so the table and the module handle need no lock. An "InstallDir" that is not an
-// absolute path counts as no library installed (false, or 2 from the loader), with one
-// level-3 line; otherwise the loader and the presence check log nothing themselves, except the
-// unload's one line. The library is loaded with its dependencies looked up in its own folder
-// first (platform::LoadLibrary).
+// table, so the table and the module handle need no lock. An "InstallDir" that
+// IsAcceptableInstallDir refuses, or that the path's copy had to cut, counts as no library
+// installed (false, or 2 from the loader), with one level-3 line naming the value; otherwise
+// the loader and the presence check log nothing themselves, except the unload's one line. The
+// library's dependencies are looked up only in its own folder and the system's
+// (platform::LoadLibrary).
 #ifndef ZORV_WLANLIB_LOCATOR_H
 #define ZORV_WLANLIB_LOCATOR_H
 
@@ -25,17 +26,22 @@ namespace netDetect {
 // the second read failed); 8 out of memory.
 long ReadInstallDir(zorv::platform::RegistryKeyHandle key, char** text);
 
-// The rule an "InstallDir" value must meet before a library is loaded from it; a value that
-// fails it counts as no library installed. Pure: reads only the text. Tools that explain the
-// module's choice (ndctl) ask this same function.
+// The rule an "InstallDir" value must meet before a library is loaded from it: a local folder
+// spelled whole, "X:\" or "\\?\X:\" for a drive letter X, then at least one folder name, each
+// name ended by a backslash (so the value ends in one), no name made of dots and spaces alone
+// ("." and ".." and what Windows shortens to them), no forward slash, no character cut (a lead
+// byte at the end). A value that fails it counts as no library installed. Pure: reads only the
+// text, and the ANSI code page's lead bytes. Tools that explain the module's choice (ndctl)
+// ask this same function.
 bool IsAcceptableInstallDir(const char* directory);
+// The same rule with the code page's lead bytes given (tests of two-byte code pages).
+bool IsAcceptableInstallDirForCodePage(const char* directory, bool (*isLeadByte)(char));
 
-// True when "InstallDir" is an absolute path and a file exists at the library's path. Loads
-// nothing.
+// True when "InstallDir" is acceptable and a file exists at the library's path. Loads nothing.
 bool IsTarskApiPresent();
 
 // Loads the library and fills the entry-point table. 0; 2 when the key cannot be opened,
-// "InstallDir" cannot be read or is not an absolute path, or the library does not load; 8 out
+// "InstallDir" cannot be read or is refused, or the library does not load; 8 out
 // of memory; 0x80040777 to 0x80040787 for a missing required entry point (the table is then
 // empty and the library unloaded). Call thread only.
 long LoadTarskApi();

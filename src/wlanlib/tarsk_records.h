@@ -22,6 +22,16 @@ inline constexpr uint32_t kRemoteWakeConfigRecordSize = 2708;
 inline constexpr uint32_t kArpOffloadRecordSize = 16;
 inline constexpr uint32_t kVersionInfoRecordSize = 8;
 
+// What the module believes of the counts and lengths in the records the library allocates.
+// The records carry no size of their own, so a count or length is believed within what such a
+// record can hold, and a larger one is a bad answer (ND_E_BAD_DATA), never read that far:
+// - an adapter list holds at most kMaxAdapterListEntries entries: its request announces
+//   kAdapterListRecordSize bytes, the count and room for 20 entries (checked below);
+// - a wake packet is a frame the adapter received, and none comes near the largest IP
+//   datagram: kMaxWakePacketLength bytes at most.
+inline constexpr uint32_t kMaxAdapterListEntries = 20;
+inline constexpr uint32_t kMaxWakePacketLength = 65535;
+
 // Adapter types that discovery skips.
 inline constexpr uint32_t kAdapterTypeUnknown = 0;
 inline constexpr uint32_t kAdapterTypeIpan = 11;
@@ -48,7 +58,7 @@ struct WifiAdapterEntry {
     uint8_t Unread2[20];
 };
 
-// Allocated by the library; Count entries follow back to back.
+// Allocated by the library; Count entries follow back to back (at most kMaxAdapterListEntries).
 struct WifiAdapterList {
     uint32_t Count;
     WifiAdapterEntry Entries[1];
@@ -67,7 +77,8 @@ struct WifiNetDetectParams {
     uint32_t EnableB;
 };
 
-// Allocated by the library; PacketLength bytes of packet follow the fixed part.
+// Allocated by the library; PacketLength bytes of packet (at most kMaxWakePacketLength) follow
+// the fixed part.
 struct WifiWakeData {
     uint32_t WakeCode;
     uint32_t Size1;
@@ -125,6 +136,8 @@ struct WifiCallbackRegistration {
 static_assert(sizeof(WifiRecordHeader) == 16);
 static_assert(sizeof(WifiAdapterEntry) == 1256 && offsetof(WifiAdapterEntry, AdapterType) == 1232);
 static_assert(offsetof(WifiAdapterList, Entries) == 4);
+static_assert(kAdapterListRecordSize ==
+              offsetof(WifiAdapterList, Entries) + kMaxAdapterListEntries * sizeof(WifiAdapterEntry));
 static_assert(sizeof(WifiAdapterFeatures) == 184 && offsetof(WifiAdapterFeatures, WoWLANCapable) == 156);
 static_assert(sizeof(WifiNetDetectParams) == 16);
 static_assert(offsetof(WifiWakeData, Packet) == 16);

@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <thread>
 
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
 #include "sim_common/microsoft_throw.h"
 #include "wlanlib/call_thread.h"
+#include "wlanlib/tarsk_records.h"
 
 namespace zt = zorv::platform::testing;
 
@@ -102,6 +105,25 @@ void BrisenTest::Scenario(const std::string& json) {
 void BrisenTest::ResetJournal() {
     Sim().Reset();   // clears the journal and the call counts, and empties the scenario
     ASSERT_EQ(Sim().LoadScenarioText(scenario_), 0) << Sim().LastError();
+}
+
+void BrisenTest::HandRawRecord(const char* kind, const std::vector<uint8_t>& bytes) {
+    auto set = Sim().Export<int (*)(const char*, const void*, unsigned)>("SetRawRecord");
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set(kind, bytes.data(), static_cast<unsigned>(bytes.size())), 0);
+}
+
+std::vector<uint8_t> RawAdapterList(uint32_t count, uint32_t entries) {
+    using netDetect::WifiAdapterEntry;
+    constexpr std::size_t kEntries = offsetof(netDetect::WifiAdapterList, Entries);
+    std::vector<uint8_t> bytes(kEntries + entries * sizeof(WifiAdapterEntry), 0);
+    std::memcpy(bytes.data(), &count, 4);
+    for (uint32_t i = 0; i < entries; ++i) {
+        const uint32_t id = i + 1;
+        std::memcpy(bytes.data() + kEntries + i * sizeof(WifiAdapterEntry) + offsetof(WifiAdapterEntry, AdapterId),
+                    &id, 4);
+    }
+    return bytes;
 }
 
 long BrisenTest::Initialize(bool withPowerTest) {

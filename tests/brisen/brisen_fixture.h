@@ -73,6 +73,9 @@ protected:
     bool WaitForDeferredEnd(uint32_t timeoutMs = 30000);
     // Clears the journal and the call counts (fault windows start again), keeping the scenario.
     void ResetJournal();
+    // Makes the library hand out exactly these bytes for its next records of a kind ("list",
+    // "wake" or "tcpip") in place of the scenario's, until the next ResetJournal or Scenario.
+    void HandRawRecord(const char* kind, const std::vector<uint8_t>& bytes);
 
     std::vector<Json> Calls(const char* entryPoint) const { return Sim().Journal(entryPoint); }
     unsigned Count(const char* entryPoint) const { return Sim().CallCount(entryPoint); }
@@ -123,6 +126,10 @@ protected:
     std::string scenario_ = "{}";
     uint32_t baselineThreads_ = 0;
 };
+
+// The bytes of an adapter list that holds `entries` entries (identifiers 1, 2, ..., type 0, so
+// never asked about) and whose Count says `count`.
+std::vector<uint8_t> RawAdapterList(uint32_t count, uint32_t entries);
 
 // One healthy adapter (id 1) that supports both features.
 inline constexpr const char* kOneAdapter = R"({"adapters": [{"id": 1, "type": 71}]})";

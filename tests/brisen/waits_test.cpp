@@ -85,6 +85,21 @@ TEST_F(Deferred, UninitializeDuringTheRetries) {
     EXPECT_TRUE(WaitFor([&] { return zt::ProcessThreadCount() <= baselineThreads_; }, 2000));
 }
 
+// An adapter list whose Count claims more entries than its request holds is no answer: each of
+// the five attempts is refused and the list given back unread.
+TEST_F(Deferred, AListThatClaimsTooManyEntriesIsNoAnswer) {
+    HandRawRecord("list", RawAdapterList(21, 1));
+    ASSERT_EQ(Initialize(), 0);
+    ASSERT_TRUE(WaitForDeferredEnd());
+    EXPECT_EQ(Count("WifiGetAdapterList"), 5u);
+    EXPECT_EQ(trace_.Count(kDidNotGetList, kAsync, 6), 4) << trace_.Dump();
+    EXPECT_TRUE(trace_.Contains("Net Detect:  Error in number of iteration attempts to get a valid adapter list\n",
+                                kAsync, 6));
+    EXPECT_EQ(Count("WifiIsNetDetectSupported"), 0u);
+    EXPECT_EQ(install_->Outstanding(), 0u);
+    EXPECT_EQ(facade_->ConfigNetDetectFeature(0, 10), ND_E_DEFERRED_INIT_FAILED);
+}
+
 // Uninitialize waits 10000 ms for the deferred initialization, whose attempt can take longer
 // (10000 ms for the call slot plus 10000 ms for the answer). The backend must outlive it.
 TEST_F(Deferred, TheBackendOutlivesAnAttemptLongerThanTheWait) {
@@ -175,6 +190,25 @@ TEST_F(Reconnect, RemoteWakeReasonNeverAnswers) {
     ASSERT_EQ(Sim().FireEvent(259), 0);
     EXPECT_EQ(facade_->ConfigNetDetectFeature(5, 10), 0);
     EXPECT_EQ(Calls("WifiSetRemoteWakeConfiguration").size(), 1u);
+}
+
+// A list whose Count claims more entries than its request holds fails each of the eleven
+// attempts as a failed request does, and is never walked.
+TEST_F(Reconnect, RemoteWakeReasonRefusesAListThatClaimsTooManyEntries) {
+    Start(kOneAdapter);
+    ResetJournal();
+    HandRawRecord("list", RawAdapterList(1000, 1));
+    netDetect::_ELWA_WAKE_REASON reason = netDetect::ELWA_WAKE_REASON_9;
+    unsigned long length = 0;
+    unsigned char* packet = nullptr;
+    EXPECT_EQ(facade_->GetRemoteWakeReason(reason, length, &packet), ND_E_LIBRARY_RECONNECT);
+    EXPECT_EQ(Count("WifiGetAdapterList"), 11u);
+    EXPECT_TRUE(trace_.Contains("Net Detect:  Unable to reestablish communication with library\n",
+                                Fn("GetRemoteWakeReason").c_str(), 6))
+        << trace_.Dump();
+    EXPECT_EQ(Count("WifiIsRemoteWakeSupported") + Count("WifiQueryWakeData"), 0u);
+    EXPECT_EQ(install_->Outstanding(), 0u);
+    EXPECT_EQ(reason, netDetect::ELWA_WAKE_REASON_9);
 }
 
 TEST_F(Reconnect, RemoteWakeReasonListWithoutAList) {

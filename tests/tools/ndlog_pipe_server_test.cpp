@@ -1,7 +1,8 @@
 // The collector's pipe instances, on a pipe name of this process's own: every instance, the
 // first ones and those offered in place of taken ones, rejects remote clients and carries the
-// descriptor read back here (LocalSystem, the administrators and the collector's user, nobody
-// else); each client is known by its process id; a second collector is refused.
+// descriptor read back here (owned by the administrators or the collector's user; LocalSystem,
+// the administrators and the collector's user may write, nobody else); each client is known by
+// its process id; a second collector is refused.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -22,6 +23,7 @@ namespace {
 struct Instance {
     uint32_t openMode = 0;
     uint32_t pipeMode = 0;
+    std::string owner;
     bool protectedDacl = false;
     std::map<std::string, DWORD> allowed;   // SID string -> access, generic rights mapped
     int otherAces = 0;
@@ -55,11 +57,13 @@ std::string OwnUserSidText() {
 Instance ReadBack(void* handle, uint32_t openMode, uint32_t pipeMode) {
     Instance instance{openMode, pipeMode};
     PACL dacl = nullptr;
+    PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(handle, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                        &descriptor) != ERROR_SUCCESS) {
+    if (GetSecurityInfo(handle, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                        nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
         return instance;
     }
+    if (owner != nullptr) instance.owner = SidText(owner);
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     GetSecurityDescriptorControl(descriptor, &control, &revision);
@@ -136,6 +140,8 @@ TEST(NdlogPipeServer, EveryInstanceRejectsRemoteClientsAndAdmitsOnlySystemAdmini
         EXPECT_EQ(instance.openMode & PIPE_ACCESS_DUPLEX, static_cast<uint32_t>(PIPE_ACCESS_INBOUND));
         EXPECT_EQ((instance.openMode & FILE_FLAG_FIRST_PIPE_INSTANCE) != 0, i == 0);
         EXPECT_NE(instance.pipeMode & PIPE_REJECT_REMOTE_CLIENTS, 0u);
+        // Owned as a module accepts it: the administrators (this user is one under Wine) or this user.
+        EXPECT_TRUE(instance.owner == "S-1-5-32-544" || instance.owner == own) << instance.owner;
         EXPECT_TRUE(instance.protectedDacl);
         EXPECT_EQ(instance.otherAces, 0);
         std::map<std::string, DWORD> expected{{"S-1-5-18", FILE_GENERIC_WRITE},   // LocalSystem

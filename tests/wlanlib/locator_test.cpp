@@ -1,10 +1,13 @@
 // The locator: reading "InstallDir", the presence check and the loader's failures that need
 // no simulated library (the entry-point table is covered with the simulator in
-// loader_sim_test.cpp), a relative "InstallDir" refused, the library's dependencies taken from
-// its own folder, and the bounded multi-byte copy that builds the path.
+// loader_sim_test.cpp), the rule for "InstallDir" (a local folder spelled whole), the library's
+// dependencies taken from its own folder and the system's only, and the bounded multi-byte copy
+// that builds the path.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -135,22 +138,28 @@ TEST_F(LocatorTest, ALibraryWithoutTheFirstEntryPointIsUnloadedAgain) {
     EXPECT_FALSE(zt::IsModuleLoaded(LibraryPath().c_str()));
 }
 
-// Values that the current directory or drive would complete. With the current directory at the
-// install folder each of them names the file that is there, yet counts as no library.
-TEST_F(LocatorTest, AnInstallDirThatIsNotAnAbsolutePathIsNoLibrary) {
+// Values that the current directory or drive would complete, that climb, or that name the
+// folder through the device namespace. With the current directory at the install folder each
+// of them names the file that is there, yet counts as no library, with one line naming it.
+TEST_F(LocatorTest, AnInstallDirThatIsNotALocalFoldersFullPathIsNoLibrary) {
     WriteLibraryFile("not a library");
     ASSERT_TRUE(zt::SetCurrentDirectoryTo(directory_.c_str()));
     ASSERT_EQ(directory_[1], ':') << directory_;
     std::string forwardSlashes = directory_;
     for (char& c : forwardSlashes) if (c == '\\') c = '/';
-    const std::string values[] = {
+    std::vector<std::string> values = {
         "",                                   // the current directory
         ".\\",
         "bin\\..\\",
         directory_.substr(2),                 // from the root of the current drive
         directory_.substr(0, 2),              // the current directory of that drive
         forwardSlashes,
+        directory_ + "bin\\..\\",
+        directory_ + ".\\",
     };
+#if defined(_WIN32)   // the host build's paths have no device namespace
+    values.push_back("\\\\.\\" + directory_);
+#endif
     for (const std::string& value : values) {
         SCOPED_TRACE("InstallDir \"" + value + "\"");
         ASSERT_TRUE(zp::FileExists((value + "bin\\TarskApi.dll").c_str())) << "the value would find the file";
@@ -159,28 +168,121 @@ TEST_F(LocatorTest, AnInstallDirThatIsNotAnAbsolutePathIsNoLibrary) {
         EXPECT_FALSE(netDetect::IsTarskApiPresent());
         EXPECT_EQ(netDetect::LoadTarskApi(), 2);
         const std::string line =
-            "Net Detect:  InstallDir \"" + value + "\" is not an absolute path, no library is loaded from it\n";
+            "Net Detect:  InstallDir \"" + value + "\" is not a local folder's full path, no library is loaded from it\n";
         EXPECT_EQ(trace.Count(line, "netDetect::IsTarskApiPresent", 3), 1) << trace.Dump();
         EXPECT_EQ(trace.Count(line, "netDetect::LoadTarskApi", 3), 1) << trace.Dump();
     }
-    SetInstallDir(directory_);
-    EXPECT_TRUE(netDetect::IsTarskApiPresent());
+    for (const std::string& value : {directory_, "\\\\?\\" + directory_}) {
+        SetInstallDir(value);
+        EXPECT_TRUE(netDetect::IsTarskApiPresent()) << value;
+    }
     EXPECT_EQ(netDetect::TarskLibraryModule(), nullptr);
 }
 
-// The maker's library imports TarskDependency.dll. One copy (answer 2) is in the agent's current
-// directory, another (answer 1) beside the library: the library gets the one beside it.
-TEST_F(LocatorTest, TheLibrarysDependenciesComeFromItsOwnFolderBeforeTheCurrentDirectory) {
+bool TestLeadByte(char c) { return c == '\x81'; }   // a stand-in code page: 0x81 leads a pair
+
+// The rule itself, spelling by spelling, with a two-byte code page whose trail bytes include
+// the backslash (as Shift-JIS has).
+TEST(InstallDirRule, OnlyALocalFolderSpelledWholeIsAccepted) {
+    struct Case {
+        const char* value;
+        bool accepted;
+    } cases[] = {
+        {"C:\\Halvex\\", true},
+        {"d:\\Program Files\\Halvex Wireless\\", true},
+        {"\\\\?\\C:\\Halvex\\", true},
+        {"C:\\a..b\\.hidden\\x.\\", true},        // dots inside names
+        {"C:\\Halvex\\\x81\\\\", true},             // a pair whose trail byte is a backslash, then one
+        {"C:\\Halvex\\\\bin\\", true},                // an empty name: the same folder
+        {"", false},
+        {"C:", false},
+        {"C:\\", false},                               // the drive's root: any user may create its "bin"
+        {"\\\\?\\C:\\", false},
+        {"C:Halvex\\", false},                         // relative to the drive's current directory
+        {"\\Halvex\\", false},                       // relative to the current drive
+        {"Halvex\\", false},
+        {".\\", false},
+        {"\\\\server\\share\\", false},
+        {"\\\\server\\share\\Halvex\\", false},
+        {"\\\\?\\UNC\\server\\share\\Halvex\\", false},
+        {"\\\\.\\C:\\Halvex\\", false},
+        {"\\\\.\\pipe\\Halvex\\", false},
+        {"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\Halvex\\", false},
+        {"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\Halvex\\", false},
+        {"C:\\Halvex\\..\\", false},
+        {"C:\\..\\Halvex\\", false},
+        {"C:\\Halvex\\.\\", false},
+        {"C:\\Halvex\\...\\", false},                  // dots and spaces alone: Windows trims
+        {"C:\\Halvex\\.. \\", false},                  // a name's trailing dots and spaces
+        {"C:\\Halvex\\ \\", false},
+        {"C:\\Halvex", false},                         // its last name would run into "bin"
+        {"C:\\Halvex\\bin", false},
+        {"C:/Halvex/", false},
+        {"C:\\Halvex/..\\", false},
+        {"C:\\Halvex\\\x81", false},                   // cut: a lead byte without its trail byte
+        {"C:\\Halvex\x81\\", false},                   // ends in a two-byte character, not a backslash
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(netDetect::IsAcceptableInstallDirForCodePage(c.value, &TestLeadByte), c.accepted)
+            << "\"" << c.value << "\"";
+    }
+    // The module's own code page decides the pairs: the same answers where none is involved.
+    EXPECT_TRUE(netDetect::IsAcceptableInstallDir("C:\\Halvex\\"));
+    EXPECT_FALSE(netDetect::IsAcceptableInstallDir("\\\\server\\share\\"));
+}
+
+// The maker's library imports TarskDependency.dll. A copy only in the agent's current directory,
+// or only in a folder on PATH, is never loaded: the load fails as for a missing dependency,
+// and the backend's Initialize logs it so. A copy beside the library is loaded. Only where the
+// system refuses the search flags does the load take the standard order after the library's
+// folder, and the current directory's copy with it.
+TEST_F(LocatorTest, TheLibrarysDependenciesComeOnlyFromItsOwnFolderAndTheSystems) {
     const std::string bin = zt::ExecutableDirectory();
-    const std::string copies = bin + "tarsk-dependency\\";
+    const std::string elsewhere = bin + "tarsk-dependency\\current_directory\\";   // answer 2
     ASSERT_FALSE(zp::FileExists((bin + "TarskDependency.dll").c_str())) << "no copy beside the executable";
     ASSERT_TRUE(zt::CopyFileTo((bin + "TarskApi_with_dependency.dll").c_str(), LibraryPath().c_str()));
-    const std::string besideLibrary = directory_ + "bin\\TarskDependency.dll";
-    ASSERT_TRUE(zt::CopyFileTo((copies + "library_folder\\TarskDependency.dll").c_str(), besideLibrary.c_str()));
-    ASSERT_TRUE(zt::SetCurrentDirectoryTo((copies + "current_directory\\").c_str()));
-    ASSERT_TRUE(zp::FileExists("TarskDependency.dll"));
+    ASSERT_TRUE(zp::FileExists((elsewhere + "TarskDependency.dll").c_str()));
     SetInstallDir(directory_);
+    const char* pathVariable = std::getenv("PATH");
+    ASSERT_NE(pathVariable, nullptr);
+    const std::string path = pathVariable;
 
+    struct Case {
+        const char* where;
+        bool currentDirectory;
+        bool onPath;
+    };
+    for (const Case& c : {Case{"the current directory", true, false}, Case{"a folder on PATH", false, true}}) {
+        SCOPED_TRACE(c.where);
+        ASSERT_TRUE(zt::SetCurrentDirectoryTo((c.currentDirectory ? elsewhere : bin).c_str()));
+        ASSERT_TRUE(zt::SetEnvironment("PATH", (c.onPath ? elsewhere + ";" + path : path).c_str()));
+        EXPECT_EQ(netDetect::LoadTarskApi(), 2);
+        EXPECT_EQ(netDetect::TarskLibraryModule(), nullptr);
+        EXPECT_FALSE(zt::IsModuleLoaded("TarskDependency.dll"));
+
+        zorv::test::TraceCapture trace;
+        netDetect::ELWAWLAN* facade = netDetect::ELWAWLAN::GetInstance();
+        EXPECT_EQ(facade->Initialize(nullptr), 2);
+        netDetect::ELWAWLAN::FreeInstance();
+        EXPECT_EQ(trace.Count("Net Detect:  Error Loading Brisen Library Error=0x2\\n",
+                              "netDetect::ELWAWLANBrisen::Initialize", 3), 1)
+            << trace.Dump();
+        EXPECT_FALSE(zt::IsModuleLoaded("TarskDependency.dll"));
+
+        zt::ArmFault(zp::Fault::LoadLibrarySearchFlags, 0);   // a system without the flags
+        ASSERT_EQ(netDetect::LoadTarskApi(), 0);
+        EXPECT_TRUE(zt::IsModuleLoaded((elsewhere + "TarskDependency.dll").c_str()));
+        netDetect::UnloadTarskApi();
+        EXPECT_FALSE(zt::IsModuleLoaded("TarskDependency.dll"));
+    }
+    ASSERT_TRUE(zt::SetEnvironment("PATH", path.c_str()));
+    ASSERT_TRUE(zt::SetCurrentDirectoryTo(bin.c_str()));
+
+    // Beside the library: loaded, also with the other copy in the current directory.
+    const std::string besideLibrary = directory_ + "bin\\TarskDependency.dll";
+    ASSERT_TRUE(zt::CopyFileTo((bin + "tarsk-dependency\\library_folder\\TarskDependency.dll").c_str(),
+                               besideLibrary.c_str()));
+    ASSERT_TRUE(zt::SetCurrentDirectoryTo(elsewhere.c_str()));
     ASSERT_EQ(netDetect::LoadTarskApi(), 0);
     auto answer = reinterpret_cast<unsigned (*)()>(
         zp::GetProcAddress(netDetect::TarskLibraryModule(), "TarskSimDependencyAnswer"));
@@ -194,8 +296,6 @@ TEST_F(LocatorTest, TheLibrarysDependenciesComeFromItsOwnFolderBeforeTheCurrentD
 
 // ---------------------------------------------------------------------------------------------
 // The bounded, multi-byte-aware copy.
-
-bool TestLeadByte(char c) { return c == '\x81'; }   // a stand-in code page: 0x81 leads a pair
 
 TEST(AppendMultiByteBounded, CopiesWholeCharactersOnlyAndNeverOverruns) {
     struct Case {

@@ -2,6 +2,7 @@
 #include "log_line.h"
 
 #include <cctype>
+#include <limits>
 
 namespace ndlog {
 namespace {
@@ -19,23 +20,71 @@ std::string TrimLineEnds(std::string text) {
     return text;
 }
 
+// An optional minus and 1 to 10 digits whose value fits an int.
+bool ParseLevel(const std::string& text, int* level) {
+    const std::size_t digitsFrom = !text.empty() && text[0] == '-' ? 1 : 0;
+    const std::size_t digits = text.size() - digitsFrom;
+    if (digits == 0 || digits > 10 || !AllDigits(text, digitsFrom, digits)) return false;
+    long long value = 0;
+    for (std::size_t i = digitsFrom; i < text.size(); ++i) value = value * 10 + (text[i] - '0');
+    if (digitsFrom == 1) value = -value;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return false;
+    *level = static_cast<int>(value);
+    return true;
+}
+
+// Appends text as shown: control bytes other than a tab escaped, a line feed continuing on a
+// new line under `indent`.
+void AppendShown(std::string& out, const std::string& text, const std::string& indent) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += '\n';
+            out += indent;
+        } else if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+}
+
 }  // namespace
 
 void LineSplitter::Feed(const char* data, std::size_t size, std::vector<std::string>* lines) {
-    pending_.append(data, size);
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = pending_.find("\r\r", start);
-        if (end == std::string::npos) break;
-        lines->push_back(pending_.substr(start, end - start));
-        start = end + 2;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c == '\r' && lastWasCarriageReturn_) {   // a delimiter
+            lastWasCarriageReturn_ = false;
+            if (!dropping_) {
+                pending_.pop_back();   // its first byte
+                lines->push_back(std::move(pending_));
+            }
+            pending_.clear();
+            dropping_ = false;
+            continue;
+        }
+        lastWasCarriageReturn_ = c == '\r';
+        if (dropping_) continue;
+        pending_ += c;
+        // Room for one byte more than a whole line only while that byte may open a delimiter.
+        if (pending_.size() > kMaxLineBytes + (c == '\r' ? 1 : 0)) {
+            pending_.resize(kMaxLineBytes);
+            lines->push_back(std::move(pending_));
+            pending_.clear();
+            dropping_ = true;
+        }
     }
-    pending_.erase(0, start);
 }
 
 std::string LineSplitter::TakeRest() {
     std::string rest;
     rest.swap(pending_);
+    lastWasCarriageReturn_ = false;
+    dropping_ = false;
     return rest;
 }
 
@@ -59,14 +108,9 @@ LogLine ParseLine(const std::string& raw) {
     if (levelStart == std::string::npos || levelStart < threadEnd + 4) return line;
     std::size_t levelEnd = s.find("][M=", levelStart);
     if (levelEnd == std::string::npos) return line;
-    std::string level = s.substr(levelStart + 4, levelEnd - levelStart - 4);
-    std::size_t digitsFrom = !level.empty() && level[0] == '-' ? 1 : 0;
-    if (level.size() <= digitsFrom || level.size() > 11 || !AllDigits(level, digitsFrom, level.size() - digitsFrom)) {
-        return line;
-    }
+    if (!ParseLevel(s.substr(levelStart + 4, levelEnd - levelStart - 4), &line.level)) return line;
     line.time = s.substr(0, 12);
     line.thread = s.substr(18, threadEnd - 18);
-    line.level = std::stoi(level);
     line.tag = s.substr(levelEnd + 4, s.size() - 1 - (levelEnd + 4));
     line.message = TrimLineEnds(s.substr(threadEnd + 4, levelStart - (threadEnd + 4)));
     line.parsed = true;
@@ -75,15 +119,11 @@ LogLine ParseLine(const std::string& raw) {
 
 std::string FormatLine(const LogLine& line, uint32_t processId) {
     const std::string process = "p:" + std::to_string(processId) + "  ";
-    if (!line.parsed) return "?  " + process + TrimLineEnds(line.raw);
-    std::string head = line.time + "  " + process + "t:0x" + line.thread + "  L" + std::to_string(line.level) + "  ";
-    std::string text = head;
-    const std::string indent(head.size(), ' ');
-    for (char c : line.message) {
-        if (c == '\r') continue;
-        text += c;
-        if (c == '\n') text += indent;
-    }
+    std::string text = line.parsed ? line.time + "  " + process + "t:0x" + line.thread + "  L" +
+                                         std::to_string(line.level) + "  "
+                                   : "?  " + process;
+    const std::string indent(text.size(), ' ');
+    AppendShown(text, line.parsed ? line.message : TrimLineEnds(line.raw), indent);
     return text;
 }
 

@@ -34,12 +34,22 @@ std::string OwnUserSid() {
     return sid;
 }
 
+// Whether this process counts as a member of the local Administrators (an elevated
+// administrator or LocalSystem; a group held for deny only does not count).
+bool IsAdministrator() {
+    unsigned char administrators[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof administrators;
+    BOOL member = FALSE;
+    return CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) &&
+           CheckTokenMembership(nullptr, administrators, &member) && member;
+}
+
 }  // namespace
 
-std::string InstanceSecurityDescriptor(const std::string& ownUserSid) {
+std::string InstanceSecurityDescriptor(const std::string& ownUserSid, const std::string& ownerSid) {
     // Protected (no inherited entries): LocalSystem and the local administrators may write,
     // the collector's own user may do everything (create instances, read); nobody else.
-    return "D:P(A;;GW;;;SY)(A;;GW;;;BA)(A;;GA;;;" + ownUserSid + ")";
+    return "O:" + ownerSid + "D:P(A;;GW;;;SY)(A;;GW;;;BA)(A;;GA;;;" + ownUserSid + ")";
 }
 
 struct PipeServer::State : std::enable_shared_from_this<PipeServer::State> {
@@ -124,8 +134,9 @@ bool PipeServer::Start(std::string* error) {
         return false;
     }
     const std::string sid = OwnUserSid();
-    if (sid.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorA(
-                           InstanceSecurityDescriptor(sid).c_str(), SDDL_REVISION_1, &state_->descriptor, nullptr)) {
+    const std::string descriptor = InstanceSecurityDescriptor(sid, IsAdministrator() ? "BA" : sid);
+    if (sid.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorA(descriptor.c_str(), SDDL_REVISION_1,
+                                                                             &state_->descriptor, nullptr)) {
         *error = "cannot build the pipe's security descriptor: error " + std::to_string(GetLastError());
         return false;
     }

@@ -9,7 +9,11 @@
 //
 // Who may write: every instance rejects remote clients and carries a descriptor that lets
 // LocalSystem, the local administrators and the collector's own user write, and nobody else
-// (the own user also creates the instances and reads them).
+// (the own user also creates the instances and reads them). Its owner is named too, as a
+// module accepts it (a module checks the pipe's owner besides the serving process): the local
+// Administrators when the collector runs as one of them (elevated, or as LocalSystem), else
+// its own user. The system's default owner is mostly the same, but not everywhere (under Wine
+// it is the user's primary group).
 //
 // One collector per session: Start refuses when the pipe is already served.
 // This file and its .cpp are ndlog's one contact with the Windows API.
@@ -60,8 +64,8 @@ private:
 };
 
 // The descriptor every instance carries, in the security descriptor language, for the user
-// with the given SID string.
-std::string InstanceSecurityDescriptor(const std::string& ownUserSid);
+// with the given SID string and the owner given.
+std::string InstanceSecurityDescriptor(const std::string& ownUserSid, const std::string& ownerSid);
 
 }  // namespace ndlog
 
