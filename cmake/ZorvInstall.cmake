@@ -6,7 +6,7 @@
 #   lib/cmake/ZorvNetDetect/         the package for find_package(ZorvNetDetect)
 #   share/ZorvNetDetect/toolchains/  toolchain files for both compilers of agents
 #   share/ZorvNetDetect/example/     an agent to build against the SDK
-#   share/doc/ZorvNetDetect/         API.md, SDK.md, TROUBLESHOOTING.md, LICENSE
+#   share/doc/ZorvNetDetect/         API.md, SDK.md, TOOLS.md, TROUBLESHOOTING.md, LICENSE
 # The simulators and the tests are not part of it.
 include(CMakePackageConfigHelpers)
 
@@ -51,7 +51,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/cmake/toolchains/mingw-w64-x86_64.cmake
         DESTINATION share/ZorvNetDetect/toolchains)
 install(FILES ${PROJECT_SOURCE_DIR}/example/CMakeLists.txt ${PROJECT_SOURCE_DIR}/example/agent.cpp
         DESTINATION share/ZorvNetDetect/example)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/API.md ${PROJECT_SOURCE_DIR}/docs/SDK.md ${PROJECT_SOURCE_DIR}/docs/TROUBLESHOOTING.md
+install(FILES ${PROJECT_SOURCE_DIR}/docs/API.md ${PROJECT_SOURCE_DIR}/docs/SDK.md ${PROJECT_SOURCE_DIR}/docs/TOOLS.md
+              ${PROJECT_SOURCE_DIR}/docs/TROUBLESHOOTING.md
               ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION share/doc/ZorvNetDetect)
 

@@ -1,6 +1,7 @@
 // agent.cpp - the smallest whole agent: the life cycle of ZorvNetDetect.dll through the SDK's
-// header and import library (docs/API.md): GetInstance, Initialize with a power test, the wait
-// for the deferred initialization, one question, Uninitialize, FreeInstance.
+// header and import library (API.md, in the SDK's share/doc/ZorvNetDetect/): GetInstance,
+// Initialize with a power test, the wait for the deferred initialization, one question,
+// Uninitialize, FreeInstance.
 //
 // It includes no C or C++ runtime header, so that it builds the same with MinGW-w64 and with
 // clang for the Microsoft ABI (whose route has none); it declares the few functions it calls.
