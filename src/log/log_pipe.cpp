@@ -33,6 +33,12 @@ bool IsTrustedLogCollector(zp::PipeServerAccount account) {
     return false;
 }
 
+CollectorJudgement JudgeLogCollector(const zp::PipeClient& pipe, uint32_t* serverProcessId) {
+    if (!IsTrustedLogCollector(pipe.IdentifyServer(serverProcessId))) return CollectorJudgement::ServerRefused;
+    if (!IsTrustedLogCollector(pipe.IdentifyOwner())) return CollectorJudgement::OwnerRefused;
+    return CollectorJudgement::Trusted;
+}
+
 CLOGFile::CTracer::CTracer() = default;
 CLOGFile::CTracer::~CTracer() = default;   // the pipe client closes the pipe
 
@@ -40,10 +46,10 @@ CLOGFile::CTracer::JoinResult CLOGFile::CTracer::Join(const char* pipeName, uint
     if (!m_Pipe.Open(pipeName, kLogPipeWaitMs)) return JoinResult::Absent;
     uint32_t server = 0;
     JoinResult refusal = JoinResult::Joined;
-    if (!IsTrustedLogCollector(m_Pipe.IdentifyServer(&server))) {
-        refusal = JoinResult::Refused;
-    } else if (!IsTrustedLogCollector(m_Pipe.IdentifyOwner())) {
-        refusal = JoinResult::ForeignOwner;
+    switch (JudgeLogCollector(m_Pipe, &server)) {
+        case CollectorJudgement::Trusted: break;
+        case CollectorJudgement::ServerRefused: refusal = JoinResult::Refused; break;
+        case CollectorJudgement::OwnerRefused: refusal = JoinResult::ForeignOwner; break;
     }
     if (refusal != JoinResult::Joined) {
         // Closed before a single byte went to it.

@@ -38,6 +38,12 @@ inline constexpr uint32_t kLogPipeWaitMs = 100;
 // the process's own user, LocalSystem and the local administrators.
 bool IsTrustedLogCollector(zorv::platform::PipeServerAccount account);
 
+// The writer's rule for the collector serving an open pipe: its serving process first, then
+// the pipe object's owner, each by IsTrustedLogCollector. *serverProcessId is the serving
+// process (0 when it cannot be told). ndctl's doctor asks this same function.
+enum class CollectorJudgement { Trusted, ServerRefused, OwnerRefused };
+CollectorJudgement JudgeLogCollector(const zorv::platform::PipeClient& pipe, uint32_t* serverProcessId);
+
 class CLOGFile {
 public:
     // Owns the pipe; closes it on destruction.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "platform/result_codes.h"
 #include "platform/testing/test_helpers.h"
 
 namespace zp = zorv::platform;
@@ -58,9 +59,16 @@ TEST_F(Deferred, NeverAnswers) {
     EXPECT_TRUE(trace_.Contains("Net Detect:  Defered Initialization Failed\n", Fn("CheckInitState").c_str(), 6));
     // Without a call thread the support query finds nothing.
     EXPECT_EQ(facade_->IsRemoteWakeSupported(), 0);
-    // The facade still ends its backend (which reports that it was not initialized).
+    // Initialize is refused as already done until Uninitialize has released the backend ...
+    EXPECT_EQ(Initialize(), zp::kErrorAlreadyInitialized);
+    // ... which the facade ends all the same (the backend reports that it was not initialized).
     EXPECT_EQ(facade_->Uninitialize(), ND_E_NOT_INITIALIZED);
     EXPECT_EQ(facade_->ConfigNetDetectFeature(0, 10), ND_E_NOT_INITIALIZED);
+    // Then Initialize starts afresh.
+    Scenario(kOneAdapter);
+    ASSERT_EQ(Initialize(), 0);
+    ASSERT_TRUE(WaitForDeferredEnd());
+    EXPECT_EQ(facade_->NetDetectSupported(), 1);
 }
 
 TEST_F(Deferred, UninitializeDuringTheRetries) {

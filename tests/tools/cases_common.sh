@@ -9,7 +9,7 @@
 #                                           its output; $failures counts them
 #   reg ARGS...                             wine_reg, its failure counted
 #   json_fits FILE KEY=JSON...              json_check.exe: the file holds one object of
-#                                           ndctl's schema (README.md) with those values
+#                                           ndctl's schema (docs/TOOLS.md) with those values
 #   windows_path PATH, scenario FILE        a path as Wine's Z:, the maker's simulator's scenario
 #   $settings, $maker_key, $maker_dir       the product's settings key, the maker's key and folder
 wine_run="$root/scripts/wine-run"

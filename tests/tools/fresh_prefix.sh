@@ -1,5 +1,5 @@
 #!/bin/sh
-# fresh_prefix.sh NDCTL VERSION SCRATCH_DIR: the README's first example, as pasted from a fresh
+# fresh_prefix.sh NDCTL VERSION SCRATCH_DIR: the tools' first example (docs/TOOLS.md), as pasted from a fresh
 # clone: scripts/wine-run on a prefix that does not exist yet makes it, prints only the
 # program's own output (captured by $(...), which returns only once nobody holds the pipe:
 # the prefix's server must not have inherited it), and leaves the server running for the next

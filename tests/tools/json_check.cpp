@@ -1,5 +1,5 @@
 // json_check.exe FILE [KEY=JSON ...]: FILE must hold exactly one JSON object in ndctl's schema
-// (README.md): the top-level keys with their types, every step and event with its keys and
+// (docs/TOOLS.md): the top-level keys with their types, every step and event with its keys and
 // their types, "failed_step" set exactly when "ok" is false and naming a step that failed. A
 // doctor's steps are its six checks in their order, each with its outputs' keys and its facts'
 // keys, "ok" false exactly for a failed check, and a remedy exactly for a failed check.

@@ -118,7 +118,7 @@ has "FreeInstance +done"
 has "^INTERRUPTED by Ctrl-C \(exit status 130, "
 json_fits "$json" ok=false exit_status=130 'interrupted="Ctrl-C"' 'failed_step="bind and unbind events"'
 
-# ---- Ctrl-C through scripts/wine-run with Wine's heap checks (its default, as the README's
+# ---- Ctrl-C through scripts/wine-run with Wine's heap checks (its default, as docs/TOOLS.md's
 # examples run the tools), where the program runs beside the script: a terminal's Ctrl-C goes
 # to the whole foreground process group, and the run ends as the direct one does. The group is
 # made here as a shell makes a foreground job: its own, with Ctrl-C's signal not ignored (this

@@ -508,13 +508,16 @@ private:
         const char* collector = "none";
         std::string account;
         if (pipe.Open(netDetect::kLogPipeName, netDetect::kLogPipeWaitMs)) {
+            const netDetect::CollectorJudgement judgement = netDetect::JudgeLogCollector(pipe, &server);
+            collector = judgement == netDetect::CollectorJudgement::Trusted ? "trusted" : "refused";
             const zp::PipeServerAccount who = pipe.IdentifyServer(&server);
-            collector = netDetect::IsTrustedLogCollector(who) ? "trusted" : "refused";
             account = who == zp::PipeServerAccount::SameUser        ? "the module's own user"
                       : who == zp::PipeServerAccount::LocalSystem   ? "LocalSystem"
                       : who == zp::PipeServerAccount::Administrator ? "an administrator"
                       : who == zp::PipeServerAccount::Other         ? "another user"
                                                                     : "an account that cannot be told";
+            if (judgement == netDetect::CollectorJudgement::OwnerRefused)
+                account += ", through a pipe whose owner the module does not trust";
             pipe.Close();
         }
         facts["collector"] = collector;

@@ -1,5 +1,5 @@
 // report.h - what ndctl shows: one readable line per step as it happens on standard output,
-// and, with --json or --json-out, one JSON object at the end (its schema is in README.md):
+// and, with --json or --json-out, one JSON object at the end (its schema is in docs/TOOLS.md):
 //   {"tool", "version", "command", "power_test", "ok", "exit_status", "failed_step",
 //    "interrupted", "seconds", "notes": [...], "steps": [...], "events": [...]}
 // Every step has the same keys: {"step", "result", "name", "hex", "ok", "text", "outputs"}:
