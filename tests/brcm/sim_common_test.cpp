@@ -69,6 +69,23 @@ TEST(SimCore, ScenarioFromEnvironmentBringsItsFaultsAndResetRereadsIt) {
     zt::DeleteFileAt(path);
 }
 
+// The first entry point of a process loads the scenario; one that another thread enters
+// meanwhile must find the whole load done, the simulator's model included, not the default.
+TEST(SimCore, AnEntryPointDuringTheFirstLoadWaitsForItsListener) {
+    zs::SimulatorCore core("ZORV_SIM_COMMON_TEST_UNSET", "ZORV_SIM_COMMON_TEST");
+    std::atomic<bool> inHook{false}, hookDone{false};
+    core.SetLoadHook([&](const zs::Json&) {
+        inHook = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        hookDone = true;
+    });
+    std::thread first([&] { core.Enter("Open"); });
+    while (!inHook) std::this_thread::yield();
+    core.Enter("Open");
+    EXPECT_TRUE(hookDone) << "an entry point went on before the scenario's load hook had run";
+    first.join();
+}
+
 TEST(SimEventThread, DeliversOnItsOwnThread) {
     zs::EventThread events;
     EXPECT_FALSE(events.Fire(0));   // nothing registered

@@ -40,11 +40,14 @@ bool ParseDocument(const std::string& text, Json* document, std::string* error) 
 }  // namespace
 
 void ScenarioStore::EnsureLoaded() {
+    // Under the load lock: the first load, begun by whichever entry point came first, has told
+    // its listener (the fault table, the simulator's model) before any caller goes on.
+    std::lock_guard<Mutex> serial(loadMutex_);
     {
         std::lock_guard<Mutex> lock(mutex_);
         if (loaded_) return;
     }
-    Reload();
+    ReloadLocked();
 }
 
 Json ScenarioStore::Snapshot() {
@@ -54,12 +57,30 @@ Json ScenarioStore::Snapshot() {
 }
 
 bool ScenarioStore::Reload() {
-    std::string path = ReadEnvironment(variable_.c_str());
-    if (path.empty()) return Install(Json::object(), "(no " + variable_ + ")");
-    return LoadFile(path);
+    std::lock_guard<Mutex> serial(loadMutex_);
+    return ReloadLocked();
 }
 
 bool ScenarioStore::LoadFile(const std::string& path) {
+    std::lock_guard<Mutex> serial(loadMutex_);
+    return LoadFileLocked(path);
+}
+
+bool ScenarioStore::LoadText(const std::string& text) {
+    std::lock_guard<Mutex> serial(loadMutex_);
+    Json document;
+    std::string error;
+    if (!ParseDocument(text, &document, &error)) return Fail("scenario text: " + error);
+    return Accept(std::move(document), "scenario text");
+}
+
+bool ScenarioStore::ReloadLocked() {
+    std::string path = ReadEnvironment(variable_.c_str());
+    if (path.empty()) return Install(Json::object(), "(no " + variable_ + ")");
+    return LoadFileLocked(path);
+}
+
+bool ScenarioStore::LoadFileLocked(const std::string& path) {
     std::ifstream file(system::HostPath(path), std::ios::binary);
     if (!file) return Fail("cannot open the scenario file " + path + " (named by " + variable_ + ")");
     std::ostringstream text;
@@ -68,13 +89,6 @@ bool ScenarioStore::LoadFile(const std::string& path) {
     std::string error;
     if (!ParseDocument(text.str(), &document, &error)) return Fail("scenario file " + path + ": " + error);
     return Accept(std::move(document), "scenario file " + path);
-}
-
-bool ScenarioStore::LoadText(const std::string& text) {
-    Json document;
-    std::string error;
-    if (!ParseDocument(text, &document, &error)) return Fail("scenario text: " + error);
-    return Accept(std::move(document), "scenario text");
 }
 
 bool ScenarioStore::Accept(Json document, const std::string& origin) {
@@ -91,7 +105,6 @@ bool ScenarioStore::Accept(Json document, const std::string& origin) {
 }
 
 bool ScenarioStore::Install(Json document, const std::string& origin) {
-    std::lock_guard<Mutex> serial(loadMutex_);
     LoadListener listener;
     {
         std::lock_guard<Mutex> lock(mutex_);

@@ -52,11 +52,15 @@ public:
     std::string LastError();
     // How many successful loads happened (a simulator may cache what it derived from one).
     uint64_t Generation();
-    // Called (outside the store's lock, loads serialised) after each successful load.
+    // Called after each successful load, outside the store's lock but inside the load lock:
+    // loads are serialised, and no caller of Snapshot() or Error() goes on while one is told.
     void SetLoadListener(LoadListener listener);
 
 private:
+    // The parts of a load; each runs with loadMutex_ held.
     void EnsureLoaded();
+    bool ReloadLocked();
+    bool LoadFileLocked(const std::string& path);
     bool Install(Json document, const std::string& origin);
     bool Fail(const std::string& error);
     bool Accept(Json document, const std::string& origin);
@@ -64,7 +68,7 @@ private:
     std::string variable_;
     std::string library_ = "the simulator";
     Json schema_;              // null: any object is accepted
-    Mutex loadMutex_;          // serialises loads and the listener
+    Mutex loadMutex_;          // serialises loads and the listener; EnsureLoaded waits on it
     Mutex mutex_;              // guards the fields below
     bool loaded_ = false;
     Json document_ = Json::object();
