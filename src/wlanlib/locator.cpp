@@ -165,6 +165,12 @@ bool IsTarskApiPresent() {
     return platform::FileExists(path.Get());
 }
 
+const char* TarskEntryPointAt(unsigned place, bool* required) {
+    if (place >= kTarskEntryPointCount) return nullptr;
+    *required = place < kTarskRequiredEntryPointCount;
+    return kTarskEntryPointNames[kTarskResolveOrder[place]];
+}
+
 long LoadTarskApi() {
     platform::UniqueModule module;
     {

@@ -46,6 +46,11 @@ long LoadTarskApi();
 // unloads the library and empties the table. Call thread only.
 void UnloadTarskApi();
 
+// The exported name of the entry point that LoadTarskApi resolves at `place` (0 first), null
+// past the last; *required says whether its absence fails the load. For tools that explain the
+// loader's verdict (ndctl doctor), so that they keep no list of their own.
+const char* TarskEntryPointAt(unsigned place, bool* required);
+
 // The table of the loaded library (all null while none is loaded), and its module handle.
 const TarskEntryTable& TarskEntries();
 zorv::platform::Module TarskLibraryModule();

@@ -20,7 +20,6 @@
 #include "settings/settings.h"
 #include "vendor_library.h"
 #include "wlanlib/locator.h"
-#include "wlanlib/tarsk_entry_points.h"
 
 namespace ndctl {
 namespace {
@@ -224,9 +223,11 @@ private:
         std::vector<std::string> names, missingRequired, missingOptional;
         unsigned required = 0;
         if (makerThere) {
-            for (unsigned place = 0; place < netDetect::kTarskEntryPointCount; ++place)
-                names.push_back(netDetect::kTarskEntryPointNames[netDetect::kTarskResolveOrder[place]]);
-            required = netDetect::kTarskRequiredEntryPointCount;
+            bool isRequired = false;
+            for (unsigned place = 0; const char* name = netDetect::TarskEntryPointAt(place, &isRequired); ++place) {
+                names.push_back(name);
+                required += isRequired ? 1 : 0;   // the required ones come first
+            }
         } else if (broadcomThere) {
             for (const netDetect::BrcmEntryPoint& row : netDetect::kBrcmEntryPoints) names.push_back(row.name);
             required = static_cast<unsigned>(names.size());   // Broadcom's binding needs them all
