@@ -51,7 +51,9 @@ TEST_P(LoadFreeCycle, LeavesNoHeapAndNoHandle) {
     LoadAndFree(path, kMeasuredCycles);
     const Resources after = Resources::Now();
     EXPECT_FALSE(zt::IsModuleLoaded(path.c_str())) << "the last free left the library mapped";
-    if (zt::LoadsGiveBackTheirHeap()) EXPECT_LE(after.heapBytes, before.heapBytes + kHeapSlackBytes) << before << " -> " << after;
+    if (zt::LoadsGiveBackTheirHeap()) {
+        EXPECT_LE(after.heapBytes, before.heapBytes + kHeapSlackBytes) << before << " -> " << after;
+    }
     EXPECT_LE(after.handles, before.handles) << before << " -> " << after;
     EXPECT_LE(after.threads, before.threads) << before << " -> " << after;
 }
@@ -148,7 +150,9 @@ TEST_P(OnDemandAgentCycle, ModuleAndLibraryLoadedAndFreedEachTimeLeaveNothing) {
     cycles(kWarmUpCycles);
     const Resources before = Resources::Settled(Resources::Now().threads);
     cycles(kMeasuredCycles / 2);
-    if (collector) EXPECT_TRUE(collector->WaitForMessages("Net Detect", 1, 1000)) << "the module never joined the pipe";
+    if (collector) {
+        EXPECT_TRUE(collector->WaitForMessages("Net Detect", 1, 1000)) << "the module never joined the pipe";
+    }
     const Resources after = Resources::Settled(before.threads);
     // The collector keeps every line it received, on this process's heap: with it, the pipe's
     // handle is what is at stake. The system may create an object of its own once while the

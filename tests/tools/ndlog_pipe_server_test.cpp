@@ -55,7 +55,9 @@ std::string OwnUserSidText() {
 
 // The descriptor as the system holds it for the instance.
 Instance ReadBack(void* handle, uint32_t openMode, uint32_t pipeMode) {
-    Instance instance{openMode, pipeMode};
+    Instance instance;
+    instance.openMode = openMode;
+    instance.pipeMode = pipeMode;
     PACL dacl = nullptr;
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
