@@ -47,6 +47,19 @@ doctor "all well" 0 - "^  adapters +pass +Net Detect supported, Remote Wake supp
 grep -q "^note: with the maker's wireless library, initializing the module clears an armed Net Detect" "$out" ||
   fail "the doctor does not say first that it clears an armed Net Detect"
 
+# ---- a collector that the module does not trust: the log pipe belongs to another account
+"$wine_run" "$bin/foreign_pipe_server.exe" 60 > "$scratch/server.out" 2> "$scratch/server.err" &
+server_pid=$!
+waited=0
+until grep -q serving "$scratch/server.err" 2>/dev/null; do
+  sleep 0.1; waited=$((waited + 1))
+  [ "$waited" -lt 300 ] && kill -0 "$server_pid" 2>/dev/null || { echo "the foreign pipe server did not start"; cat "$scratch/server.err"; exit 1; }
+done
+doctor "a collector that the module does not trust" 1 trace \
+  "^  trace +FAIL +LoggingEnabled 3, LoggingLevel 4: .*; a collector \(process [0-9]+, the module's own user, through a pipe whose owner the module does not trust\) serves .*DWLP_ZORV_IP1, which the module does not trust: it sends it nothing$"
+grep -Eq '"collector": *"refused"' "$json" || fail "the trace check's facts do not say the collector was refused"
+kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null
+
 # ---- the settings: a value its rule clamps, a value of the wrong type (each with its key)
 reg add "$settings" /v S0WakeDurationLimitSeconds /t REG_DWORD /d 500 /f
 doctor "a clamped setting" 1 settings \
