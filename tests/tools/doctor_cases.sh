@@ -7,6 +7,7 @@
 bin=$(cd "$1" && pwd); mkdir -p "$2"; scratch=$(cd "$2" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/tests/tools/cases_common.sh"
+. "$root/tests/tools/ndlog_start.sh"
 json="$scratch/doctor.json"
 install_dir='C:\Program Files\Halvex\Wireless\'
 maker_library() { mkdir -p "$maker_dir/bin"; cp "$bin/$1" "$maker_dir/bin/TarskApi.dll"; }
@@ -48,13 +49,7 @@ grep -q "^note: with the maker's wireless library, initializing the module clear
   fail "the doctor does not say first that it clears an armed Net Detect"
 
 # ---- a collector that the module does not trust: the log pipe belongs to another account
-"$wine_run" "$bin/foreign_pipe_server.exe" 60 > "$scratch/server.out" 2> "$scratch/server.err" &
-server_pid=$!
-waited=0
-until grep -q serving "$scratch/server.err" 2>/dev/null; do
-  sleep 0.1; waited=$((waited + 1))
-  [ "$waited" -lt 300 ] && kill -0 "$server_pid" 2>/dev/null || { echo "the foreign pipe server did not start"; cat "$scratch/server.err"; exit 1; }
-done
+start_serving "$scratch/server.out" "$scratch/server.err" "$bin/foreign_pipe_server.exe" 60
 doctor "a collector that the module does not trust" 1 trace \
   "^  trace +FAIL +LoggingEnabled 3, LoggingLevel 4: .*; a collector \(process [0-9]+, the module's own user, through a pipe whose owner the module does not trust\) serves .*DWLP_ZORV_IP1, which the module does not trust: it sends it nothing$"
 grep -Eq '"collector": *"refused"' "$json" || fail "the trace check's facts do not say the collector was refused"
