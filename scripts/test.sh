@@ -7,6 +7,12 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 sh scripts/setup-debian.sh
+# Builds and prefixes take about 5 GB at their peak; on a fuller disk the build fails late with
+# "No space left on device", so say it before it starts.
+free_mb=$(df -Pk "$root" | awk 'NR == 2 { print int($4 / 1024) }')
+if [ "${free_mb:-0}" -lt 5120 ]; then
+  echo "test.sh: warning: $free_mb MB free on the disk of $root; a whole run needs about 5 GB" >&2
+fi
 cmake --preset mingw
 cmake --build --preset mingw
 prefix="$root/build/wineprefix"

@@ -2,6 +2,8 @@
 # Starts or stops the Wine server of the project's private prefix.
 #   wine-prefix.sh start PREFIX   creates and boots the prefix, leaves a persistent wineserver
 #   wine-prefix.sh stop PREFIX    ends that wineserver and every Wine process of the prefix
+#   wine-prefix.sh remove PREFIX  stops it and deletes the prefix (about 700 MB: Wine copies its
+#                                 system DLLs into every prefix)
 # Wine's background services inherit the standard handles of whoever starts them first, so
 # the server and the boot run with stdin, stdout and stderr detached; otherwise CTest (or CI)
 # waits on those pipes after the tests are done.
@@ -21,5 +23,14 @@ case "$cmd" in
   stop)
     wineserver -k </dev/null >/dev/null 2>&1 || true
     ;;
-  *) echo "usage: $0 start|stop PREFIX" >&2; exit 2 ;;
+  remove)
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    # Only a prefix (or an empty folder) is deleted, never a folder named by mistake.
+    if [ -f "$WINEPREFIX/system.reg" ] || [ -z "$(ls -A "$WINEPREFIX")" ]; then
+      rm -rf "$WINEPREFIX"
+    else
+      echo "$0: $WINEPREFIX is not a Wine prefix; left as it is" >&2; exit 1
+    fi
+    ;;
+  *) echo "usage: $0 start|stop|remove PREFIX" >&2; exit 2 ;;
 esac

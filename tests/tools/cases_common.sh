@@ -1,8 +1,8 @@
 # cases_common.sh: sourced by the tools' table tests that run in a Wine prefix of their own
 # (ndctl_cases.sh, doctor_cases.sh), with $root, $bin and $scratch set. It makes
 # $scratch/prefix afresh (its registry, Program Files and console are its own, so installing
-# the vendor's software there disturbs no other test), stops its server when the test ends,
-# and gives:
+# the vendor's software there disturbs no other test), stops its server when the test ends and
+# deletes it when the test passed (a failed test's prefix stays for a look), and gives:
 #   $wine_run, run_wine_program, wine_reg   scripts/wine-run and scripts/wine-program.sh
 #   $out, $err                              where a case's standard output and error go
 #   fail TEXT...                            counts a failed check of case $case_name, showing
@@ -19,7 +19,7 @@ export WINEPREFIX="$prefix"
 sh "$root/scripts/wine-prefix.sh" stop "$prefix"
 rm -rf "$prefix"
 sh "$root/scripts/wine-prefix.sh" start "$prefix" || { echo "the Wine prefix could not be started"; exit 1; }
-trap 'sh "$root/scripts/wine-prefix.sh" stop "$prefix"' EXIT
+trap 'status=$?; sh "$root/scripts/wine-prefix.sh" "$([ $status -eq 0 ] && echo remove || echo stop)" "$prefix"' EXIT
 out="$scratch/out"; err="$scratch/err"
 failures=0
 case_name=

@@ -3,14 +3,14 @@
 # clone: scripts/wine-run on a prefix that does not exist yet makes it, prints only the
 # program's own output (captured by $(...), which returns only once nobody holds the pipe:
 # the prefix's server must not have inherited it), and leaves the server running for the next
-# command, and brings a stopped prefix back up the same way.
+# command, and brings a stopped prefix back up the same way. A passed test deletes the prefix.
 ndctl=$1; version=$2; scratch=$3
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export WINEPREFIX="$scratch/prefix"
 sh "$root/scripts/wine-prefix.sh" stop "$WINEPREFIX"
 rm -rf "$WINEPREFIX"
 mkdir -p "$scratch"
-trap 'sh "$root/scripts/wine-prefix.sh" stop "$WINEPREFIX"' EXIT
+trap 'status=$?; sh "$root/scripts/wine-prefix.sh" "$([ $status -eq 0 ] && echo remove || echo stop)" "$WINEPREFIX"' EXIT
 output=$("$root/scripts/wine-run" "$ndctl" --version 2> "$scratch/err")
 status=$?
 cat "$scratch/err"
