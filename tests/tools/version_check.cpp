@@ -44,13 +44,14 @@ bool Check(const char* version, const char* path) {
         std::printf("%s: no fixed file information\n", path);
         return false;
     }
+    const auto quad = [](DWORD ms, DWORD ls, char (&text)[64]) {
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u", unsigned{HIWORD(ms)}, unsigned{LOWORD(ms)},
+                      unsigned{HIWORD(ls)}, unsigned{LOWORD(ls)});
+    };
     char fixedText[64];
-    std::snprintf(fixedText, sizeof fixedText, "%lu.%lu.%lu.%lu", HIWORD(fixed->dwFileVersionMS),
-                  LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
+    quad(fixed->dwFileVersionMS, fixed->dwFileVersionLS, fixedText);
     char productText[64];
-    std::snprintf(productText, sizeof productText, "%lu.%lu.%lu.%lu", HIWORD(fixed->dwProductVersionMS),
-                  LOWORD(fixed->dwProductVersionMS), HIWORD(fixed->dwProductVersionLS),
-                  LOWORD(fixed->dwProductVersionLS));
+    quad(fixed->dwProductVersionMS, fixed->dwProductVersionLS, productText);
     const std::string wanted = std::string(version) + ".0";
     const std::string fileVersion = Text(data, "FileVersion"), productVersion = Text(data, "ProductVersion");
     const std::string product = Text(data, "ProductName"), description = Text(data, "FileDescription");
