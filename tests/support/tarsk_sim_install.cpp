@@ -24,9 +24,15 @@ std::string TarskScenarioPath(const std::string& scenario) {
 TarskSimInstall::TarskSimInstall(const std::string& variant, const char* scenario) {
     const std::string bin = zt::ExecutableDirectory();
     const std::string source = bin + (variant.empty() ? "TarskApi.dll" : "TarskApi_" + variant + ".dll");
+    // The process's id names its folder, with the time of its first install: Wine numbers the
+    // processes of each prefix on its own, so a test run in another prefix from the same build
+    // may have the same id, and its install's end would delete this one's file.
+    static const unsigned long long firstInstall = zorv::platform::TickCount();
     char base[64];
-    std::snprintf(base, sizeof base, "tarsk-sim\\%u\\", static_cast<unsigned>(zt::CurrentProcessId()));
-    installDir_ = bin + base + (variant.empty() ? "full" : variant) + "\\";
+    std::snprintf(base, sizeof base, "tarsk-sim\\%u-%llu\\", static_cast<unsigned>(zt::CurrentProcessId()),
+                  firstInstall);
+    processDir_ = bin + base;
+    installDir_ = processDir_ + (variant.empty() ? "full" : variant) + "\\";
     dllPath_ = installDir_ + "bin\\TarskApi.dll";
 
     if (!zorv::platform::FileExists(source.c_str())) {
@@ -65,6 +71,10 @@ TarskSimInstall::~TarskSimInstall() {
     zt::RegistryDeleteValue(kTarskInstallKey, kTarskInstallValue);
     zt::SetEnvironment(kTarskSimScenarioVariable, nullptr);
     zt::DeleteFileAt(dllPath_.c_str());   // fails harmlessly while the module still holds it
+    // Each folder goes once it is empty: the file above was deleted, no other install is left.
+    zt::RemoveEmptyDirectory((installDir_ + "bin").c_str());
+    zt::RemoveEmptyDirectory(installDir_.c_str());
+    zt::RemoveEmptyDirectory(processDir_.c_str());
 }
 
 bool TarskSimInstall::UseScenario(const char* scenario) {

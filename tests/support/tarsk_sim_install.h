@@ -2,12 +2,14 @@
 // for the maker's library, and opens the test's own handle on it.
 //
 // A TarskSimInstall copies bin/TarskApi.dll (or one of its variants) into a directory of this
-// test process, "<exe dir>tarsk-sim\<pid>\<variant>\bin\TarskApi.dll", writes HKLM
-// "SOFTWARE\Halvex\Wireless" "InstallDir" = "<exe dir>tarsk-sim\<pid>\<variant>\" (the module
+// test process, "<exe dir>tarsk-sim\<pid>-<ms>\<variant>\bin\TarskApi.dll" (<ms>: the tick count
+// at the process's first install), writes HKLM
+// "SOFTWARE\Halvex\Wireless" "InstallDir" = "<exe dir>tarsk-sim\<pid>-<ms>\<variant>\" (the module
 // appends "bin\TarskApi.dll"), points the simulator's scenario variable at a scenario, opens a
 // SimulatorClient on the installed file (so the module and the test share one instance, and its
 // state survives the module's unload) and resets the simulator. The destructor closes the
-// client, removes the value and the variable, and deletes the file when nobody holds it.
+// client, removes the value and the variable, and deletes the file when nobody holds it, and
+// then its folders as far as they are empty.
 // The registry of a test process is private (test_main), so processes never see each other's
 // install. The install loads the simulator through the platform layer: create it before arming
 // the LoadLibrary fault point. Link zorv_tarsk_sim_support. Used by the wlanlib, brisen, tarsksim and tool tests.
@@ -72,6 +74,7 @@ public:
 private:
     unsigned Counter(const char* suffix) const;   // a TarskSim<suffix>() export, 0 when absent
 
+    std::string processDir_;   // tarsk-sim\<pid>-<ms>\, with the trailing backslash
     std::string installDir_;
     std::string dllPath_;
     std::string error_;

@@ -39,6 +39,7 @@ bool CopyFileTo(const char* source, const char* destination);   // overwrites
 bool DeleteFileAt(const char* path);
 bool WriteFileAt(const char* path, const char* text);            // creates or replaces the file
 bool CreateDirectories(const char* path);                       // every missing level
+bool RemoveEmptyDirectory(const char* path);                    // false when it holds anything
 bool SetEnvironment(const char* name, const char* value);       // null value removes it
 // Directory of the running executable, with a trailing backslash.
 const char* ExecutableDirectory();

@@ -107,6 +107,11 @@ bool WriteFileAt(const char* path, const char* text) {
     return std::fclose(file) == 0 && ok;
 }
 
+bool RemoveEmptyDirectory(const char* path) {
+    const std::string mapped = Mapped(path);
+    return !mapped.empty() && ::rmdir(mapped.c_str()) == 0;
+}
+
 bool CreateDirectories(const char* path) {
     std::string mapped = Mapped(path);
     if (mapped.empty()) return false;

@@ -116,6 +116,8 @@ bool WriteFileAt(const char* path, const char* text) {
     return std::fclose(file) == 0 && ok;
 }
 
+bool RemoveEmptyDirectory(const char* path) { return ::RemoveDirectoryA(path) != FALSE; }
+
 bool CreateDirectories(const char* path) {
     char buffer[MAX_PATH];
     std::snprintf(buffer, sizeof buffer, "%s", path);
