@@ -4,6 +4,8 @@
 #   wine-prefix.sh stop PREFIX    ends that wineserver and every Wine process of the prefix
 #   wine-prefix.sh remove PREFIX  stops it and deletes the prefix (about 700 MB: Wine copies its
 #                                 system DLLs into every prefix)
+#   wine-prefix.sh end PREFIX STATUS   at a test's end: remove when STATUS is 0, else stop (a
+#                                 failed test's prefix stays for a look)
 # Wine's background services inherit the standard handles of whoever starts them first, so
 # the server and the boot run with stdin, stdout and stderr detached; otherwise CTest (or CI)
 # waits on those pipes after the tests are done.
@@ -23,6 +25,10 @@ case "$cmd" in
   stop)
     wineserver -k </dev/null >/dev/null 2>&1 || true
     ;;
+  end)
+    [ "${3:-1}" = 0 ] && exec sh "$0" remove "$WINEPREFIX"
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    ;;
   remove)
     wineserver -k </dev/null >/dev/null 2>&1 || true
     # Only a prefix (or an empty folder) is deleted, never a folder named by mistake.
@@ -32,5 +38,5 @@ case "$cmd" in
       echo "$0: $WINEPREFIX is not a Wine prefix; left as it is" >&2; exit 1
     fi
     ;;
-  *) echo "usage: $0 start|stop|remove PREFIX" >&2; exit 2 ;;
+  *) echo "usage: $0 start|stop|remove PREFIX, or end PREFIX STATUS" >&2; exit 2 ;;
 esac

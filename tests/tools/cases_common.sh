@@ -19,7 +19,7 @@ export WINEPREFIX="$prefix"
 sh "$root/scripts/wine-prefix.sh" stop "$prefix"
 rm -rf "$prefix"
 sh "$root/scripts/wine-prefix.sh" start "$prefix" || { echo "the Wine prefix could not be started"; exit 1; }
-trap 'status=$?; sh "$root/scripts/wine-prefix.sh" "$([ $status -eq 0 ] && echo remove || echo stop)" "$prefix"' EXIT
+trap 'sh "$root/scripts/wine-prefix.sh" end "$prefix" $?' EXIT
 out="$scratch/out"; err="$scratch/err"
 failures=0
 case_name=

@@ -10,7 +10,7 @@ export WINEPREFIX="$scratch/prefix"
 sh "$root/scripts/wine-prefix.sh" stop "$WINEPREFIX"
 rm -rf "$WINEPREFIX"
 mkdir -p "$scratch"
-trap 'status=$?; sh "$root/scripts/wine-prefix.sh" "$([ $status -eq 0 ] && echo remove || echo stop)" "$WINEPREFIX"' EXIT
+trap 'sh "$root/scripts/wine-prefix.sh" end "$WINEPREFIX" $?' EXIT
 output=$("$root/scripts/wine-run" "$ndctl" --version 2> "$scratch/err")
 status=$?
 cat "$scratch/err"
