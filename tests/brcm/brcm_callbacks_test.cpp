@@ -3,9 +3,11 @@
 // uninitializes, and arms after bind and unbind events that arrived in the middle of a discovery.
 #include "brcm_fixture.h"
 
+#include <atomic>
 #include <string>
 #include <thread>
 
+#include "convention/event_callbacks.h"
 #include "support/agent_reaction.h"
 #include "support/resources.h"
 
@@ -33,7 +35,10 @@ protected:
 };
 
 // The agent's unbind callback calls Uninitialize. Nothing is deregistered or unloaded under
-// the callback; the library goes once it has returned, and a fresh Initialize arms.
+// the callback; the library goes once it has returned, and a fresh Initialize arms. The test
+// lets go of its own reference once its call that fires the event has left the library, and the
+// callback waits for that: the module's reference is then the last one, and nothing of the
+// test runs in the library when it goes.
 TEST_F(BrcmCallbacks, UninitializeInsideTheUnbindCallbackReleasesTheLibraryOnceItHasReturned) {
     zorv::test::TraceCapture trace;
     ASSERT_EQ(facade_->Initialize(&PowerTest::Run), 0);
@@ -43,15 +48,18 @@ TEST_F(BrcmCallbacks, UninitializeInsideTheUnbindCallbackReleasesTheLibraryOnceI
     long answered = -1;
     unsigned deregistered = 99, uninitialized = 99;
     bool loaded = false;
+    std::atomic<bool> closed{false};
     AgentReaction::reaction = [&] {
+        WaitFor([&] { return closed.load(); });   // until this thread is out of the library
         answered = facade_->Uninitialize();
         deregistered = count("D3OPSDeregisterCallback");
         uninitialized = count("D3OPSUninitialize");
         loaded = zt::IsModuleLoaded(zorv::test::kBroadcomLibraryPath);
     };
     facade_->SetBindEventCallback(&ReactingCallback);
-    sim_.Close();                 // the module's reference is the library's only one
     ASSERT_EQ(fire(1, 0), 0);     // delivered without this thread waiting inside the library
+    sim_.Close();                 // the module's reference is the library's only one
+    closed = true;
     ASSERT_TRUE(WaitFor([] { return AgentReaction::returned.load(); }));
     EXPECT_EQ(answered, 0);
     EXPECT_EQ(deregistered, 0u) << "deregistered under the callback";
@@ -59,6 +67,9 @@ TEST_F(BrcmCallbacks, UninitializeInsideTheUnbindCallbackReleasesTheLibraryOnceI
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(WaitFor([] { return !zt::IsModuleLoaded(zorv::test::kBroadcomLibraryPath); }))
         << "the library stayed loaded";
+    // The deferred thread's end orders its unload before the load below: the loader's own lock,
+    // which does it too, is one that ThreadSanitizer does not see.
+    ASSERT_TRUE(netDetect::AwaitDeferredUninitializations());
     EXPECT_TRUE(trace.Contains(
         "Net Detect BRCM:  Uninitialize inside an event callback, the library is released once it has returned \n",
         kUnit, 6));

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "convention/event_callbacks.h"
 #include "platform/testing/test_helpers.h"
 #include "support/agent_reaction.h"
 #include "wlanlib/call_thread.h"
@@ -37,7 +38,10 @@ protected:
 };
 
 // The agent's unbind callback calls Uninitialize. Nothing is deregistered or unloaded under
-// the callback; the library goes once it has returned, and a fresh Initialize arms.
+// the callback; the library goes once it has returned, and a fresh Initialize arms. The test
+// lets go of its own reference once its call that fires the event has left the library, and the
+// callback waits for that: the module's reference is then the last one, and nothing of the
+// test runs in the library when it goes.
 TEST_F(Callbacks, UninitializeInsideTheUnbindCallbackReleasesTheLibraryOnceItHasReturned) {
     netDetect::testing::CallHooks().waitLimitMs = 1000;   // a wait under the callback would show quickly
     Start(kOneAdapter);
@@ -48,21 +52,27 @@ TEST_F(Callbacks, UninitializeInsideTheUnbindCallbackReleasesTheLibraryOnceItHas
     long answered = -1;
     unsigned deregistered = 99, uninitialized = 99;
     bool loaded = false;
+    std::atomic<bool> closed{false};
     AgentReaction::reaction = [&] {
+        WaitFor([&] { return closed.load(); });   // until this thread is out of the library
         answered = facade_->Uninitialize();
         deregistered = count("DeregisterHalvexCallback");
         uninitialized = count("UninitializeTarskApi");
         loaded = zt::IsModuleLoaded(library.c_str());
     };
     facade_->SetBindEventCallback(&ReactingCallback);
-    Sim().Close();                  // the module's reference is the library's only one
     ASSERT_EQ(fire(260, 0), 0);     // delivered without this thread waiting inside the library
+    Sim().Close();                  // the module's reference is the library's only one
+    closed = true;
     ASSERT_TRUE(WaitFor([] { return AgentReaction::returned.load(); }));
     EXPECT_EQ(answered, 0);
     EXPECT_EQ(deregistered, 0u) << "deregistered under the callback";
     EXPECT_EQ(uninitialized, 0u) << "the library was ended under the callback";
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(WaitFor([&] { return !zt::IsModuleLoaded(library.c_str()); })) << "the library stayed loaded";
+    // The deferred thread's end orders the unload before the load below: the loader's own lock,
+    // which does it too, is one that ThreadSanitizer does not see.
+    ASSERT_TRUE(netDetect::AwaitDeferredUninitializations());
     EXPECT_EQ(trace_.Count(kResultTimeout, kExecute, 6), 0) << trace_.Dump();
     EXPECT_TRUE(trace_.Contains(
         "Net Detect:  Uninitialize inside an event callback, the library is released once it has returned \n",
