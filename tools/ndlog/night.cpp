@@ -520,7 +520,7 @@ std::string Sentence(const Process& process) {
     std::vector<std::string> parts;
     std::string first;
     const unsigned made = s.armings - s.armingsRefused;
-    first = s.armings == 0 ? "not armed" : "armed " + Times(made);
+    first = made == 0 ? "not armed" : "armed " + Times(made);
     unsigned woke = 0;
     for (int i = 0; i < kWakeKinds; ++i) woke += s.wakes[i];
     if (woke != 0) {
