@@ -289,7 +289,8 @@ struct NightReader::State {
         }
         if (StartsWith(m, "Net Detect:  return value from Network impl = ")) {
             SettleAllArmings(ps);
-            const long code = static_cast<long>(HexAfter(m, "= "));
+            // The trace shows the 32-bit code in hexadecimal; the codes are signed 32-bit values.
+            const long code = static_cast<int32_t>(static_cast<uint32_t>(HexAfter(m, "= ")));
             ++p.summary.uninitializations;
             Mark& mark = AddMark(ps, ts, MarkKind::Uninitialize, r.at, r.level, {line});
             mark.result = NameOf(code);

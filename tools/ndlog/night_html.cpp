@@ -11,7 +11,7 @@ namespace ndlog {
 
 namespace {
 
-constexpr int kSlot = 12;          // the timeline's room for one moment with marks
+constexpr int kSlot = 14;          // the timeline's room for one moment with marks
 constexpr int kMaxWidth = 6000;    // its widest
 constexpr int kBreakSlots = 3;     // the room of a pause longer than kPauseMs
 constexpr int64_t kPauseMs = 60000;
@@ -81,42 +81,60 @@ std::string ShownTime(int64_t ms, const Night& night, bool date, bool millisecon
     return text;
 }
 
-// The timeline's x axis: every moment that has a mark gets a slot, in time order, and a pause
-// of more than kPauseMs between two of them is a break; so a night's few busy seconds are as
-// readable as its hours of sleep. Past kMaxWidth the slots shrink and marks group.
+// The timeline's x axis: every moment that has marks gets a slot for each mark that one lane
+// has then, in time order, and a pause of more than kPauseMs between two moments is a break;
+// so a night's few busy seconds are as readable as its hours of sleep. Past kMaxWidth the
+// slots shrink and marks group.
 struct Axis {
-    std::vector<int64_t> moments;    // every mark's time, sorted, once
-    std::vector<int> breaksBefore;   // for each moment
-    std::vector<int64_t> clusters;   // the first moment after each break (and the first)
-    int slot = kSlot;                // in 1/16 pixel
+    std::vector<int64_t> moments;      // every mark's time, sorted, once
+    std::vector<int64_t> slotsBefore;  // for each moment, breaks included
+    std::vector<int> breaksBefore;     // for each moment
+    std::vector<int64_t> clusters;     // the first moment after each break (and the first)
+    int64_t slotSixteenths = kSlot * 16;   // a slot's width in 1/16 pixel
     int width = 0;
 
     explicit Axis(const Night& night) {
+        std::vector<std::pair<int64_t, int>> counted;   // (moment, most marks of one lane then)
         for (const Process& p : night.processes) {
-            for (const Mark& m : p.marks) moments.push_back(m.at);
-        }
-        std::sort(moments.begin(), moments.end());
-        moments.erase(std::unique(moments.begin(), moments.end()), moments.end());
-        int breaks = 0;
-        for (std::size_t i = 0; i < moments.size(); ++i) {
-            if (i == 0 || moments[i] - moments[i - 1] > kPauseMs) {
-                if (i > 0) ++breaks;
-                clusters.push_back(moments[i]);
+            for (std::size_t i = 0; i < p.marks.size();) {
+                std::size_t j = i;
+                while (j < p.marks.size() && p.marks[j].at == p.marks[i].at) ++j;
+                counted.emplace_back(p.marks[i].at, static_cast<int>(j - i));
+                i = j;
             }
-            breaksBefore.push_back(breaks);
         }
-        const int64_t slots = static_cast<int64_t>(moments.size()) + static_cast<int64_t>(breaks) * kBreakSlots + 1;
-        slotSixteenths = std::min<int64_t>(kSlot * 16, kMaxWidth * 16 / slots);
-        if (slotSixteenths < 1) slotSixteenths = 1;
-        slot = static_cast<int>(std::max<int64_t>(slotSixteenths / 16, 1));
+        std::sort(counted.begin(), counted.end());
+        int64_t slots = 0;
+        int breaks = 0;
+        for (std::size_t i = 0; i < counted.size(); ++i) {
+            if (!moments.empty() && moments.back() == counted[i].first) {
+                // The same moment in another lane: the most marks of a lane count.
+                const int64_t before = slotsBefore.back();
+                slots = std::max(slots, before + counted[i].second);
+                continue;
+            }
+            if (moments.empty() || counted[i].first - moments.back() > kPauseMs) {
+                if (!moments.empty()) {
+                    ++breaks;
+                    slots += kBreakSlots;
+                }
+                clusters.push_back(counted[i].first);
+            }
+            moments.push_back(counted[i].first);
+            slotsBefore.push_back(slots);
+            breaksBefore.push_back(breaks);
+            slots += counted[i].second;
+        }
+        ++slots;
+        slotSixteenths = std::max<int64_t>(1, std::min<int64_t>(kSlot * 16, kMaxWidth * 16 / slots));
         width = static_cast<int>(slots * slotSixteenths / 16) + kSlot;
     }
-    int X(int64_t at) const {
+    // The x of the k-th mark of a lane at moment `at`.
+    int X(int64_t at, int k = 0) const {
         const std::size_t i = static_cast<std::size_t>(std::lower_bound(moments.begin(), moments.end(), at) - moments.begin());
         if (i >= moments.size()) return width;
-        return static_cast<int>((static_cast<int64_t>(i) + breaksBefore[i] * kBreakSlots) * slotSixteenths / 16) + kSlot / 2;
+        return static_cast<int>((slotsBefore[i] + k) * slotSixteenths / 16) + kSlot / 2;
     }
-    int64_t slotSixteenths = kSlot * 16;
 };
 
 const char* KindClass(MarkKind kind) {
@@ -245,6 +263,8 @@ document.getElementById('timeline').addEventListener('click',function(e){
   if(!g)return;
   show(g.getAttribute('data-marks').split(',').map(Number));
 });
+var wanted=/^#marks=([0-9,]+)$/.exec(location.hash);
+if(wanted)show(wanted[1].split(',').map(Number).filter(function(i){return i<data.marks.length;}));
 document.body.setAttribute('data-ready',String(data.marks.length));
 })();
 )";
@@ -279,7 +299,7 @@ std::string NightHtml(const Night& night, const std::string& title) {
     const int height = kAxisHeight + std::max(lanes, 1) * kLaneHeight + 4;
     const Axis axis(night);
     const int total = kLabelWidth + 20 + axis.width;
-    auto xOf = [&](int64_t at) { return kLabelWidth + 10 + axis.X(at); };
+    auto xOf = [&](int64_t at, int k = 0) { return kLabelWidth + 10 + axis.X(at, k); };
     html += "<h2>Timeline</h2>\n<div class=\"legend\">"
             "<span><svg width=\"14\" height=\"18\"><path class=\"initialize\" d=\"M3 0l8 9l-8 9z\"/></svg>Initialize</span>"
             "<span><svg width=\"10\" height=\"16\"><rect class=\"uninitialize\" x=\"1\" y=\"1\" width=\"7\" height=\"14\"/></svg>Uninitialize</span>"
@@ -296,7 +316,7 @@ std::string NightHtml(const Night& night, const std::string& title) {
     html += "<svg id=\"timeline\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(total) + "\" height=\"" +
             std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(total) + " " + std::to_string(height) + "\">\n";
     for (std::size_t c = 1; c < axis.clusters.size(); ++c) {
-        const int x = xOf(axis.clusters[c]) - (kBreakSlots * static_cast<int>(axis.slotSixteenths) / 16) / 2;
+        const int x = xOf(axis.clusters[c]) - static_cast<int>(kBreakSlots * axis.slotSixteenths / 16) / 2;
         html += "<line class=\"break\" x1=\"" + std::to_string(x) + "\" y1=\"" + std::to_string(kAxisHeight - 6) +
                 "\" x2=\"" + std::to_string(x) + "\" y2=\"" + std::to_string(height) + "\"/>\n";
     }
@@ -307,12 +327,13 @@ std::string NightHtml(const Night& night, const std::string& title) {
         const int64_t at = axis.moments[i];
         const int x = xOf(at);
         const bool afterBreak = i == 0 || axis.breaksBefore[i] != axis.breaksBefore[i - 1];
-        if (x - lastLabel < (afterBreak ? 80 : 160)) continue;
-        lastLabel = x;
         const int64_t day = (at + static_cast<int64_t>(night.offsetMinutes) * 60000) / 86400000;
+        const std::string label = ShownTime(at, night, day != lastDay, true);
+        if (x < lastLabel + (afterBreak ? 10 : 60)) continue;
+        lastLabel = x + 6 * static_cast<int>(label.size());   // about 6 pixels a character
         html += "<line class=\"tick\" x1=\"" + std::to_string(x) + "\" y1=\"" + std::to_string(kAxisHeight - 6) + "\" x2=\"" +
                 std::to_string(x) + "\" y2=\"" + std::to_string(kAxisHeight) + "\"/><text x=\"" + std::to_string(x) +
-                "\" y=\"14\">" + ShownTime(at, night, day != lastDay, true) + "</text>\n";
+                "\" y=\"14\">" + label + "</text>\n";
         lastDay = day;
     }
     // The marks' data, for the clicks: every mark in lane order, with its lines.
@@ -325,11 +346,16 @@ std::string NightHtml(const Night& night, const std::string& title) {
                 std::to_string(kLabelWidth) + "\" y1=\"" + std::to_string(y) + "\" x2=\"" + std::to_string(total - 10) +
                 "\" y2=\"" + std::to_string(y) + "\"/><text class=\"lane-label\" x=\"6\" y=\"" + std::to_string(y + 4) +
                 "\">p:" + std::to_string(p.id) + "  " + ShownTime(p.first, night, false, false) + "</text>\n";
+        std::vector<int> xs(p.marks.size());
+        for (std::size_t k = 0, same = 0; k < p.marks.size(); ++k) {
+            same = k > 0 && p.marks[k].at == p.marks[k - 1].at ? same + 1 : 0;
+            xs[k] = xOf(p.marks[k].at, static_cast<int>(same));
+        }
         std::size_t i = 0;
         while (i < p.marks.size()) {
-            const int x0 = xOf(p.marks[i].at);
+            const int x0 = xs[i];
             std::size_t j = i + 1;
-            while (j < p.marks.size() && xOf(p.marks[j].at) - x0 < kGroupPixels) ++j;
+            while (j < p.marks.size() && xs[j] - x0 < kGroupPixels) ++j;
             std::string ids, titles;
             bool failed = false;
             for (std::size_t k = i; k < j; ++k) {
@@ -350,7 +376,7 @@ std::string NightHtml(const Night& night, const std::string& title) {
                     const std::string kind = KindClass(p.marks[k].kind);
                     if (kinds.find(" " + kind + " ") == std::string::npos) kinds += " " + kind + " ";
                 }
-                const int xEnd = std::max(xOf(p.marks[j - 1].at), x0) + 9;
+                const int xEnd = std::max(xs[j - 1], x0) + 9;
                 html += "<g class=\"m group" + std::string(failed ? " failed" : "") + "\" data-kind=\"group\" data-kinds=\"" +
                         kinds + "\" data-marks=\"" + ids + "\"><title>" + Escape(titles) + "</title><rect x=\"" +
                         std::to_string(x0 - 9) + "\" y=\"" + std::to_string(y - 9) + "\" width=\"" +
