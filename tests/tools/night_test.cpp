@@ -116,10 +116,11 @@ TEST(NightReader, ReadsEachKindOfMarkAndTheFigures) {
          "0/0 00000 0/0 1 0"},
         {"two interleaved processes: each arming's outcome stays with its own process and thread",
          R(4, "A", 6, kBefore, 1) + R(5, "A", 6, kBefore, 1) + R(4, "A", 6, kAfter, 2) + R(5, "A", 6, kAfter, 2) +
+             R(5, "E", 6, "Net Detect:  Received BIND event", 2) +
              R(5, "A", 6, "Net Detect:  Device power not enabled", 3) + R(4, "A", 6, "Net Detect:  In Async Initialize", 3) +
              R(4, "B", 3, kUninit, 4) + R(5, "B", 3, kUninit, 4),
-         "p:4 [arming S_OK, Uninitialize S_OK] p:5 [arming ND_E_DEVICE_POWER_OFF, Uninitialize S_OK]",
-         "1/1 00000 0/0 0 0"},
+         "p:4 [arming S_OK, Uninitialize S_OK] p:5 [arming ND_E_DEVICE_POWER_OFF, bind, Uninitialize S_OK]",
+         "1/1 00000 1/0 0 0"},
         {"unrecognised lines are counted, a continuation joins its record",
          "garbage at the start\n" + R(6, "A", 6, kInit, 1) + "                               continued\n" +
              "2027-01-05T03:00:02.000+01:00  ?  p:6  not the module's form\n" + R(6, "A", 3, kUninit, 3),
