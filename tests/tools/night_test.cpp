@@ -111,9 +111,13 @@ TEST(NightReader, ReadsEachKindOfMarkAndTheFigures) {
         {"a process that ends without Uninitialize; lines of levels 1 to 4 are marks of their own",
          R(3, "A", 6, kInit, 1) + R(3, "A", 1, "OEM default registry path does not exist.", 1) +
              R(3, "A", 4, "some warning", 2) + R(3, "A", 6, "Net Detect:  In Async Initialize", 3) +
-             R(3, "A", 3, kUninit, 4) + R(3, "A", 6, kInit, 5),
+             R(3, "A", 3, kUninit, 4) + R(3, "A", 6, kInit, 5) + R(3, "A", 6, "Net Detect BRCM:  Entering Initialize", 5),
          "p:3 [Initialize, line1, line4, Uninitialize S_OK, Initialize, ended without Uninitialize]",
          "0/0 00000 0/0 1 0"},
+        {"an Initialize that found no library, and one whose library did not load, leave nothing to end",
+         R(8, "A", 6, kInit, 1) + R(8, "A", 6, kInit, 2) + R(8, "A", 6, "Net Detect:  Entering Initialize", 2) +
+             R(8, "A", 3, "Net Detect:  Error Loading Brisen Library Error=0x2\\n", 2),
+         "p:8 [Initialize, Initialize ERROR_FILE_NOT_FOUND, line3]", "0/0 00000 0/0 0 0"},
         {"two interleaved processes: each arming's outcome stays with its own process and thread",
          R(4, "A", 6, kBefore, 1) + R(5, "A", 6, kBefore, 1) + R(4, "A", 6, kAfter, 2) + R(5, "A", 6, kAfter, 2) +
              R(5, "E", 6, "Net Detect:  Received BIND event", 2) +

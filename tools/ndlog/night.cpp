@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -120,7 +121,7 @@ struct ProcessState {
     bool armedSinceWake = true;
     Wake lastWake = Wake::None;
     std::ptrdiff_t lastWakeMark = -1;
-    std::vector<std::size_t> orphanLines;   // lines of threads without a mark yet at the end
+    std::ptrdiff_t initializeMark = -1;   // the last Initialize, while its outcome is open
 };
 
 }  // namespace
@@ -285,7 +286,28 @@ struct NightReader::State {
         if (m == "Net Detect ELWAWLAN:  Performing Library Initialize") {
             ++p.summary.initializations;
             AddMark(ps, ts, MarkKind::Initialize, r.at, r.level, {line});
+            ps.initializeMark = static_cast<std::ptrdiff_t>(p.marks.size() - 1);
             return;
+        }
+        if (ps.initializeMark >= 0) {
+            Mark& initialize = p.marks[static_cast<std::size_t>(ps.initializeMark)];
+            if (m == "Net Detect:  Entering Initialize" || m == "Net Detect BRCM:  Entering Initialize") {
+                initialize.backendStarted = true;
+                initialize.detail = brcm ? "Broadcom's library" : "the maker's library";
+            }
+            const char* const failures[] = {"Net Detect:  Error Loading Brisen Library Error=0x",
+                                            "Net Detect BRCM:  Error Loading Library = ",
+                                            "Net Detect BRCM:  Error During Initialize = ",
+                                            "Net Detect BRCM:  Error Locating Adapters = "};
+            for (const char* failure : failures) {
+                if (!StartsWith(m, failure)) continue;
+                initialize.failed = true;
+                const unsigned long code = std::strtoul(m.c_str() + std::strlen(failure), nullptr, 16);
+                initialize.result = NameOf(static_cast<int32_t>(static_cast<uint32_t>(code)));
+                initialize.detail = m.substr(m.find(':') + 3);
+                ++p.summary.failures["Initialize " + initialize.result];
+                ps.initializeMark = -1;
+            }
         }
         if (StartsWith(m, "Net Detect:  return value from Network impl = ")) {
             SettleAllArmings(ps);
@@ -402,10 +424,10 @@ struct NightReader::State {
             Mark& last = p.marks.back();
             last.lines.insert(last.lines.end(), rest.begin(), rest.end());
         }
-        // Whether the trace ends without Uninitialize: no Uninitialize after the last Initialize.
+        // Whether the trace ends without Uninitialize (see night.h).
         bool open = true;
         for (const Mark& mark : p.marks) {
-            if (mark.kind == MarkKind::Initialize) open = true;
+            if (mark.kind == MarkKind::Initialize) open = mark.backendStarted && !mark.failed;
             if (mark.kind == MarkKind::Uninitialize) open = false;
         }
         if (open) {

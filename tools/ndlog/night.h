@@ -15,6 +15,11 @@
 //   call went through ("After SetNetDetectState") and whose power test traced no refusal ended
 //   with S_OK; its thread's next line, its process's next Uninitialize or arming, or the end of
 //   the log tells so. Broadcom's says "Leaving ConfigNetDetectFeature".
+// - A trace ends without Uninitialize when an Initialize whose backend started ("Entering
+//   Initialize" of either backend after "Performing Library Initialize") and did not fail to
+//   load its library has no Uninitialize after it; an Initialize that found no library, or
+//   whose library failed, leaves nothing to end. A log of level 4 shows no Initialize: there
+//   a process without any Uninitialize line counts.
 // - A wake is counted once for readings of the same reason in one process without an arming
 //   between them (the agent asks GetWakeReason and WakeByNetDetect about the same wake).
 // - Times: the collector's stamp; a record without one (a log of an older collector) has the
@@ -60,6 +65,7 @@ struct Mark {
     std::string result;           // the result's name: "S_OK", "ND_E_DEVICE_POWER_OFF"
     std::string detail;           // the trace text that tells the outcome ("Device power not enabled")
     Wake wake = Wake::None;
+    bool backendStarted = false;  // Initialize: a backend began its own (a trace to be ended)
     std::vector<std::size_t> lines;   // indices into Night::lines
 };
 
