@@ -227,7 +227,7 @@ table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:2px 6px;text-
 th{background:#f2f2f2}td.failures{text-align:left}tr[data-process=all]{font-weight:bold}
 svg{border:1px solid #ccc;background:#fff}.scroll{overflow-x:auto}svg text{font:11px sans-serif}
 .lane-label{fill:#222}.lane-line{stroke:#ddd}.tick{stroke:#ccc}.break{stroke:#999;stroke-dasharray:4 3}
-g.m{cursor:pointer}g.m:hover{opacity:.6}
+g.m{cursor:pointer}g.m:hover{opacity:.6}g.m.selected>*:not(title){stroke:#000;stroke-width:2}
 .initialize{fill:#2e8b2e}.uninitialize{fill:#333}.arming{fill:#2a6fdb}.arming.failed{fill:#d33}
 .wake{fill:#e08a00}.wake.failed{fill:#d33}.bind,.unbind{fill:#7a4fc4}
 .deferred-start,.deferred-done{fill:#999}.deferred-retry{fill:#e0b84c}.deferred-failed{fill:#d33}
@@ -243,8 +243,11 @@ const char kScript[] = R"(
 (function(){
 var data=JSON.parse(document.getElementById('night-data').textContent);
 var details=document.getElementById('details');
-function show(ids){
+function show(ids,g){
   details.textContent='';
+  var was=document.querySelector('g.m.selected');
+  if(was)was.classList.remove('selected');
+  if(g)g.classList.add('selected');
   var shown=Math.min(ids.length,data.shown);
   for(var i=0;i<shown;i++){
     var m=data.marks[ids[i]];
@@ -261,10 +264,11 @@ function show(ids){
 document.getElementById('timeline').addEventListener('click',function(e){
   var g=e.target.closest('g.m');
   if(!g)return;
-  show(g.getAttribute('data-marks').split(',').map(Number));
+  show(g.getAttribute('data-marks').split(',').map(Number),g);
 });
 var wanted=/^#marks=([0-9,]+)$/.exec(location.hash);
-if(wanted)show(wanted[1].split(',').map(Number).filter(function(i){return i<data.marks.length;}));
+if(wanted)show(wanted[1].split(',').map(Number).filter(function(i){return i<data.marks.length;}),
+  document.querySelector('g.m[data-marks="'+wanted[1]+'"]'));
 document.body.setAttribute('data-ready',String(data.marks.length));
 })();
 )";
