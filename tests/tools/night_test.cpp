@@ -79,6 +79,7 @@ TEST(NightReader, ReadsEachKindOfMarkAndTheFigures) {
          "p:1 [arming ND_E_DRIVER_CALL_FAILED, arming ND_E_POWER_TEST_FAILED, Uninitialize S_OK]", "0/2 00000 0/0 0 0"},
         {"Broadcom's arming: its leaving line, and its refusal while the deferred start is pending",
          R(2, "A", 6, "Net Detect BRCM:  In ConfigNetDetectFeature", 1) +
+             R(2, "A", 3, "Net Detect BRCM:  Error in D3OPSGetAdapterList 0x5", 1) +
              R(2, "A", 6, "Net Detect BRCM:  Before D3OPSWifiSetNetDetectState Handle = 0x1001", 1) +
              R(2, "A", 6, "Net Detect BRCM:  After SetNetDetectState", 1) +
              R(2, "A", 6, "Net Detect BRCM:  Leaving ConfigNetDetectFeature", 1) +
@@ -86,7 +87,7 @@ TEST(NightReader, ReadsEachKindOfMarkAndTheFigures) {
              R(2, "A", 6, "Net Detect BRCM:  Initialization Pending", 2) +
              R(2, "A", 6, "Net Detect BRCM:  In ConfigNetDetectFeature - Error in Initialization state", 2) +
              R(2, "B", 3, kUninit, 3),
-         "p:2 [arming S_OK, arming ND_E_INIT_PENDING, Uninitialize S_OK]", "1/1 00000 0/0 0 0"},
+         "p:2 [line3, arming S_OK, arming ND_E_INIT_PENDING, Uninitialize S_OK]", "1/1 00000 0/0 0 0"},
         {"wake reasons: a reading asked twice is one wake; an arming between makes another",
          R(1, "A", 6, "Net Detect:  Tarsk Wake Reason code=0x1\\n", 1) +
              R(1, "A", 6, "Net Detect:  Tarsk Wake Reason code=0x1\\n", 1) + R(1, "A", 6, kBefore, 2) +

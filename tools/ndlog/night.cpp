@@ -272,6 +272,7 @@ struct NightReader::State {
             // (Broadcom's ends with a line of its own in any case).
             if (ts.arming.broadcom || !ts.arming.called) {
                 ts.arming.lines.push_back(line);
+                if (r.level >= 1 && r.level <= 4) AddMark(ps, ts, MarkKind::Line, r.at, r.level, {line}).detail = m;
                 return;
             }
             SettleArming(ps, ts);
