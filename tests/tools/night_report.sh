@@ -82,14 +82,15 @@ browser --dump-dom "file://$page" > "$dom" || fail "chromium --dump-dom failed (
 tr '\n' ' ' < "$dom" > "$dom.flat"
 in_dom() { grep -Eq -- "$2" "$dom.flat" || fail "$1: nothing in the DOM matches $2"; }
 
-# The refused arming's mark, opened as a click would (the page's "#marks=" link): its lines
-# show, and so does the picture.
+# The refused arming's mark, clicked through the page's "#marks=" link: its lines show, and so
+# does the picture.
 refused=$(grep -Eo 'data-marks="[0-9,]+"><title>([^<]* )?arming ND_E_DEVICE_POWER_OFF' "$dom.flat" | head -n 1 |
           sed 's/data-marks="\([0-9,]*\)".*/\1/')
 [ -n "$refused" ] || fail "no mark of the refused arming to open"
 browser --dump-dom "file://$page#marks=$refused" | tr '\n' ' ' > "$scratch/opened.dom"
 grep -Eq '<div id="details"><div class="mark-head" data-kind="arming">[^<]*arming ND_E_DEVICE_POWER_OFF[^<]*</div><pre>[^<]*L6  Net Detect:  Device power not enabled' "$scratch/opened.dom" ||
   fail "the opened mark does not show the refused arming's lines"
+grep -q '<g class="m arming failed selected"' "$scratch/opened.dom" || fail "the click did not reach the refused arming's mark"
 browser --window-size=1400,1250 --screenshot="$shot" "file://$page#marks=$refused" > /dev/null || fail "chromium --screenshot failed"
 [ -s "$shot" ] || fail "no screenshot"
 in_dom "the page's script ran" '<body data-ready="[1-9][0-9]*"'

@@ -267,8 +267,11 @@ document.getElementById('timeline').addEventListener('click',function(e){
   show(g.getAttribute('data-marks').split(',').map(Number),g);
 });
 var wanted=/^#marks=([0-9,]+)$/.exec(location.hash);
-if(wanted)show(wanted[1].split(',').map(Number).filter(function(i){return i<data.marks.length;}),
-  document.querySelector('g.m[data-marks="'+wanted[1]+'"]'));
+if(wanted){
+  var target=document.querySelector('g.m[data-marks="'+wanted[1]+'"]');
+  if(target)target.dispatchEvent(new MouseEvent('click',{bubbles:true}));
+  else show(wanted[1].split(',').map(Number).filter(function(i){return i<data.marks.length;}));
+}
 document.body.setAttribute('data-ready',String(data.marks.length));
 })();
 )";

@@ -11,7 +11,8 @@
 //   pixels the room shrinks; marks of a lane closer than kGroupPixels are then drawn as one
 //   group with its count, so a log of 100,000 lines draws at most a few hundred shapes per
 //   lane; a click on a group lists its marks with their lines (the first kShownMarks).
-// - A page opened as "night.html#marks=3,4" shows those marks' lines at once (a link to a mark).
+// - A page opened as "night.html#marks=3,4" shows those marks' lines at once (a link to a
+//   mark): it clicks the mark or group of exactly those marks, else shows them.
 // - Times are shown in the collector's local time (the first dated record's UTC offset).
 // - Every figure and mark carries a data- attribute ("data-figure", "data-kind", "data-result")
 //   so that scripts and tests read the page without depending on its looks.
