@@ -5,7 +5,7 @@
 # process that holds it.
 set -eu
 pkgs="cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 \
-wine wine64 googletest nlohmann-json3-dev clang lld llvm libclang-rt-14-dev gdb"
+wine wine64 googletest nlohmann-json3-dev clang lld llvm libclang-rt-14-dev gdb chromium fonts-liberation"
 lock_seconds=${ZORV_APT_LOCK_SECONDS:-300}
 poll_seconds=${ZORV_APT_LOCK_POLL_SECONDS:-5}
 

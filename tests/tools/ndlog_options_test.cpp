@@ -68,4 +68,30 @@ TEST(NdlogOptions, RefusesEachBadArgumentWithItsReason) {
     }
 }
 
+TEST(NdlogOptions, ReportTakesLogsAndOnePage) {
+    const CommandLine line = Parse({"report", "a.log", "-o", "night.html", "b.log", "--", "-odd.log"});
+    ASSERT_EQ(line.action, CommandLine::Action::Report) << line.error;
+    EXPECT_EQ(line.options.logs, (std::vector<std::string>{"a.log", "b.log", "-odd.log"}));
+    EXPECT_EQ(line.options.out, "night.html");
+    EXPECT_EQ(Parse({"report", "a.log", "--out=n.html"}).options.out, "n.html");
+    EXPECT_EQ(Parse({"report", "--help"}).action, CommandLine::Action::ReportHelp);
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;
+    };
+    const Case refused[] = {
+        {{"report", "-o", "n.html"}, "no LOG to read"},
+        {{"report", "a.log"}, "no page to write: give -o FILE"},
+        {{"report", "a.log", "-o"}, "-o needs a file name"},
+        {{"report", "a.log", "--out="}, "--out needs a file name"},
+        {{"report", "a.log", "--level=4"}, "unknown option --level"},
+    };
+    for (const Case& c : refused) {
+        const CommandLine refusal = Parse(c.args);
+        EXPECT_EQ(refusal.action, CommandLine::Action::Refuse) << c.error;
+        EXPECT_TRUE(refusal.report);
+        EXPECT_EQ(refusal.error, c.error);
+    }
+}
+
 }  // namespace

@@ -1,11 +1,16 @@
 // ndlog.cpp - the log collector: serves the product's log pipe and prints every line that a
 // module sends, with its time stamp, the sending process, thread, level and message.
 //
+// With --out, each stored record starts with the collector's own stamp, the full local date and
+// time at which it received the line (received_stamp.h); the screen shows the line without it.
+//
 // Start it before the program that loads the module: each module process joins the pipe once,
 // at its first trace, and drops all of its trace lines for good when no collector serves the
 // pipe at that moment. The module sends only what its settings let through: bit 2 of
 // LoggingEnabled (on by default) and levels up to LoggingLevel (default 4, errors and
 // warnings; 6 for everything).
+//
+// "ndlog report" writes the page of collector logs instead (report_command.h).
 //
 // Exit status: 0 after --seconds or --clients was reached (or never, until it is stopped);
 // 2 bad command line; 3 the pipe cannot be served (another collector is running).
@@ -27,6 +32,8 @@
 #include "log_line.h"
 #include "options.h"
 #include "pipe_server.h"
+#include "received_stamp.h"
+#include "report_command.h"
 
 namespace {
 
@@ -64,7 +71,8 @@ private:
         std::printf("%s\n", text.c_str());
         std::fflush(stdout);
         if (file_ != nullptr) {
-            std::fprintf(file_, "%s\n", text.c_str());
+            const std::string stored = ndlog::StoredRecord(ndlog::FormatReceivedStamp(ndlog::ReceivedNow()), text);
+            std::fprintf(file_, "%s\n", stored.c_str());
             std::fflush(file_);
         }
     }
@@ -91,7 +99,16 @@ int main(int argc, char** argv) {
             std::printf("ndlog %s\n", ZORV_VERSION_STRING);
             return 0;
         case ndlog::CommandLine::Action::Refuse:
+            if (command.report) {
+                std::fputs(ndlog::ReportRefusalText(command.error).c_str(), stderr);
+                return 2;
+            }
             return Refuse(command.error);
+        case ndlog::CommandLine::Action::ReportHelp:
+            std::fputs(ndlog::ReportHelpText().c_str(), stdout);
+            return 0;
+        case ndlog::CommandLine::Action::Report:
+            return ndlog::RunReport(command.options);
         case ndlog::CommandLine::Action::Run:
             break;
     }

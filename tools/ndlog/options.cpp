@@ -7,8 +7,10 @@
 namespace ndlog {
 
 const char* const kUsage = "ndlog [--level N] [--out FILE] [--seconds N] [--clients N]";
+const char* const kReportUsage = "ndlog report LOG... -o FILE";
 
 const char* const kHelpBody =
+    "       ndlog report LOG... -o FILE\n"
     "       ndlog -h | --help | --version\n"
     "\n"
     "Serves \\\\.\\pipe\\DWLP_ZORV_IP1 as the product's log collector and prints each line a\n"
@@ -22,7 +24,8 @@ const char* const kHelpBody =
     "options (each also as --option=value):\n"
     "  --level N    show only lines of level N or more severe (0 to 16; a smaller number is\n"
     "               more severe: 1 notices, 3 errors, 4 warnings, 6 information)\n"
-    "  --out FILE   also append the lines to FILE\n"
+    "  --out FILE   also append the lines to FILE, each after the date and time at which\n"
+    "               ndlog received it (ISO 8601 with the UTC offset)\n"
     "  --seconds N  stop after N seconds (1 to 31536000; default: run until stopped)\n"
     "  --clients N  stop when N module processes have come and gone (1 to 1000000)\n"
     "  -h, --help   show this help\n"
@@ -33,12 +36,41 @@ const char* const kHelpBody =
     "  ndlog --level 4 --out zorv.log   errors, warnings and notices, also appended to zorv.log\n"
     "  ndlog --clients=1 --seconds=60   the trace of the next module process, at most a minute\n"
     "\n"
-    "exit status: 0 stopped as asked; 2 bad command line; 3 the pipe cannot be served\n";
+    "\n"
+    "ndlog report turns collector logs (written with --out) into one HTML page: a timeline\n"
+    "per module process, a summary and the trace lines behind each mark (ndlog report --help).\n"
+    "\n"
+    "exit status: 0 stopped as asked; 2 bad command line, or FILE cannot be written;\n"
+    "3 the pipe cannot be served\n";
+
+const char* const kReportHelpBody =
+    "\n"
+    "Reads the collector logs that ndlog --out wrote (one night or several, in the order given)\n"
+    "and writes FILE, one self-contained HTML page: a timeline with one lane per module process\n"
+    "(Initialize and Uninitialize, armings with their result, wake reasons, bind and unbind, the\n"
+    "deferred initialization, every line of levels 1 to 4, a trace that ends without\n"
+    "Uninitialize), a summary per process and for the whole log, and the trace lines behind each\n"
+    "mark (click it). Lines not of the collector's form are counted and listed. Armings and wake\n"
+    "reasons need the module's LoggingLevel 6.\n"
+    "\n"
+    "options:\n"
+    "  -o FILE, --out FILE   the page to write (replaced if it exists)\n"
+    "  -h, --help            show this help\n"
+    "\n"
+    "example:\n"
+    "  ndlog report zorv.log -o night.html\n"
+    "\n"
+    "exit status: 0 the page was written; 2 bad command line, a LOG cannot be read or FILE\n"
+    "cannot be written\n";
 
 std::string HelpText() { return std::string("usage: ") + kUsage + "\n" + kHelpBody; }
+std::string ReportHelpText() { return std::string("usage: ") + kReportUsage + "\n" + kReportHelpBody; }
 
 std::string RefusalText(const std::string& reason) {
     return "ndlog: " + reason + "\nusage: " + kUsage + " (see ndlog --help)\n";
+}
+std::string ReportRefusalText(const std::string& reason) {
+    return "ndlog report: " + reason + "\nusage: " + kReportUsage + " (see ndlog report --help)\n";
 }
 
 namespace {
@@ -86,9 +118,46 @@ std::string ParseNumber(const NumberOption& option, const std::string& text, uns
     return {};
 }
 
+// "report LOG... -o FILE": logs and options in any order; "--" makes the rest logs.
+CommandLine ParseReport(int argc, const char* const* argv) {
+    auto Refuse = [](std::string error) {
+        CommandLine refused = ndlog::Refuse(std::move(error));
+        refused.report = true;
+        return refused;
+    };
+    CommandLine line;
+    line.action = CommandLine::Action::Report;
+    line.report = true;
+    bool optionsEnded = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            line.options.logs.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            line.action = CommandLine::Action::ReportHelp;
+            return line;
+        }
+        const bool inlineValue = arg.rfind("--out=", 0) == 0;
+        if (arg != "-o" && arg != "--out" && !inlineValue) return Refuse("unknown option " + arg.substr(0, arg.find('=')));
+        std::string value = inlineValue ? arg.substr(6) : (i + 1 < argc ? argv[++i] : "");
+        if (value.empty()) return Refuse(arg.substr(0, arg.find('=')) + " needs a file name");
+        line.options.out = value;
+    }
+    if (line.options.logs.empty()) return Refuse("no LOG to read");
+    if (line.options.out.empty()) return Refuse("no page to write: give -o FILE");
+    return line;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
+    if (argc > 1 && std::strcmp(argv[1], "report") == 0) return ParseReport(argc, argv);
     CommandLine line;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
