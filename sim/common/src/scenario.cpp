@@ -50,7 +50,6 @@ public:
                 place_ += (place_.empty() ? "" : ".") + frame.key;
             }
         }
-        if (place_.empty()) place_ = "the scenario";
         return false;
     }
 
