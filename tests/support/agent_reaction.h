@@ -73,7 +73,8 @@ long RunBesideWhile(Call call, Meanwhile meanwhile, uint64_t& afterMs) {
 // that callback still runs, `deliver` on another thread, as a second event thread of the library
 // would deliver. Every callback of the agent counts in `heard`.
 template <typename Uninitialize, typename Deliver>
-void UninitializeThenDeliverBeside(std::atomic<int>& heard, long& answered, Uninitialize uninitialize, Deliver deliver) {
+void UninitializeThenDeliverBeside(std::atomic<int>& heard, long& answered, Uninitialize uninitialize,
+                                   Deliver deliver) {
     AgentReaction::reaction = [&heard, &answered, uninitialize, deliver] {
         if (++heard > 1) return;
         answered = uninitialize();

@@ -253,7 +253,8 @@ int64_t AgentHeapBlocksInUse() {
     if (runtime == nullptr) runtime = ::LoadLibraryExA("ucrtbase.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (runtime == nullptr) return -1;
     using HeapHandleFn = intptr_t (*)();
-    auto heapHandle = reinterpret_cast<HeapHandleFn>(reinterpret_cast<void*>(::GetProcAddress(runtime, "_get_heap_handle")));
+    auto heapHandle =
+        reinterpret_cast<HeapHandleFn>(reinterpret_cast<void*>(::GetProcAddress(runtime, "_get_heap_handle")));
     if (heapHandle == nullptr) return -1;
     HANDLE heap = reinterpret_cast<HANDLE>(heapHandle());
     FlushPendingFrees(heap);
