@@ -33,18 +33,6 @@ suites=mingw
 summary_start "$root/build/test-summary.txt" $suites host host-tsan
 trap 'status=$?; sh scripts/wine-prefix.sh stop "$prefix"; summary_print "$status"' EXIT
 trap 'exit 130' INT TERM
-# Names of the failed tests of a CTest log whose Wine process did not start.
-unstarted_tests() {  # LastTest.log
-  awk '
-    / Testing: / { name = $3; bytes = 0; inOutput = 0; next }
-    /^Output:$/ { inOutput = 1; getline; next }
-    /^<end of output>$/ { inOutput = 0; next }
-    inOutput { bytes += length($0) + 1; next }
-    /^Test time =/ { print name, int($4), bytes }
-  ' "$1" | while read -r name seconds bytes; do
-    if wine_did_not_start 1 "$seconds" "$bytes"; then echo "$name"; fi
-  done | sort -u
-}
 # ctest_logged OUTPUT ARGS...: ctest with ARGS, its output shown and kept in OUTPUT; its status.
 ctest_logged() {
   output=$1; shift

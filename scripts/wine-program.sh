@@ -3,6 +3,8 @@
 #   wine_did_not_start STATUS SECONDS BYTES    true when a run that ended with exit status
 #                                              STATUS after SECONDS with BYTES of output is one
 #                                              that Wine did not start
+#   unstarted_tests LOG                        the names of the failed tests of a CTest log
+#                                              (LastTest.log) that are such runs, one a line
 #   run_wine_program OUT ERR PROGRAM ARGS...   runs the program (needs $wine_run, scripts/wine-run)
 #                                              with its standard output in OUT and standard
 #                                              error in ERR (ERR "-": in OUT too, as they come);
@@ -17,6 +19,18 @@
 # repeated, and a registry change that silently did not happen would make every later step wrong.
 wine_did_not_start() {
   [ "$1" -ne 0 ] && [ "$2" -lt 5 ] && [ "$3" -eq 0 ]
+}
+unstarted_tests() {
+  awk '
+    /^[0-9]+\/[0-9]+ Testing: / && !inOutput { name = $3; bytes = 0; seconds = 0; next }
+    /^Output:$/ { inOutput = 1; getline; next }
+    /^<end of output>$/ { inOutput = 0; next }
+    inOutput { bytes += length($0) + 1; next }
+    /^Test time =/ { seconds = int($4); next }
+    /^Test Failed\.$/ { print name, seconds, bytes }
+  ' "$1" | while read -r name seconds bytes; do
+    if wine_did_not_start 1 "$seconds" "$bytes"; then echo "$name"; fi
+  done | sort -u
 }
 run_wine_program() {
   program_out=$1; program_err=$2; shift 2

@@ -25,6 +25,9 @@ struct TarskCallHooks {
     std::atomic<uint32_t> answerSignalDelayMs{0};
     std::atomic<uint32_t> slotWithdrawDelayMs{0};
     std::atomic<uint32_t> exitSignalDelayMs{0};
+    // The id a withdrawal is checked against in place of the caller's own (0: the caller's): a
+    // thread given the id of one whose calls were withdrawn, as the system reuses ids.
+    std::atomic<uint32_t> callerThreadId{0};
     // Channels and call blocks alive in the process (created and not yet freed).
     std::atomic<int> liveChannels{0};
     std::atomic<int> liveCallBlocks{0};
@@ -34,15 +37,22 @@ struct TarskCallHooks {
         answerSignalDelayMs = 0;
         slotWithdrawDelayMs = 0;
         exitSignalDelayMs = 0;
+        callerThreadId = 0;
     }
 };
 TarskCallHooks& CallHooks();
+// The thread whose library calls are withdrawn now (WithdrawTarskCalls; 0: none).
+uint32_t WithdrawnTarskThread();
 }  // namespace testing
 
 namespace hooks {
 inline uint32_t WaitLimitMs() { return testing::CallHooks().waitLimitMs.load(); }
 inline void Pause(const std::atomic<uint32_t>& delayMs) {
     if (uint32_t delay = delayMs.load()) zorv::platform::Sleep(delay);
+}
+inline uint32_t CallerThreadId() {
+    const uint32_t standIn = testing::CallHooks().callerThreadId.load();
+    return standIn != 0 ? standIn : zorv::platform::CurrentThreadId();
 }
 inline void PauseBeforeAnswerSignal() { Pause(testing::CallHooks().answerSignalDelayMs); }
 inline void PauseBeforeSlotWithdrawal() { Pause(testing::CallHooks().slotWithdrawDelayMs); }
@@ -53,6 +63,7 @@ inline void CountCallBlock(int change) { testing::CallHooks().liveCallBlocks.fet
 #else
 namespace hooks {
 constexpr uint32_t WaitLimitMs() { return kTarskCallTimeoutMs; }
+inline uint32_t CallerThreadId() { return zorv::platform::CurrentThreadId(); }
 inline void PauseBeforeAnswerSignal() {}
 inline void PauseBeforeSlotWithdrawal() {}
 inline void PauseAfterExitSignal() {}

@@ -14,6 +14,7 @@
 #include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"
+#include "wlanlib/call_hooks.h"
 #include "wlanlib/call_thread.h"
 #include "wlanlib/tarsk_calls.h"
 #include "wlanlib/tarsk_entry_points.h"
@@ -53,7 +54,7 @@ constexpr auto kFunctionNames = FunctionNames();
 std::atomic<uint32_t> g_withdrawnThread{0};
 
 long PerformTypedCall(TarskCallId id, Logged logged, const TarskCallRequest& request) {
-    if (g_withdrawnThread.load() != 0 && g_withdrawnThread.load() == zorv::platform::CurrentThreadId()) {
+    if (g_withdrawnThread.load() != 0 && g_withdrawnThread.load() == hooks::CallerThreadId()) {
         if (id != kCallFreeListMemory) return ND_E_CALL_CANCELLED;
         if (GiveBackOnCallThread(request.FreeTarget)) return 0;   // else given back as ever
     }
@@ -83,6 +84,10 @@ long Perform(Logged logged, FieldType<Fields>... arguments) {
 }  // namespace
 
 void WithdrawTarskCalls(uint32_t thread) { g_withdrawnThread.store(thread); }
+
+#if defined(ZORV_TESTING)
+uint32_t testing::WithdrawnTarskThread() { return g_withdrawnThread.load(); }
+#endif
 
 long BrisenIntf::WifiSetNetDetectState(uint32_t adapterId, uint32_t stateArg, WifiRecordHeader* header,
                                        WifiNetDetectParams* params) {

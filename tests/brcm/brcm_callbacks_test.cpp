@@ -1,12 +1,17 @@
 // The Broadcom backend under an agent that reacts to its events: it tears the feature down from
 // inside its unbind callback, calls the module from a callback while another thread
-// uninitializes, and arms after bind and unbind events that arrived in the middle of a discovery.
+// uninitializes, hears no event once Uninitialize has begun, and arms after bind and unbind
+// events that arrived in the middle of a discovery.
 #include "brcm_fixture.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "brcm/brcm_backend.h"
+#include "brcm/brcm_records.h"
 #include "convention/event_callbacks.h"
 #include "support/agent_reaction.h"
 #include "support/resources.h"
@@ -113,6 +118,55 @@ TEST_F(BrcmCallbacks, ACallbackInProgressGetsItsAnswersWhileUninitializeWaitsFor
     EXPECT_EQ(Count("D3OPSDeregisterCallback"), 1u);
     EXPECT_EQ(Count("D3OPSUninitialize"), 1u);
     EXPECT_FALSE(ModuleHoldsLibrary());
+}
+
+// An event that arrives while Uninitialize is in the library's deregistration (held there) finds
+// the backend's events closed: the agent does not hear it, and Uninitialize ends as soon as the
+// deregistration returns.
+TEST_F(BrcmCallbacks, AnEventDuringTheDeregistrationNeverReachesTheAgent) {
+    Scenario(std::string(R"({"faults": {"D3OPSDeregisterCallback": {"hold": true}}, )") + (kOneAdapter + 1));
+    ASSERT_EQ(facade_->Initialize(&PowerTest::Run), 0);
+    std::atomic<int> heard{0};
+    AgentReaction::reaction = [&] { ++heard; };
+    facade_->SetBindEventCallback(&ReactingCallback);
+    ASSERT_EQ(sim_.FireEvent(0), 0);
+    ASSERT_EQ(heard.load(), 1);
+    uint64_t afterMs = 0;
+    const long result = zorv::test::RunBesideWhile([&] { return facade_->Uninitialize(); }, [&] {
+        EXPECT_TRUE(sim_.WaitHeld(1));
+        EXPECT_EQ(sim_.FireEvent(1), 0);   // delivered on the library's thread, and returned
+        EXPECT_EQ(heard.load(), 1) << "an event after Uninitialize began reached the agent";
+        sim_.ReleaseHeld();
+    }, afterMs);
+    EXPECT_EQ(result, 0);
+    EXPECT_LT(afterMs, 3000u);
+    EXPECT_EQ(Count("D3OPSUninitialize"), 1u);
+    EXPECT_FALSE(ModuleHoldsLibrary());
+}
+
+// A second event thread of the library (this test's thread stands in for it, calling the
+// callback with the context the library was given) delivers while the first callback, in which
+// the agent uninitialized, still runs: the backend is still there, its teardown waiting for that
+// callback, but its events are closed, and the agent does not hear the second event.
+TEST_F(BrcmCallbacks, AnEventBesideTheCallbackThatUninitializedNeverReachesTheAgent) {
+    ASSERT_EQ(facade_->Initialize(&PowerTest::Run), 0);
+    const std::vector<uint8_t> registration = Record("D3OPSRegisterCallback", "registration");
+    ASSERT_EQ(registration.size(), 24u);
+    void* context = reinterpret_cast<void*>(zorv::sim::ReadU32(registration, 16) |
+                                            static_cast<uint64_t>(zorv::sim::ReadU32(registration, 20)) << 32);
+    std::atomic<int> heard{0};
+    long answered = -1;
+    zorv::test::UninitializeThenDeliverBeside(heard, answered, [&] { return facade_->Uninitialize(); }, [context] {
+        netDetect::BrcmEventData event{};
+        event.eventCode = netDetect::kBrcmEventBind;
+        netDetect::EventCallback(&event, context);
+    });
+    facade_->SetBindEventCallback(&ReactingCallback);
+    ASSERT_EQ(sim_.FireEvent(1), 0);
+    EXPECT_EQ(answered, 0);
+    EXPECT_EQ(heard.load(), 1) << "an event after Uninitialize began reached the agent";
+    ASSERT_TRUE(netDetect::AwaitDeferredUninitializations());
+    EXPECT_EQ(Count("D3OPSDeregisterCallback"), 1u);
 }
 
 // A discovery held in one call of its walk while the adapter is unbound and bound again, coming

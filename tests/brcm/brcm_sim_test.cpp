@@ -231,6 +231,7 @@ TEST_F(BrcmSimTest, RefusesABadScenarioAndThenFailsEveryEntryPoint) {
         {"text for a number", R"({"adapters": [{"handle": "0x1001"}]})", "adapters[0].handle: \"0x1001\" is not a uint32"},
         {"fraction for a code", R"({"adapter_list_result": 1.5})", "adapter_list_result: 1.5 is not a code"},
         {"MAC of five bytes", R"({"adapters": [{"mac": [1, 2, 3, 4, 5]}]})", "adapters[0].mac"},
+        {"number beyond the reader", R"({"x": 2e47500037})", "x: [json.exception.out_of_range.406] number overflow"},
     };
     alignas(8) unsigned char buffer[512] = {};
     for (const Case& c : cases) {

@@ -1,17 +1,21 @@
 // The maker's backend under an agent that reacts to its events: it tears the feature down from
 // inside its unbind callback, calls the module from a callback while another thread
-// uninitializes, and arms while bind and unbind events arrive in the middle of discoveries.
+// uninitializes, hears no event once Uninitialize has begun, and arms while bind and unbind
+// events arrive in the middle of discoveries.
 #include "brisen_fixture.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "brisen/brisen_backend.h"
 #include "convention/event_callbacks.h"
 #include "platform/testing/test_helpers.h"
 #include "support/agent_reaction.h"
 #include "wlanlib/call_thread.h"
+#include "wlanlib/tarsk_records.h"
 
 namespace zt = zorv::platform::testing;
 
@@ -117,6 +121,55 @@ TEST_F(Callbacks, ACallbackInProgressGetsItsAnswersWhileUninitializeWaitsForIt) 
     EXPECT_EQ(trace_.Count(kResultTimeout, kExecute, 6), 0) << trace_.Dump();
     EXPECT_FALSE(netDetect::TarskChannelInUse()) << "the call thread's stop timed out";
     EXPECT_EQ(Count("DeregisterHalvexCallback"), 1u);
+    EXPECT_FALSE(install_->CallbackRegistered());
+}
+
+// An event that arrives while Uninitialize is in the library's deregistration (held there) finds
+// the backend's events closed: the agent does not hear it, and Uninitialize ends as soon as the
+// deregistration returns, far inside its limit.
+TEST_F(Callbacks, AnEventDuringTheDeregistrationNeverReachesTheAgent) {
+    Start(R"({"adapters": [{"id": 1}], "faults": {"DeregisterHalvexCallback": {"hold": true}}})");
+    std::atomic<int> heard{0};
+    AgentReaction::reaction = [&] { ++heard; };
+    facade_->SetBindEventCallback(&ReactingCallback);
+    ASSERT_EQ(Sim().FireEvent(259), 0);
+    ASSERT_EQ(heard.load(), 1);
+    uint64_t afterMs = 0;
+    const long result = zorv::test::RunBesideWhile([&] { return facade_->Uninitialize(); }, [&] {
+        EXPECT_TRUE(install_->WaitHeld(1));
+        EXPECT_EQ(Sim().FireEvent(260), 0);   // delivered on the library's thread, and returned
+        EXPECT_EQ(heard.load(), 1) << "an event after Uninitialize began reached the agent";
+        install_->ReleaseHeld();
+    }, afterMs);
+    EXPECT_EQ(result, 0);
+    EXPECT_LT(afterMs, 3000u);   // the answer's limit is 10000 ms
+    EXPECT_EQ(trace_.Count(kResultTimeout, kExecute, 6), 0) << trace_.Dump();
+    EXPECT_FALSE(install_->CallbackRegistered());
+}
+
+// A second event thread of the library (this test's thread stands in for it, calling the
+// callback with the context the library was given) delivers while the first callback, in which
+// the agent uninitialized, still runs: the backend is still there, its teardown waiting for that
+// callback, but its events are closed, and the agent does not hear the second event.
+TEST_F(Callbacks, AnEventBesideTheCallbackThatUninitializedNeverReachesTheAgent) {
+    Scenario(kOneAdapter);
+    ASSERT_EQ(Initialize(), 0);
+    ASSERT_TRUE(WaitForDeferredEnd());
+    const auto registrations = Calls("RegisterHalvexCallback");
+    ASSERT_EQ(registrations.size(), 1u);
+    void* context = reinterpret_cast<void*>(registrations[0]["args"]["context"].get<uintptr_t>());
+    std::atomic<int> heard{0};
+    long answered = -1;
+    zorv::test::UninitializeThenDeliverBeside(heard, answered, [&] { return facade_->Uninitialize(); }, [context] {
+        netDetect::WifiEventData event{};
+        event.EventCode = 259;
+        netDetect::QVRSEventCallback(&event, context);
+    });
+    facade_->SetBindEventCallback(&ReactingCallback);
+    ASSERT_EQ(Sim().FireEvent(260), 0);
+    EXPECT_EQ(answered, 0);
+    EXPECT_EQ(heard.load(), 1) << "an event after Uninitialize began reached the agent";
+    ASSERT_TRUE(netDetect::AwaitDeferredUninitializations());
     EXPECT_FALSE(install_->CallbackRegistered());
 }
 

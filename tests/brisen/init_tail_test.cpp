@@ -5,11 +5,14 @@
 #include "brisen_fixture.h"
 
 #include <atomic>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <thread>
 
 #include "platform/testing/fault_points.h"
+#include "support/agent_reaction.h"
+#include "wlanlib/call_hooks.h"
 #include "wlanlib/call_thread.h"
 
 namespace zp = zorv::platform;
@@ -134,6 +137,28 @@ TEST_F(InitTail, UninitializeDuringTheTailUndoesItsRegistration) {
     EXPECT_FALSE(install_->CallbackRegistered());
     EXPECT_EQ(Count("DeregisterHalvexCallback"), 1u);
     EXPECT_EQ(Count("UninitializeTarskApi"), 1u);
+}
+
+// The withdrawal of the tail's calls ends with the tail: a later thread that the system gives the
+// tail's id (the call layer's hook stands in for that id) has its calls served.
+TEST_F(InitTail, TheWithdrawalOfTheTailsCallsEndsWithTheTail) {
+    Scenario(R"({"adapters": [{"id": 1}], "faults": {"RegisterHalvexCallback": {"hold": true, "calls": 1}}})");
+    ASSERT_EQ(Initialize(), 0);
+    ASSERT_TRUE(install_->WaitHeld(1));
+    uint32_t tail = 0;
+    uint64_t afterMs = 0;
+    const long result = zorv::test::RunBesideWhile([&] { return facade_->Uninitialize(); }, [&] {
+        EXPECT_TRUE(WaitFor([&] { return (tail = netDetect::testing::WithdrawnTarskThread()) != 0; }));
+        install_->ReleaseHeld();
+    }, afterMs);
+    EXPECT_EQ(result, 0);
+    ASSERT_NE(tail, 0u) << "the tail's calls were never withdrawn";
+    EXPECT_EQ(netDetect::testing::WithdrawnTarskThread(), 0u) << "the withdrawal outlived the tail";
+
+    Start(kOneAdapter);
+    netDetect::testing::CallHooks().callerThreadId = tail;
+    EXPECT_EQ(facade_->ConfigNetDetectFeature(0, 10), 0);
+    EXPECT_EQ(Count("WifiSetNetDetectState"), 1u);
 }
 
 // A stop while a call of the tail's discovery never returns from the library: the tail gives up

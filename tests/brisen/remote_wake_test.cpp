@@ -619,9 +619,12 @@ TEST_F(RemoteWake, NoPlaceForThePacketLeavesNoBuffer) {
     Start(TwoAdapters("", R"("wake": {"code": 11, "packet": "0102030405"})"));
     _ELWA_WAKE_REASON reason = netDetect::ELWA_WAKE_NONE;
     unsigned long length = 0;
+    const int64_t blocks = zt::AgentHeapBlocksInUse();
     EXPECT_EQ(facade_->GetRemoteWakeReason(reason, length, nullptr), 0);
     EXPECT_EQ(reason, netDetect::ELWA_WAKE_PACKET);
     EXPECT_EQ(length, 5u);
+    if (blocks < 0) GTEST_SKIP() << "the agent's heap is not counted here (the leak checker sees it)";
+    EXPECT_EQ(zt::AgentHeapBlocksInUse(), blocks) << "the copy nobody can own stayed in the agent's heap";
 }
 
 // The call thread ends on its own (a failed wait) while the backend stays initialized: every

@@ -120,6 +120,34 @@ TEST_F(SettingsExplainTest, TellsOriginRefusalAndRuleOfEachSetting) {
     EXPECT_EQ(audio.rule, "");
 }
 
+// A feature switch under the OEM key's preference 2: without a value in the primary key the
+// preference sets it (to 0, not the switch's default 1), and says so; a value there decides.
+TEST_F(SettingsExplainTest, TellsASwitchSetByPreferenceTwoFromOneSetByItsValue) {
+    struct Row {
+        const char* what;
+        bool valueSet;
+        SettingOrigin origin;
+        uint32_t value;
+    };
+    const Row rows[] = {
+        {"no value", false, SettingOrigin::Preference, 0},
+        {"value 1", true, SettingOrigin::PrimaryKey, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Clean();
+        ASSERT_TRUE(zt::RegistrySetDword(kOemKey, "NetDetectPref", 2));
+        if (row.valueSet) ASSERT_TRUE(zt::RegistrySetDword(kPrimaryKey, "WakeOnNetworkDetectEnabled", 1));
+        Explanation explained;
+        netDetect::ExplainSettings(explained);
+        ASSERT_EQ(explained.findings.count("WakeOnNetworkDetectEnabled"), 1u);
+        const Kept& found = explained.findings["WakeOnNetworkDetectEnabled"];
+        EXPECT_EQ(found.origin, row.origin);
+        EXPECT_EQ(found.value, row.value);
+        EXPECT_EQ(found.rule, "");
+    }
+}
+
 // No key at all: the reading creates none (RegInit would create the primary key) and every
 // setting is at its default, the feature switches as their preferences set them.
 TEST_F(SettingsExplainTest, WithoutTheKeysEverySettingIsItsDefaultAndNoKeyIsCreated) {

@@ -1,7 +1,8 @@
 // log_pipe_test.cpp - the log pipe writer against a real pipe server in this process: one
 // writer and one connection under concurrent first use, the exact line, percent signs, the
 // length limits, lines of two threads, no heap use per line, the level ceiling, the writer
-// after a trapped structured exception, and how the client identifies a server of its own user.
+// after a trapped structured exception, how the client identifies a server of its own user, and
+// which bytes a line carries escaped.
 // The pipe name is fixed, so other test processes tracing with bit 2 may join this server
 // too: every check looks only at lines that carry this file's marker "pipe-test:".
 #include <gtest/gtest.h>
@@ -108,6 +109,26 @@ TEST_F(LogPipeTest, PercentSignsTravelUnchanged) {
     ASSERT_TRUE(server_->WaitForMessages("pipe-test: 100%", 1, kWaitMs));
     EXPECT_NE(LinesWith("pipe-test: 100%").at(0).find(" : pipe-test: 100% %d %s %n [L=6][M=ZORV]\r\r"),
               std::string::npos);
+}
+
+// One byte between two letters, as the line carries it: every control byte and DEL as "\xHH",
+// a tab, the blank, the last printable character and bytes above 127 as they are.
+TEST(LogPipeLine, EscapesEveryControlByteAndDelOnly) {
+    struct Row {
+        char byte;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {'\x01', "\\x01"}, {'\n', "\\x0A"}, {'\r', "\\x0D"}, {'\x1B', "\\x1B"}, {'\x1F', "\\x1F"}, {'\x7F', "\\x7F"},
+        {'\t', "\t"}, {' ', " "}, {'~', "~"}, {'\x80', "\x80"}, {'\xFF', "\xFF"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<unsigned>(static_cast<unsigned char>(row.byte)));
+        const char message[] = {'a', row.byte, 'b', '\n', '\0'};
+        char line[128];
+        ASSERT_TRUE(netDetect::FormatLogPipeLine(line, sizeof line, "09:05:03:007", 0x1A4, 6, message));
+        EXPECT_EQ(std::string(line), std::string("09:05:03:007,[t:0x1A4] : a") + row.shown + "b\n [L=6][M=ZORV]\r\r");
+    }
 }
 
 TEST_F(LogPipeTest, TooLongMessagesAndLinesAreDroppedWholeShortOnesSentWhole) {

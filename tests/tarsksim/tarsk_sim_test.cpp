@@ -149,6 +149,8 @@ TEST_F(TarskSimTest, RefusesABadScenarioAndThenFailsEveryEntryPoint) {
         {"adapters not a list", R"({"adapters": {"id": 1}})", "adapters: {\"id\":1} is not an array"},
         {"malformed MAC", R"({"adapters": [{"mac": "02:00:5e:10:20"}]})", "adapters[0].mac"},
         {"packet not hex", R"({"wake": {"packet": "ffx0"}})", "wake.packet"},
+        {"number beyond the reader", R"({"adapters": [{"id": 1}, {"net_detect": 2e47500037}]})",
+         "adapters[1].net_detect: [json.exception.out_of_range.406] number overflow parsing '2e47500037'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -92,10 +92,24 @@ doctor "no adapter" 1 adapters "^  adapters +FAIL +no adapter that the module ca
 echo '{"adapters": [{"net_detect": 0}]}' > "$scratch/no-net-detect.json"
 scenario "$scratch/no-net-detect.json"
 doctor "an adapter without Net Detect" 1 adapters "^  adapters +FAIL +no Net Detect adapter, Remote Wake supported"
+# a radio query that does not answer 0 tells no radio state, and Net Detect still passes
+echo '{"faults": {"GetHwRadioState": {"result": 2147746574}}}' > "$scratch/radio-query-fails.json"
+scenario "$scratch/radio-query-fails.json"
+doctor "a radio query that fails" 0 - "^  adapters +pass +Net Detect supported, Remote Wake supported, associated, "
+grep -Eq "^ +IsAdapterEnabled answered .*0x8004030E" "$out" || fail "the radio query's answer is not shown"
 scenario "$root/sim/scenarios/tarsk-library-not-answering.json"
 doctor "the deferred initialization failing" 1 initialization \
   "^  initialization +FAIL +Initialize S_OK \(0x00000000\); the deferred initialization ended after [0-9.]+ s and failed: ND_E_DEFERRED_INIT_FAILED"
 grep -Eq "^  adapters +n/a +the module is not initialized$" "$out" || fail "the adapters are not said to be not applicable"
+
+# ---- Broadcom's library, whose backend offers no radio query: no radio state is told
+brcm_dir="$prefix/drive_c/Program Files/Broadcom/Broadcom 802.11 Network Adapter"
+mkdir -p "$brcm_dir"
+cp "$bin/bcmwlapiu.dll" "$brcm_dir/bcmwlapiu.dll"
+reg delete "$maker_key" /f
+doctor "Broadcom's library" 0 - "^  adapters +pass +Net Detect supported, Remote Wake not offered by this library$"
+rm -f "$brcm_dir/bcmwlapiu.dll"
+reg add "$maker_key" /v InstallDir /t REG_SZ /d "$install_dir" /f
 
 # ---- no DLL beside ndctl: exit status 3, and the checks that need no module still run
 scenario "$root/sim/scenarios/tarsk-default.json"

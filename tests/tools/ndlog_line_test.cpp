@@ -56,6 +56,7 @@ TEST(NdlogLines, ParsesStampThreadLevelTagAndMessage) {
         {"hello from someone else", false, "", "", 0, ""},
         {"09:05:03:007,[t:0x1A4] : no level part", false, "", "", 0, ""},
         {"09:05:03:007,[t:0xZZ] : bad thread [L=3][M=ZORV]", false, "", "", 0, ""},
+        {"09:05:03:007,[t:0x] : no thread [L=3][M=ZORV]", false, "", "", 0, ""},
         {"09:05:03:007,[t:0x1] : bad level [L=x][M=ZORV]", false, "", "", 0, ""},
         // Levels are taken only within int: beyond it the line is not the writer's.
         {"00:00:00:000,[t:0x1] : a [L=2147483647][M=ZORV]", true, "00:00:00:000", "1", 2147483647, "a"},
@@ -68,7 +69,10 @@ TEST(NdlogLines, ParsesStampThreadLevelTagAndMessage) {
         LogLine line = ParseLine(c.raw);
         EXPECT_EQ(line.parsed, c.parsed) << c.raw;
         EXPECT_EQ(line.raw, c.raw);
-        if (!c.parsed) continue;
+        if (!c.parsed) {
+            EXPECT_EQ(ndlog::FormatLine(line, 7), std::string("?  p:7  ") + c.raw);   // shown as received
+            continue;
+        }
         EXPECT_EQ(line.time, c.time) << c.raw;
         EXPECT_EQ(line.thread, c.thread) << c.raw;
         EXPECT_EQ(line.level, c.level) << c.raw;

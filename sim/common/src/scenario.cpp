@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "sim_common/scenario_schema.h"
 #include "sim_common/system.h"
@@ -22,12 +23,76 @@ void ScenarioStore::SetSchema(const std::string& library, Json schema) {
 
 namespace {
 
-// The document of a JSON text (comments allowed), or the parser's reason for refusing it.
+// Follows a document through the reader to the value where it stopped, and names that place
+// as the schema's reasons name a field ("adapters[1].net_detect").
+class PlaceOfFailure : public nlohmann::json_sax<Json> {
+public:
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool string(string_t&) override { return Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool start_object(std::size_t) override { return Open(false); }
+    bool key(string_t& key) override {
+        frames_.back().key = key;
+        return true;
+    }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(true); }
+    bool end_array() override { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        for (const Frame& frame : frames_) {
+            if (frame.array) {
+                place_ += "[" + std::to_string(frame.index) + "]";
+            } else if (!frame.key.empty()) {
+                place_ += (place_.empty() ? "" : ".") + frame.key;
+            }
+        }
+        return false;
+    }
+
+    static std::string Of(const std::string& text) {
+        PlaceOfFailure follower;
+        Json::sax_parse(text, &follower, Json::input_format_t::json, true, true);
+        return follower.place_.empty() ? "the scenario" : follower.place_;
+    }
+
+private:
+    struct Frame {
+        bool array;
+        std::string key;
+        std::size_t index;
+    };
+    bool Open(bool array) {
+        frames_.push_back(Frame{array, "", 0});
+        return true;
+    }
+    bool Close() {
+        frames_.pop_back();
+        return Value();
+    }
+    bool Value() {
+        if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+        return true;
+    }
+
+    std::vector<Frame> frames_;
+    std::string place_;
+};
+
+// The document of a JSON text (comments allowed), or the reader's reason for refusing it: its
+// syntax error, or, for a value it cannot hold (a number beyond a double's range), that value's
+// place and the reason.
 bool ParseDocument(const std::string& text, Json* document, std::string* error) {
     try {
         *document = Json::parse(text, nullptr, true, true);
     } catch (const nlohmann::json::parse_error& failure) {
         *error = failure.what();
+        return false;
+    } catch (const nlohmann::json::exception& failure) {
+        *error = PlaceOfFailure::Of(text) + ": " + failure.what();
         return false;
     }
     if (!document->is_object()) {

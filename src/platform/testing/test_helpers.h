@@ -64,6 +64,10 @@ uint32_t ProcessHandleCount();
 uint32_t ProcessThreadCount();
 // Bytes in the busy blocks of every heap of the process (the C runtime's included).
 uint64_t HeapBytesInUse();
+// Busy blocks in the heap that memory for the agent comes from (AllocateAgentMemory: the
+// Universal C Runtime's); -1 where they cannot be counted (no such runtime; the host build, whose
+// leak checker reports a block left there at the process's end).
+int64_t AgentHeapBlocksInUse();
 // True when every heap of the process passes the system's own validation (HeapValidate).
 bool HeapsValid();
 // Whether loading and freeing a library gives back every heap byte that the load took, so that

@@ -211,6 +211,7 @@ uint64_t HeapBytesInUse() {
 }
 bool HeapsValid() { return true; }
 bool LoadsGiveBackTheirHeap() { return false; }   // see test_helpers.h
+int64_t AgentHeapBlocksInUse() { return -1; }    // see test_helpers.h
 
 uint64_t MonotonicMilliseconds() { return TickCount(); }   // CLOCK_MONOTONIC already
 

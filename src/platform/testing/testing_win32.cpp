@@ -247,6 +247,27 @@ uint64_t HeapBytesInUse() {
     return bytes;
 }
 
+int64_t AgentHeapBlocksInUse() {
+    // Loaded as the module loads it, and kept: the runtime names its own heap.
+    HMODULE runtime = ::GetModuleHandleA("ucrtbase.dll");
+    if (runtime == nullptr) runtime = ::LoadLibraryExA("ucrtbase.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (runtime == nullptr) return -1;
+    using HeapHandleFn = intptr_t (*)();
+    auto heapHandle =
+        reinterpret_cast<HeapHandleFn>(reinterpret_cast<void*>(::GetProcAddress(runtime, "_get_heap_handle")));
+    if (heapHandle == nullptr) return -1;
+    HANDLE heap = reinterpret_cast<HANDLE>(heapHandle());
+    FlushPendingFrees(heap);
+    if (!::HeapLock(heap)) return -1;
+    int64_t blocks = 0;
+    PROCESS_HEAP_ENTRY entry{};
+    while (::HeapWalk(heap, &entry)) {
+        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) ++blocks;
+    }
+    ::HeapUnlock(heap);
+    return blocks;
+}
+
 bool LoadsGiveBackTheirHeap() { return true; }
 
 bool HeapsValid() {
