@@ -306,6 +306,7 @@ long RegisterCallback(netDetect::BrcmCallbackRegistration* registration) {
     if (scenario.is_object() && scenario.contains("event_on_register") && scenario["event_on_register"].is_number())
         DeliverEvent(callback, context, scenario["event_on_register"].get<long>());
     g_core.DeliverOnCaller(fault);   // "event_on_caller": once the registration is stored
+    g_core.AfterOutput(fault);
     return 0;
 }
 

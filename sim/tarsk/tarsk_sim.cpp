@@ -460,6 +460,7 @@ long RegisterHalvexCallback(void* registration) {
         callback(reinterpret_cast<const netDetect::WifiEventData*>(event), context);
     });
     g_core.DeliverOnCaller(fault);   // "event_on_caller": once the registration is stored
+    g_core.AfterOutput(fault);
     return 0;
 }
 

@@ -102,16 +102,20 @@ static void RouteToHeld(const ELWAWLAN* facade, ELWAWLAN*& backendPointer, ELWAW
         route.facade = nullptr;
         route.backend = nullptr;
     }
-    __atomic_store_n(&backendPointer, held, __ATOMIC_RELEASE);
+    // Ordered with the count of operations inside a backend (Forward): a deferred Uninitialize
+    // that sees none in progress after this store waits for every one that reached the backend.
+    __atomic_store_n(&backendPointer, held, __ATOMIC_SEQ_CST);
 }
 
 // The backend that an operation reaches, read once.
 static ELWAWLAN* Reached(ELWAWLAN* const& backendPointer) { return __atomic_load_n(&backendPointer, __ATOMIC_ACQUIRE); }
 
-// An operation forwarded: call(backend) on the backend reached, or the answer without one.
+// An operation forwarded: call(backend) on the backend reached, or the answer without one;
+// counted as inside a backend (convention/event_callbacks.h) before the pointer is read.
 template <typename Call, typename Absent>
 static auto Forward(ELWAWLAN* const& backendPointer, Absent absent, Call call) -> decltype(call(*backendPointer)) {
-    ELWAWLAN* backend = Reached(backendPointer);
+    BackendOperation inside;
+    ELWAWLAN* backend = __atomic_load_n(&backendPointer, __ATOMIC_SEQ_CST);
     return backend ? call(*backend) : static_cast<decltype(call(*backend))>(absent);
 }
 
