@@ -11,6 +11,9 @@
 //   which may call the facade. A backend left to finish after a callback (event_callbacks.h) is
 //   waited for by the next Initialize; inside a callback that Initialize answers
 //   ND_E_INIT_PENDING.
+// - Every forwarded operation counts as inside a backend from before it reads the backend pointer
+//   until it returns: an Uninitialize finished on a thread of the module, after a callback that
+//   may have come inside such an operation, waits for them (convention/event_callbacks.h).
 // - A copy shares its source's backend, state and callback, with a critical section of its own.
 // - No memory for the facade: GetInstance answers null; for a backend: ND_E_OUT_OF_MEMORY.
 // - FreeInstance without a matching GetInstance does nothing.
