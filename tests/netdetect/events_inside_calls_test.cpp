@@ -32,7 +32,7 @@ using zorv::test::AgentReaction;
 using zorv::test::WaitFor;
 
 constexpr uint64_t kFarInsideMs = 1000;
-constexpr uint32_t kSettleMs = 300;   // how long a held call lets a library thread's callback run
+constexpr uint32_t kSettleMs = 300;   // how long a held call lets a library thread's callback wait for it
 
 enum class Backend { Makers, Broadcom };
 // The agent's operation whose library call delivers the event.
@@ -210,7 +210,11 @@ Outcome RunRow(const EntryPoint& entry, Action action, Delivery delivery) {
     if (delivery == Delivery::OnLibraryThread) {
         EXPECT_TRUE(bench.Sim().WaitHeld(1, 10000));
         EXPECT_EQ(bench.Sim().FireEvent(bindEvent, /*wait=*/false), 0);
-        WaitFor([] { return AgentReaction::returned.load(); }, kSettleMs);   // those that need no library call
+        // A callback whose action needs the library waits for the held call: it is let go after a
+        // moment. Every other one returns meanwhile (after Uninitialize began, none is called).
+        const bool waitsForTheCall =
+            action == Action::Supported || (action == Action::Arm && !beforeInitialize) || entry.outer == Outer::Uninitialize;
+        WaitFor([] { return AgentReaction::returned.load(); }, waitsForTheCall ? kSettleMs : 10000);
         bench.Sim().ReleaseHeld();
     }
     outer.join();
