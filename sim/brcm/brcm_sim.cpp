@@ -37,7 +37,8 @@ zs::Json ScenarioSchema() {
         "D3OPSGetAdapterList",       "D3OPSGetAdapterFeaturesEx", "D3OPSWifiSetNetDetectState",
         "D3OPSWifiQueryWakeData",    "D3OPSRegisterCallback",   "D3OPSDeregisterCallback"};
     const zs::Json rule = {{"result", "code"}, {"skip", "uint32"}, {"calls", "uint32"}, {"delay_ms", "uint32"},
-                           {"null_out", "bool"}, {"hold", "bool"}, {"hold_after_output", "bool"}};
+                           {"null_out", "bool"}, {"hold", "bool"}, {"hold_after_output", "bool"},
+                           {"event_on_caller", "code"}};
     zs::Json faults = zs::Json::object(), throws = zs::Json::object();
     for (const char* name : kEntryPoints) {
         faults[name] = rule;
@@ -143,9 +144,10 @@ void WriteEntry(unsigned char* entry, const zs::Json& adapter, std::size_t index
 
 // Every entry point's prologue: sim/common's Enter, then the scenario's "throw" for this entry
 // point, if any: a text is thrown as a character-string pointer, a number as an int.
-zs::FaultOutcome Begin(const char* entryPoint, zs::Json arguments = zs::Json::object()) {
+zs::FaultOutcome Begin(const char* entryPoint, zs::Json arguments = zs::Json::object(),
+                       bool deliversEventItself = false) {
     static char thrownText[256];
-    zs::FaultOutcome outcome = g_core.Enter(entryPoint, std::move(arguments));
+    zs::FaultOutcome outcome = g_core.Enter(entryPoint, std::move(arguments), deliversEventItself);
     if (outcome.scenarioRefused) return outcome;
     zs::Json scenario = g_core.Scenario().Snapshot();
     if (scenario.is_object() && scenario.contains("throw_microsoft") && scenario["throw_microsoft"].is_object() &&
@@ -289,7 +291,8 @@ long WifiQueryWakeData(uint32_t handle, netDetect::BrcmWakeData* wakeData) {
 // that is already bound.
 long RegisterCallback(netDetect::BrcmCallbackRegistration* registration) {
     zs::FaultOutcome fault = Begin(
-        "D3OPSRegisterCallback", {{"registration", zs::HexBytes(registration, registration != nullptr ? 24 : 0)}});
+        "D3OPSRegisterCallback", {{"registration", zs::HexBytes(registration, registration != nullptr ? 24 : 0)}},
+        true);
     if (fault.fails) return fault.result;
     if (registration == nullptr) return kUnknownHandle;
     EventCallbackFn callback;
@@ -302,6 +305,8 @@ long RegisterCallback(netDetect::BrcmCallbackRegistration* registration) {
     zs::Json scenario = g_core.Scenario().Snapshot();
     if (scenario.is_object() && scenario.contains("event_on_register") && scenario["event_on_register"].is_number())
         DeliverEvent(callback, context, scenario["event_on_register"].get<long>());
+    g_core.DeliverOnCaller(fault);   // "event_on_caller": once the registration is stored
+    g_core.AfterOutput(fault);
     return 0;
 }
 

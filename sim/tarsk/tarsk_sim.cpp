@@ -246,9 +246,9 @@ void ThrowIfAsked(const char* name) {
 // of the adapter's own (delay, hold, result, null_out), whose window counts every call of that
 // adapter to that entry point.
 zorv::sim::FaultOutcome Enter(const char* name, Json args = Json::object(),
-                              std::optional<uint32_t> adapterId = std::nullopt) {
+                              std::optional<uint32_t> adapterId = std::nullopt, bool deliversEventItself = false) {
     args["apartment"] = ApartmentOfCaller();
-    zorv::sim::FaultOutcome outcome = g_core.Enter(name, std::move(args));
+    zorv::sim::FaultOutcome outcome = g_core.Enter(name, std::move(args), deliversEventItself);
     if (outcome.scenarioRefused) return outcome;
     ThrowIfAsked(name);
     std::shared_ptr<const Model> model = CurrentModel();
@@ -446,7 +446,7 @@ long RegisterHalvexCallback(void* registration) {
         args["callback"] = Address(reinterpret_cast<const void*>(callback));
         args["context"] = Address(context);
     }
-    zorv::sim::FaultOutcome fault = Enter("RegisterHalvexCallback", std::move(args));
+    zorv::sim::FaultOutcome fault = Enter("RegisterHalvexCallback", std::move(args), std::nullopt, true);
     if (fault.fails) return fault.result;
     if (callback == nullptr) return kInvalidParameter;
     {
@@ -459,6 +459,8 @@ long RegisterHalvexCallback(void* registration) {
         Store<uint32_t>(event, layout::kEventCode, static_cast<uint32_t>(code));
         callback(reinterpret_cast<const netDetect::WifiEventData*>(event), context);
     });
+    g_core.DeliverOnCaller(fault);   // "event_on_caller": once the registration is stored
+    g_core.AfterOutput(fault);
     return 0;
 }
 

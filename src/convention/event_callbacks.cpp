@@ -2,6 +2,7 @@
 // (event_callbacks.h).
 #include "convention/event_callbacks.h"
 
+#include <atomic>
 #include <cstdint>
 
 #include "log/trace.h"
@@ -17,6 +18,8 @@ constexpr unsigned kMaxBackends = 8;
 constexpr unsigned kMaxInside = 16;
 constexpr unsigned kMaxDeferred = 4;
 constexpr uint32_t kAwaitPollMs = 1;
+
+std::atomic<int> g_operationsInside{0};   // BackendOperation scopes in progress
 
 struct Events {
     const void* backend = nullptr;   // null: a free place
@@ -88,6 +91,9 @@ void ForgetIfDone(Events& events) {
 
 unsigned long RunDeferred(void* place) {
     Deferred& deferred = *static_cast<Deferred*>(place);
+    // The operation that the library's call with the callback belonged to may still run in the
+    // backend; it ends within its own bounds.
+    while (g_operationsInside.load(std::memory_order_seq_cst) > 0) platform::Sleep(kAwaitPollMs);
     deferred.finish(deferred.backend);   // the backend is gone after this
     return 0;
 }
@@ -103,6 +109,9 @@ void DestroyRecord() {
 }
 
 }  // namespace
+
+BackendOperation::BackendOperation() { g_operationsInside.fetch_add(1, std::memory_order_seq_cst); }
+BackendOperation::~BackendOperation() { g_operationsInside.fetch_sub(1, std::memory_order_seq_cst); }
 
 void OpenEvents(const void* backend) {
     Record& record = TheRecord();

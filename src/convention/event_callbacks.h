@@ -13,6 +13,10 @@
 //   rest to a thread of the module (DeferUninitialize), which runs it once the callback has
 //   returned and then destroys the backend; Initialize waits for that thread first, except
 //   inside a callback.
+// - A library may deliver an event inside one of its calls, so a callback may run while an
+//   operation of the agent is inside the backend (on Broadcom's library, on that very thread).
+//   The deferred part of an Uninitialize therefore begins only once no operation is inside a
+//   backend (BackendOperation): it destroys the backend such an operation still runs in.
 // - Fixed size: 8 backends with events open, 16 threads inside callbacks known by id (a thread
 //   beyond those is still counted and waited for).
 #ifndef ZORV_CONVENTION_EVENT_CALLBACKS_H
@@ -45,6 +49,16 @@ public:
 private:
     const void* backend_;
     bool admitted_;
+};
+
+// An operation of the agent inside a backend, from the facade's forwarding to the backend's
+// answer. Counted module-wide, before the backend pointer is read.
+class BackendOperation {
+public:
+    BackendOperation();
+    ~BackendOperation();
+    BackendOperation(const BackendOperation&) = delete;
+    BackendOperation& operator=(const BackendOperation&) = delete;
 };
 
 // The rest of an Uninitialize begun inside a callback: finishes it and destroys the backend.

@@ -11,6 +11,9 @@
 //   which may call the facade. A backend left to finish after a callback (event_callbacks.h) is
 //   waited for by the next Initialize; inside a callback that Initialize answers
 //   ND_E_INIT_PENDING.
+// - Every forwarded operation counts as inside a backend from before it reads the backend pointer
+//   until it returns: an Uninitialize finished on a thread of the module, after a callback that
+//   may have come inside such an operation, waits for them (convention/event_callbacks.h).
 // - A copy shares its source's backend, state and callback, with a critical section of its own.
 // - No memory for the facade: GetInstance answers null; for a backend: ND_E_OUT_OF_MEMORY.
 // - FreeInstance without a matching GetInstance does nothing.
@@ -102,16 +105,20 @@ static void RouteToHeld(const ELWAWLAN* facade, ELWAWLAN*& backendPointer, ELWAW
         route.facade = nullptr;
         route.backend = nullptr;
     }
-    __atomic_store_n(&backendPointer, held, __ATOMIC_RELEASE);
+    // Ordered with the count of operations inside a backend (Forward): a deferred Uninitialize
+    // that sees none in progress after this store waits for every one that reached the backend.
+    __atomic_store_n(&backendPointer, held, __ATOMIC_SEQ_CST);
 }
 
 // The backend that an operation reaches, read once.
 static ELWAWLAN* Reached(ELWAWLAN* const& backendPointer) { return __atomic_load_n(&backendPointer, __ATOMIC_ACQUIRE); }
 
-// An operation forwarded: call(backend) on the backend reached, or the answer without one.
+// An operation forwarded: call(backend) on the backend reached, or the answer without one;
+// counted as inside a backend (convention/event_callbacks.h) before the pointer is read.
 template <typename Call, typename Absent>
 static auto Forward(ELWAWLAN* const& backendPointer, Absent absent, Call call) -> decltype(call(*backendPointer)) {
-    ELWAWLAN* backend = Reached(backendPointer);
+    BackendOperation inside;
+    ELWAWLAN* backend = __atomic_load_n(&backendPointer, __ATOMIC_SEQ_CST);
     return backend ? call(*backend) : static_cast<decltype(call(*backend))>(absent);
 }
 

@@ -73,6 +73,11 @@ public:
         return platform::GetExitCodeThread(thread_.Get(), &code) && code != platform::kStillActive;
     }
     uint32_t CallCounter() const { return callCounter_.load(); }
+    // True on the channel's own thread: the thread id that Serve records as it starts.
+    bool OnCallThread() const {
+        uint32_t thread = threadId_.load();
+        return thread != 0 && thread == platform::CurrentThreadId();
+    }
     bool CallPending() const { return callPending_.load(); }
 
     // Waits at most 10000 ms for the call semaphore: 0, or ND_E_TIMEOUT with its line.
@@ -86,6 +91,10 @@ public:
     void GiveBackCallSemaphore() { semaphore_.GiveBack(); }
 
     long Perform(const TarskCallRequest* request, uint32_t callId);
+    // A request made on the call thread itself, from inside a library call that it is serving:
+    // performed at once on this thread, past the request place, the counter and the flags of
+    // the call in progress, which go on waiting for that call.
+    long PerformNested(const TarskCallRequest* request, uint32_t callId);
 
     // The stop's part: asks the thread to end and waits at most 10000 ms for its exit event.
     // True when that came in time. The thread's own end follows its exit event at once and is
@@ -116,6 +125,10 @@ private:
     enum class ThreadState { kStarting, kServing, kClosed };
 
     bool WaitForAnswer(TarskCallBlock& block);
+    // The block of a request, or null (with its line) when memory runs out.
+    static TarskCallBlock* NewBlock(const TarskCallRequest* request, uint32_t callId);
+    // Calls the entry point of block on this thread, under the exception trap.
+    static long Dispatch(TarskCallBlock& block);
     // Takes block back out of the request place; false when the thread has already taken it.
     bool Withdraw(TarskCallBlock* block);
     void ServeRequest();
@@ -133,6 +146,7 @@ private:
     std::atomic<uint32_t> callCounter_{0};
     std::atomic<bool> callPending_{false};
     std::atomic<ThreadState> state_{ThreadState::kStarting};
+    std::atomic<uint32_t> threadId_{0};   // the call thread's, from its start
     std::atomic<TarskCallBlock*> currentRequest_{nullptr};
     std::atomic<void*> givenBack_[4] = {};
     // Whether the result event may hold a signal that no wait consumed; read and written only
@@ -198,13 +212,20 @@ bool TarskChannel::Withdraw(TarskCallBlock* block) {
     return true;
 }
 
+TarskCallBlock* TarskChannel::NewBlock(const TarskCallRequest* request, uint32_t callId) {
+    TarskCallBlock* block = TarskCallBlock::Create(request, callId);
+    if (block == nullptr) TraceLog(3, kExecuteName, "BrisenIntf Interface no memory for the call\n");
+    return block;
+}
+
+long TarskChannel::Dispatch(TarskCallBlock& block) {
+    return GuardLibraryCall(kDispatchName, [&] { return DispatchTarskCall(block.CallId(), block.LibraryRequest()); });
+}
+
 long TarskChannel::Perform(const TarskCallRequest* request, uint32_t callId) {
     callCounter_.fetch_add(1);
-    TarskCallBlock* block = TarskCallBlock::Create(request, callId);
-    if (block == nullptr) {
-        TraceLog(3, kExecuteName, "BrisenIntf Interface no memory for the call\n");
-        return ND_E_OUT_OF_MEMORY;
-    }
+    TarskCallBlock* block = NewBlock(request, callId);
+    if (block == nullptr) return ND_E_OUT_OF_MEMORY;
     // The result event is cleared before the request is published, so that a cancellation of
     // this very request cannot be wiped out; only when the last caller's wait may have left a
     // signal there (it ended without consuming one). The wait below ignores a signal of an
@@ -238,6 +259,17 @@ long TarskChannel::Perform(const TarskCallRequest* request, uint32_t callId) {
     return result;
 }
 
+long TarskChannel::PerformNested(const TarskCallRequest* request, uint32_t callId) {
+    TarskCallBlock* block = NewBlock(request, callId);
+    if (block == nullptr) return ND_E_OUT_OF_MEMORY;
+    long result = Dispatch(*block);
+    block->Answer(result);
+    block->CopyBackToCaller();
+    block->Release();   // both references: no request place holds this block
+    block->Release();
+    return result;
+}
+
 void TarskChannel::FreeGivenBack() {
     for (std::atomic<void*>& place : givenBack_) {
         if (void* memory = place.exchange(nullptr)) {
@@ -250,8 +282,7 @@ void TarskChannel::ServeRequest() {
     FreeGivenBack();
     TarskCallBlock* block = currentRequest_.exchange(nullptr);
     if (block == nullptr) return;   // withdrawn by its caller
-    long result = GuardLibraryCall(kDispatchName,
-                                   [&] { return DispatchTarskCall(block->CallId(), block->LibraryRequest()); });
+    long result = Dispatch(*block);
     if (block->Answer(result)) {
         hooks::PauseBeforeAnswerSignal();
         platform::SetEvent(resultEvent_.Get());
@@ -277,6 +308,7 @@ void TarskChannel::Serve() {
     // The stop event comes first, so it wins when both are set.
     platform::Handle stopEvent = stopEvent_.Get();
     platform::Handle requestEvent = requestEvent_.Get();
+    threadId_.store(platform::CurrentThreadId());
     state_.store(ThreadState::kServing);
     long com = platform::CoInitializeMultithreaded();
     TraceLog(6, kThreadProcName, "COM initialized in thread[0x%x], hr=0x%x\n", platform::CurrentThreadId(),
@@ -314,7 +346,8 @@ void TarskChannel::Serve() {
 
 void TarskCallSlot::GiveBack() {
     if (channel_ == nullptr) return;
-    channel_->GiveBackCallSemaphore();
+    if (!nested_) channel_->GiveBackCallSemaphore();
+    nested_ = false;
     channel_.reset();
 }
 
@@ -377,6 +410,13 @@ long AcquireTarskCallSlot(TarskCallSlot& slot) {
     slot.GiveBack();
     std::shared_ptr<TarskChannel> channel = CurrentChannel();
     if (channel == nullptr || !channel->Serving()) return ND_E_NOT_INITIALIZED;
+    if (channel->OnCallThread()) {
+        // A callback that the library runs inside the call in progress: that call holds the
+        // semaphore, and this thread is the one that would serve the request.
+        slot.channel_ = std::move(channel);
+        slot.nested_ = true;
+        return 0;
+    }
     if (long status = channel->TakeCallSemaphore()) return status;
     slot.channel_ = std::move(channel);
     if (!slot.channel_->Serving()) {
@@ -388,7 +428,7 @@ long AcquireTarskCallSlot(TarskCallSlot& slot) {
 
 long ExecuteTarskCall(TarskCallSlot& slot, const TarskCallRequest* request, uint32_t callId) {
     if (!slot.Held()) return ND_E_NOT_INITIALIZED;
-    long result = slot.channel_->Perform(request, callId);
+    long result = slot.nested_ ? slot.channel_->PerformNested(request, callId) : slot.channel_->Perform(request, callId);
     slot.GiveBack();
     return result;
 }

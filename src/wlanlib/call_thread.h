@@ -14,6 +14,10 @@
 //   old objects and a new start does not wait for them. After a stop that timed out the
 //   channel stays (its thread owns the entry table) and a start is refused while it runs.
 // - A thread that cannot enter the COM apartment still serves.
+// - The call thread never waits for itself: a library call requested on it (from a callback
+//   that the library runs inside the call being served) takes no semaphore and is made at once,
+//   nested in that call, with the same exception trap and copies; the call in progress keeps
+//   its own wait, counter and flags. The thread is told apart by the id it records as it starts.
 #ifndef ZORV_WLANLIB_CALL_THREAD_H
 #define ZORV_WLANLIB_CALL_THREAD_H
 
@@ -46,10 +50,11 @@ private:
     friend long ExecuteTarskCall(TarskCallSlot& slot, const TarskCallRequest* request, uint32_t callId);
     friend long StartTarskThread();
     std::shared_ptr<TarskChannel> channel_;
+    bool nested_ = false;   // taken on the call thread itself: no semaphore held
 };
 
 // The prologue of every typed call: ND_E_NOT_INITIALIZED (no log line) when the thread is not
-// running; ND_E_TIMEOUT with "BrisenIntf Interface Timeout obtaining Semaphore\n" when the
+// running; 0 at once on the call thread itself (nothing waited for); ND_E_TIMEOUT with "BrisenIntf Interface Timeout obtaining Semaphore\n" when the
 // semaphore is not free within 10000 ms; 0 when `slot` now holds it and the caller must call
 // ExecuteTarskCall.
 long AcquireTarskCallSlot(TarskCallSlot& slot);
@@ -79,7 +84,8 @@ unsigned long TarskThreadProc(void* channel);
 
 #if defined(ZORV_TESTING)
 namespace testing {
-// The published channel's call counter (requests issued since its start); 0 when none.
+// The published channel's call counter (requests issued since its start, not those nested
+// on the call thread); 0 when none.
 uint32_t TarskCallCounter();
 // True while a caller waits for the answer to its request on the published channel.
 bool TarskCallPending();

@@ -6,7 +6,8 @@
 # config refuses a project that is not for 64-bit Windows. The SDK's example agent is then
 # configured from the installed SDK (its project says cmake_minimum_required(VERSION 3.20))
 # with each shipped toolchain file, built, checked to import the DLL under its compiler's
-# names, and run under Wine, where no wireless library is installed.
+# names, and run under Wine, where no wireless library is installed. The shipped binaries are
+# read for their hardening (check_hardening.sh).
 build=$1; version=$2; scratch=$3
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -31,6 +32,11 @@ done
 extra=$(cd "$sdk" && find . -type f | sed 's|^\./||' | sort | grep -vxF "$(printf '%s\n' $layout)")
 [ -z "$extra" ] || fail "the SDK holds files beyond its layout: $extra"
 echo "installed: $(cd "$sdk" && find . -type f | sort | tr '\n' ' ')"
+
+# The shipped binaries, as installed (stripped, their symbols in the debug files), are hardened.
+shipped=""
+for file in $binaries; do shipped="$shipped $sdk/$file"; done
+sh "$here/check_hardening.sh" "$objdump" $shipped || fail "the shipped binaries are not hardened"
 
 # Stripped binaries whose debug link leads to their debug file: one function of each, by its
 # address and by its name, must come back with its source file.

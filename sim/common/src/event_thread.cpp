@@ -44,22 +44,31 @@ bool EventThread::HasCallback() const {
     return static_cast<bool>(callback_);
 }
 
-void EventThread::Deliver(long eventCode) {
+bool EventThread::Run(long eventCode) {
     const uint32_t self = system::CurrentThreadId();
-    lastThread_.store(self);
-    std::lock_guard<Mutex> delivery(deliveryMutex_);
     Callback callback;
     {
         std::lock_guard<Mutex> lock(callbackMutex_);
+        if (std::find(delivering_.begin(), delivering_.end(), self) != delivering_.end()) return false;
         callback = callback_;
-        if (callback) delivering_.push_back(self);
+        if (!callback) return false;
+        delivering_.push_back(self);
     }
-    if (!callback) return;
+    lastThread_.store(self);
     callback(eventCode);
     std::lock_guard<Mutex> lock(callbackMutex_);
     delivering_.erase(std::find(delivering_.begin(), delivering_.end(), self));
     returned_.notify_all();
+    return true;
 }
+
+void EventThread::Deliver(long eventCode) {
+    lastThread_.store(system::CurrentThreadId());
+    std::lock_guard<Mutex> delivery(deliveryMutex_);
+    Run(eventCode);
+}
+
+bool EventThread::DeliverHere(long eventCode) { return Run(eventCode); }
 
 bool EventThread::Fire(long eventCode, bool wait) {
     if (!HasCallback()) return false;

@@ -32,7 +32,7 @@ void SimulatorCore::Reset() {
     if (resetHook_) resetHook_();
 }
 
-FaultOutcome SimulatorCore::Enter(const std::string& entryPoint, Json arguments) {
+FaultOutcome SimulatorCore::Enter(const std::string& entryPoint, Json arguments, bool deliversEventItself) {
     // The first call of the process loads the scenario (and its faults).
     const bool refused = !scenario_.Error().empty();
     FaultOutcome outcome = faults_.OnCall(entryPoint);
@@ -48,7 +48,15 @@ FaultOutcome SimulatorCore::Enter(const std::string& entryPoint, Json arguments)
     }
     if (outcome.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(outcome.delayMs));
     if (outcome.hold) holds_.Hold();
+    if (!deliversEventItself) DeliverOnCaller(outcome);
     return outcome;
+}
+
+void SimulatorCore::DeliverOnCaller(FaultOutcome& outcome) {
+    if (!outcome.eventOnCaller) return;
+    long code = *outcome.eventOnCaller;
+    outcome.eventOnCaller.reset();
+    events_.DeliverHere(code);
 }
 
 void SimulatorCore::AfterOutput(const FaultOutcome& outcome) {

@@ -9,7 +9,10 @@
 // on a delivery's own thread, from inside the callback, never waits for that delivery. Fire
 // runs one delivery at a time, each on a fresh thread, and, when asked to wait, joins it before
 // returning; without waiting the thread is joined by the next Fire, by Drain or by a waiting
-// ClearCallback. Used by the simulators in sim/.
+// ClearCallback. DeliverHere delivers on the calling thread instead, as a library that reports
+// an event inside one of its calls: beside any delivery in progress on another thread (that one
+// may be waiting for this caller), and never inside a delivery of this very thread, so that a
+// call made from the callback delivers nothing again. Used by the simulators in sim/.
 #ifndef ZORV_SIM_COMMON_EVENT_THREAD_H
 #define ZORV_SIM_COMMON_EVENT_THREAD_H
 
@@ -40,6 +43,9 @@ public:
     bool HasCallback() const;
     // Delivers `eventCode`; false (nothing runs) when no callback is registered.
     bool Fire(long eventCode, bool wait = true);
+    // Delivers `eventCode` on the calling thread and returns once the callback has; false
+    // (nothing runs) when no callback is registered or this thread is already delivering.
+    bool DeliverHere(long eventCode);
     // Joins every delivery started without waiting (not the calling thread's own): what a
     // library's uninitialization does with its event threads before it may be unloaded.
     void Drain();
@@ -48,6 +54,8 @@ public:
 
 private:
     void Deliver(long eventCode);
+    // Runs the callback on this thread, counted among the deliveries in progress.
+    bool Run(long eventCode);
 
     mutable Mutex callbackMutex_;   // guards callback_ and delivering_
     ConditionVariable returned_;    // a delivery has returned from the callback

@@ -74,10 +74,16 @@ public:
     // outcome.result instead of doing the work). A call while the scenario cannot be used is
     // journaled too and fails with the failure code (outcome.scenarioRefused), without the
     // rule's delay.
-    FaultOutcome Enter(const std::string& entryPoint, Json arguments = Json::object());
+    FaultOutcome Enter(const std::string& entryPoint, Json arguments = Json::object(),
+                       bool deliversEventItself = false);
     // The epilogue of a call that has written its outputs: holds it under a "hold_after_output"
     // rule, as a library that fills its records and then hangs.
     void AfterOutput(const FaultOutcome& outcome);
+    // The rule's "event_on_caller": delivers its event to the registered callback on the calling
+    // thread, inside the call (EventThread::DeliverHere), at most once per outcome. Enter does it
+    // after the delay and the hold unless told that the entry point does it itself (a
+    // registration, once it has stored the callback).
+    void DeliverOnCaller(FaultOutcome& outcome);
 
 private:
     ScenarioStore scenario_;
