@@ -7,8 +7,8 @@
 #include <iterator>
 #include <vector>
 
-#include "brcm/brcm_entry_points.h"
-#include "brcm/brcm_library.h"
+#include "brcmlib/brcm_entry_points.h"
+#include "brcmlib/brcm_library.h"
 #include "commands.h"
 #include "config/settings_reader.h"
 #include "console.h"

@@ -5,7 +5,7 @@
 #include <windows.h>
 #undef LoadLibrary   // windows.h's macro; the module's platform::LoadLibrary is meant below
 
-#include "brcm/brcm_library.h"
+#include "brcmlib/brcm_library.h"
 #include "module_library.h"
 #include "platform/platform.h"
 
