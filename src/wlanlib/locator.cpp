@@ -20,9 +20,6 @@ namespace platform = zorv::platform;
 
 namespace {
 
-constexpr const char* kWirelessKey = "SOFTWARE\\Halvex\\Wireless";
-constexpr const char* kInstallDirValue = "InstallDir";
-constexpr const char* kLibraryRelativePath = "bin\\TarskApi.dll";
 using platform::kErrorCantRead;
 using platform::kErrorFileNotFound;
 using platform::kErrorNotEnoughMemory;
@@ -41,7 +38,7 @@ long BuildLibraryPath(const char* caller, platform::UniqueMemory<char>* path) {
     platform::UniqueMemory<char> directory;
     {
         platform::RegistryKey key;
-        if (platform::RegistryOpenKeyEx(kWirelessKey, platform::kKeyRead, &key) != 0) return kErrorFileNotFound;
+        if (platform::RegistryOpenKeyEx(kMakerKeyPath, platform::kKeyRead, &key) != 0) return kErrorFileNotFound;
         char* text = nullptr;
         long status = ReadInstallDir(key.Get(), &text);
         if (status != 0) return status;
@@ -55,13 +52,13 @@ long BuildLibraryPath(const char* caller, platform::UniqueMemory<char>* path) {
     };
     if (!IsAcceptableInstallDir(directory.Get())) return refuse();
 
-    std::size_t capacity = std::strlen(directory.Get()) + std::strlen(kLibraryRelativePath) + 1;
+    std::size_t capacity = std::strlen(directory.Get()) + std::strlen(kTarskLibraryRelativePath) + 1;
     platform::UniqueMemory<char> buffer(static_cast<char*>(platform::Allocate(capacity)));
     if (!buffer) return kErrorNotEnoughMemory;
     buffer.Get()[0] = '\0';
     // A path from a value the copy had to cut would name another folder.
     if (!AppendMultiByteBounded(buffer.Get(), capacity, directory.Get()) ||
-        !AppendMultiByteBounded(buffer.Get(), capacity, kLibraryRelativePath)) {
+        !AppendMultiByteBounded(buffer.Get(), capacity, kTarskLibraryRelativePath)) {
         return refuse();
     }
     *path = std::move(buffer);

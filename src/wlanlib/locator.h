@@ -17,6 +17,12 @@ namespace netDetect {
 
 struct TarskEntryTable;   // tarsk_entry_points.h
 
+// Where the maker's wireless software says it is, under HKEY_LOCAL_MACHINE, and the library's
+// path below that folder: the one definition that the module and the tools (ndctl) use.
+inline constexpr const char kMakerKeyPath[] = "SOFTWARE\\Halvex\\Wireless";
+inline constexpr const char kInstallDirValue[] = "InstallDir";
+inline constexpr const char kTarskLibraryRelativePath[] = "bin\\TarskApi.dll";
+
 // Reads "InstallDir" of an open key into a buffer from platform::Allocate that the caller
 // releases with platform::Free. 0 with *text set; 1011 unreadable (missing, not a string, or
 // the second read failed); 8 out of memory.

@@ -10,6 +10,7 @@
 #include "brcmlib/brcm_entry_points.h"
 #include "brcmlib/brcm_library.h"
 #include "commands.h"
+#include "config/product_keys.h"
 #include "config/settings_reader.h"
 #include "console.h"
 #include "log/log_pipe.h"
@@ -32,7 +33,7 @@ using netDetect::SettingOrigin;
 constexpr const char* kPass = "pass";
 constexpr const char* kFail = "fail";
 constexpr const char* kNotApplicable = "n/a";
-constexpr const char* kSettingsKeys = "HKLM\\Software\\Halvex\\Zorv\\Always Updated (or its sibling OEM)";
+const std::string kSettingsKeys = std::string("HKLM\\") + netDetect::settings::kPrimaryKeyPath + " (or its sibling OEM)";
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 std::string Hklm(const char* path) { return std::string("HKLM\\") + path; }
@@ -206,14 +207,14 @@ private:
         {
             zp::RegistryKey key;
             char* text = nullptr;
-            if (zp::RegistryOpenKeyEx(kMakerKeyPath, zp::kKeyRead, &key) == 0 && netDetect::ReadInstallDir(key.Get(), &text) == 0) {
+            if (zp::RegistryOpenKeyEx(netDetect::kMakerKeyPath, zp::kKeyRead, &key) == 0 && netDetect::ReadInstallDir(key.Get(), &text) == 0) {
                 found = true;
                 installDir = text;
                 zp::Free(text);
             }
         }
         const bool acceptable = found && netDetect::IsAcceptableInstallDir(installDir.c_str());
-        const std::string makerPath = installDir + "bin\\TarskApi.dll";
+        const std::string makerPath = installDir + netDetect::kTarskLibraryRelativePath;
         const bool makerThere = acceptable && zp::FileExists(makerPath.c_str());
         const std::string broadcomPath = netDetect::kBrcmLibraryPath;
         const bool broadcomThere = zp::FileExists(broadcomPath.c_str());
@@ -240,7 +241,7 @@ private:
             if (probe.exported[place]) continue;
             (place < required ? missingRequired : missingOptional).push_back(names[place]);
         }
-        const Json facts = {{"maker_key", Hklm(kMakerKeyPath)},
+        const Json facts = {{"maker_key", Hklm(netDetect::kMakerKeyPath)},
                             {"install_dir_found", found},
                             {"install_dir", installDir},
                             {"install_dir_acceptable", acceptable},
@@ -255,7 +256,7 @@ private:
                             {"broadcom_path", broadcomPath},
                             {"broadcom_there", broadcomThere}};
 
-        const std::string installText = found ? "InstallDir " + Quoted(installDir) : "no InstallDir under " + Hklm(kMakerKeyPath);
+        const std::string installText = found ? "InstallDir " + Quoted(installDir) : "no InstallDir under " + Hklm(netDetect::kMakerKeyPath);
         const std::string broadcomText =
             "Broadcom's library " + broadcomPath + (broadcomThere ? " is there" : " is not there");
         std::vector<std::string> details;
@@ -264,7 +265,7 @@ private:
                               (broadcomThere ? " is there, and the module takes it" : " is not there either"));
             Check("vendor library", kFail,
                   installText + " is not a folder the module loads a library from (its rule for InstallDir refuses it)", details,
-                  "set InstallDir under " + Hklm(kMakerKeyPath) +
+                  "set InstallDir under " + Hklm(netDetect::kMakerKeyPath) +
                       " to the wireless software's absolute folder on this machine, with its trailing backslash "
                       "(C:\\Program Files\\...\\)",
                   facts);
@@ -273,7 +274,7 @@ private:
         if (acceptable && !makerThere) {
             bool intendedThere = false;
             if (!installDir.empty() && installDir.back() != '\\') {
-                const std::string intended = installDir + "\\bin\\TarskApi.dll";
+                const std::string intended = installDir + "\\" + netDetect::kTarskLibraryRelativePath;
                 intendedThere = zp::FileExists(intended.c_str());
                 details.push_back("InstallDir does not end in a backslash: the module appends bin\\TarskApi.dll to it as it "
                                   "stands; " + intended + (intendedThere ? " is there" : " is not there either"));

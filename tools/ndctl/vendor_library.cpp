@@ -8,6 +8,7 @@
 #include "brcmlib/brcm_library.h"
 #include "module_library.h"
 #include "platform/platform.h"
+#include "wlanlib/locator.h"
 
 namespace ndctl {
 namespace {
@@ -86,23 +87,23 @@ const char* VendorLibraryKind(VendorLibrary which) {
 
 VendorSearch SearchVendorLibraries() {
     VendorSearch search;
-    search.makerKey = std::string("HKLM\\") + kMakerKeyPath;
+    search.makerKey = std::string("HKLM\\") + netDetect::kMakerKeyPath;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMakerKeyPath, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, netDetect::kMakerKeyPath, 0, KEY_READ, &key) == ERROR_SUCCESS) {
         char value[1024] = {};
         DWORD size = sizeof value - 1;
-        if (RegGetValueA(key, nullptr, "InstallDir", RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS) {
+        if (RegGetValueA(key, nullptr, netDetect::kInstallDirValue, RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS) {
             search.installDirFound = true;
             search.installDir = value;
         }
         RegCloseKey(key);
     }
     if (search.installDirFound) {
-        search.makerPath = search.installDir + "bin\\TarskApi.dll";
+        search.makerPath = search.installDir + netDetect::kTarskLibraryRelativePath;
         search.makerFound = FileThere(search.makerPath);
         search.installDirBackslash = !search.installDir.empty() && search.installDir.back() == '\\';
         if (!search.installDirBackslash) {
-            search.intendedPath = search.installDir + "\\bin\\TarskApi.dll";
+            search.intendedPath = search.installDir + "\\" + netDetect::kTarskLibraryRelativePath;
             search.intendedFound = FileThere(search.intendedPath);
         }
     }

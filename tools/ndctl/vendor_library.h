@@ -20,9 +20,6 @@
 
 namespace ndctl {
 
-// Where the maker's wireless software keeps "InstallDir" (under HKEY_LOCAL_MACHINE).
-inline constexpr const char* kMakerKeyPath = "SOFTWARE\\Halvex\\Wireless";
-
 enum class VendorLibrary { kNone, kMaker, kBroadcom };
 
 struct LoadedLibrary {

@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "log/log_wire.h"
+
 namespace ndlog {
 
 const char* const kUsage = "ndlog [--level N] [--out FILE] [--seconds N] [--clients N]";
 
+const char* const kHelpHead = "       ndlog -h | --help | --version\n";
 const char* const kHelpBody =
-    "       ndlog -h | --help | --version\n"
-    "\n"
-    "Serves \\\\.\\pipe\\DWLP_ZORV_IP1 as the product's log collector and prints each line a\n"
+    " as the product's log collector and prints each line a\n"
     "module sends as: time stamp, process id (p:), thread (t:), level, message. Start it\n"
     "before the program that loads the module: a module process joins the pipe once, at its\n"
     "first trace, and loses its trace for good when no collector is serving then.\n"
@@ -35,7 +36,9 @@ const char* const kHelpBody =
     "\n"
     "exit status: 0 stopped as asked; 2 bad command line; 3 the pipe cannot be served\n";
 
-std::string HelpText() { return std::string("usage: ") + kUsage + "\n" + kHelpBody; }
+std::string HelpText() {
+    return std::string("usage: ") + kUsage + "\n" + kHelpHead + "\nServes " + netDetect::kLogPipeName + kHelpBody;
+}
 
 std::string RefusalText(const std::string& reason) {
     return "ndlog: " + reason + "\nusage: " + kUsage + " (see ndlog --help)\n";
