@@ -50,7 +50,12 @@ long BuildLibraryPath(const char* caller, platform::UniqueMemory<char>* path) {
                  directory.Get());
         return kErrorFileNotFound;
     };
-    if (!IsAcceptableInstallDir(directory.Get())) return refuse();
+    if (!IsAcceptableInstallDir(directory.Get())) {
+        if (!LacksOnlyTrailingBackslash(directory.Get())) return refuse();
+        TraceLog(3, caller, "Net Detect:  InstallDir \"%s\" lacks its trailing backslash, no library is loaded from it\n",
+                 directory.Get());
+        return kErrorFileNotFound;
+    }
 
     std::size_t capacity = std::strlen(directory.Get()) + std::strlen(kTarskLibraryRelativePath) + 1;
     platform::UniqueMemory<char> buffer(static_cast<char*>(platform::Allocate(capacity)));
@@ -111,6 +116,17 @@ bool IsAcceptableInstallDirForCodePage(const char* directory, bool (*isLeadByte)
 
 bool IsAcceptableInstallDir(const char* directory) {
     return IsAcceptableInstallDirForCodePage(directory, &platform::IsLeadByte);
+}
+
+bool LacksOnlyTrailingBackslash(const char* directory) {
+    const std::size_t length = std::strlen(directory);
+    if (length == 0 || IsAcceptableInstallDir(directory)) return false;
+    platform::UniqueMemory<char> completed(static_cast<char*>(platform::Allocate(length + 2)));
+    if (!completed) return false;
+    std::memcpy(completed.Get(), directory, length);
+    completed.Get()[length] = '\\';
+    completed.Get()[length + 1] = '\0';
+    return IsAcceptableInstallDir(completed.Get());
 }
 
 long ReadInstallDir(platform::RegistryKeyHandle key, char** text) {

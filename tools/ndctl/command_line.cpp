@@ -28,10 +28,29 @@ ParseOutcome Stop(int status, std::string text, bool toStderr) {
 
 // A bad command line gets its message and a short hint, never the whole help.
 ParseOutcome Bad(const std::string& message, const CommandInfo* info) {
-    std::string text = "ndctl: " + message + "\n";
-    text += info ? "usage: " + Usage(*info) + " (see ndctl " + info->name + " --help)\n"
-                 : "usage: ndctl [options] COMMAND [arguments] (see ndctl --help)\n";
-    return Stop(kExitUsage, text, true);
+    const std::string usage = info ? "usage: " + Usage(*info) + " (see ndctl " + info->name + " --help)"
+                                   : "usage: ndctl [options] COMMAND [arguments] (see ndctl --help)";
+    ParseOutcome outcome = Stop(kExitUsage, "ndctl: " + message + "\n" + usage + "\n", true);
+    outcome.error = message;
+    outcome.usage = usage;
+    outcome.command = info ? info->name : "";
+    return outcome;
+}
+
+// Bad, keeping what was parsed before the fault (its --power-test, for the JSON object).
+ParseOutcome BadOf(const Invocation& parsed, const std::string& message, const CommandInfo* info) {
+    ParseOutcome outcome = Bad(message, info);
+    outcome.invocation = parsed;
+    return outcome;
+}
+
+// "no arguments", "1 argument (FILE)", "2 arguments (WAIT SCAN)"
+std::string ArgumentCount(const CommandInfo& info) {
+    const std::size_t count = info.positionals.size();
+    if (count == 0) return "no arguments";
+    std::string names;
+    for (const char* name : info.positionals) names += (names.empty() ? "" : " ") + std::string(name);
+    return std::to_string(count) + (count == 1 ? " argument (" : " arguments (") + names + ")";
 }
 
 // Edit distance, for the command a typo was meant to be.
@@ -209,7 +228,9 @@ const char* PowerTestName(PowerTest mode) {
     return "?";
 }
 
-ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
+namespace {
+
+ParseOutcome ParseArguments(const std::vector<std::string>& args) {
     Invocation invocation;
     const CommandInfo* info = nullptr;
     bool helpCommand = false;
@@ -274,67 +295,67 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
         const Command command = info != nullptr ? info->command : Command::kStatus;
         std::string text;
         if (name == "-h" || name == "--help") {
-            if (!flag(&wantHelp)) return Bad(name + " takes no value", info);
+            if (!flag(&wantHelp)) return BadOf(invocation, name + " takes no value", info);
         } else if (name == "--version") {
-            if (!flag(&wantVersion)) return Bad("--version takes no value", info);
+            if (!flag(&wantVersion)) return BadOf(invocation, "--version takes no value", info);
         } else if (name == "--json") {
-            if (!flag(&invocation.json)) return Bad("--json takes no value", info);
+            if (!flag(&invocation.json)) return BadOf(invocation, "--json takes no value", info);
             invocation.lines = false;
         } else if (name == "--json-out") {
             if (!value(&invocation.jsonOut) || invocation.jsonOut.empty())
-                return Bad("--json-out needs a file name", info);
+                return BadOf(invocation, "--json-out needs a file name", info);
         } else if (name == "--power-test") {
             if (!value(&text) || !ParsePowerTest(text, &invocation.powerTest))
-                return Bad("--power-test needs ok, fail, off or none" + (text.empty() ? std::string() : ", not \"" + text + "\""),
+                return BadOf(invocation, "--power-test needs ok, fail, off or none" + (text.empty() ? std::string() : ", not \"" + text + "\""),
                            info);
         } else if (name == "--wait-seconds") {
-            if (!number("--wait-seconds", "seconds", &invocation.waitSeconds)) return Bad(error, info);
+            if (!number("--wait-seconds", "seconds", &invocation.waitSeconds)) return BadOf(invocation, error, info);
         } else if (info != nullptr && command == Command::kRwConfig && name == "--power-arg") {
-            if (!number("--power-arg", nullptr, &invocation.powerArg)) return Bad(error, info);
+            if (!number("--power-arg", nullptr, &invocation.powerArg)) return BadOf(invocation, error, info);
         } else if (info != nullptr && command == Command::kRwReason && name == "--packet-out") {
             if (!value(&invocation.packetOut) || invocation.packetOut.empty())
-                return Bad("--packet-out needs a file name", info);
+                return BadOf(invocation, "--packet-out needs a file name", info);
         } else if (info != nullptr && command == Command::kWatch && name == "--seconds") {
-            if (!number("--seconds", "seconds", &invocation.watchSeconds)) return Bad(error, info);
+            if (!number("--seconds", "seconds", &invocation.watchSeconds)) return BadOf(invocation, error, info);
         } else if (info != nullptr && command == Command::kWatch && name == "--events") {
-            if (!number("--events", nullptr, &invocation.watchEvents)) return Bad(error, info);
+            if (!number("--events", nullptr, &invocation.watchEvents)) return BadOf(invocation, error, info);
         } else if (info != nullptr && command == Command::kWatch && name == "--simulate") {
             if (!value(&text) || (text != "bind" && text != "unbind"))
-                return Bad("--simulate needs bind or unbind" + (text.empty() ? std::string() : ", not \"" + text + "\""),
+                return BadOf(invocation, "--simulate needs bind or unbind" + (text.empty() ? std::string() : ", not \"" + text + "\""),
                            info);
             invocation.simulate.push_back(text == "bind" ? SimulatedEvent::kBind : SimulatedEvent::kUnbind);
         } else {
-            return Bad("unknown option " + name + (info ? std::string(" for ") + info->name : std::string()), info);
+            return BadOf(invocation, "unknown option " + name + (info ? std::string(" for ") + info->name : std::string()), info);
         }
     }
 
     if (wantVersion) return Stop(0, std::string("ndctl ") + ZORV_VERSION_STRING + "\n", false);
     if (wantHelp || helpCommand) return Stop(0, info ? CommandHelp(*info) : GeneralHelp(), false);
-    if (info == nullptr) return Bad("no command given", nullptr);
+    if (info == nullptr) return BadOf(invocation, "no command given", nullptr);
     if (positionals.size() != info->positionals.size()) {
-        return Bad(std::string(info->name) + " takes " + std::to_string(info->positionals.size()) +
-                       " argument(s), got " + std::to_string(positionals.size()),
-                   info);
+        return BadOf(invocation, std::string(info->name) + " takes " + ArgumentCount(*info) + ", got " +
+                                     std::to_string(positionals.size()),
+                     info);
     }
 
     switch (info->command) {
         case Command::kArm:
             if (!ParseNumber("WAIT", positionals[0], "seconds", &invocation.waitPeriod, &error) ||
                 !ParseNumber("SCAN", positionals[1], "seconds", &invocation.scanInterval, &error))
-                return Bad(error, info);
+                return BadOf(invocation, error, info);
             break;
         case Command::kRwConfig:
             invocation.blockFile = positionals[0];
-            if (!ReadBlock(invocation.blockFile, &invocation.block, &error)) return Bad(error, info);
+            if (!ReadBlock(invocation.blockFile, &invocation.block, &error)) return BadOf(invocation, error, info);
             break;
         case Command::kArpOffload:
             if (!ParseMac(positionals[0], invocation.mac))
-                return Bad("MAC must be six hex bytes such as 00:1b:21:0a:0b:0c, not " + positionals[0], info);
+                return BadOf(invocation, "MAC must be six hex bytes such as 00:1b:21:0a:0b:0c, not " + positionals[0], info);
             if (!ParseIPv4(positionals[1], invocation.ip))
-                return Bad("IP must be an IPv4 address such as 192.168.1.20, not " + positionals[1], info);
+                return BadOf(invocation, "IP must be an IPv4 address such as 192.168.1.20, not " + positionals[1], info);
             break;
         case Command::kRwReason:
-            if (!invocation.packetOut.empty() && !CheckWritable(invocation.packetOut, &error)) return Bad(error, info);
+            if (!invocation.packetOut.empty() && !CheckWritable(invocation.packetOut, &error)) return BadOf(invocation, error, info);
             break;
         default:
             break;
@@ -342,6 +363,20 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     ParseOutcome outcome;
     outcome.run = true;
     outcome.invocation = std::move(invocation);
+    return outcome;
+}
+
+}  // namespace
+
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
+    ParseOutcome outcome = ParseArguments(args);
+    if (!outcome.run && outcome.exitStatus == kExitUsage) {
+        // Asked for JSON: an exact --json before any "--", wherever the parse stopped.
+        for (const std::string& arg : args) {
+            if (arg == "--") break;
+            if (arg == "--json") outcome.json = true;
+        }
+    }
     return outcome;
 }
 

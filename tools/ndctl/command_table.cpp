@@ -91,11 +91,13 @@ const std::vector<CommandInfo>& Commands() {
          "  trace           the sinks the settings turn on; whether a collector serves the log\n"
          "                  pipe and whether the module would write to it\n"
          "It reads the settings with the module's own reader. Like every run it initializes the\n"
-         "module, which with the maker's library clears an armed Net Detect.\n"
-         "Exit status 0 when every check passes, 1 when one fails, 3 when ZorvNetDetect.dll\n"
-         "cannot be loaded (the checks that need no module still run).\n",
+         "module, which with the maker's library clears an armed Net Detect.\n",
          "  ndctl doctor\n"
-         "  ndctl --json doctor                  one JSON object, a step per check\n"},
+         "  ndctl --json doctor                  one JSON object, a step per check\n",
+         "exit status: 0 every check passed (n/a counts as passed); 1 a check failed; 2 bad command\n"
+         "line; 3 ZorvNetDetect.dll could not be loaded or gave no instance (the checks that need no\n"
+         "module still run); 4 the deferred initialization did not finish within the time limit;\n"
+         "130 ended by Ctrl-C or the console's close; the first of 130, 3, 4 and 1 that applies\n"},
     };
     return commands;
 }
@@ -160,7 +162,7 @@ std::string GeneralHelp() {
 
 std::string CommandHelp(const CommandInfo& info) {
     return "usage: " + Usage(info) + "\n\n" + info.summary + ".\n\n" + info.details + "\nexamples:\n" +
-           info.examples + "\n" + kGlobalOptions + "\n" + kExitStatus;
+           info.examples + "\n" + kGlobalOptions + "\n" + (info.exitStatus ? info.exitStatus : kExitStatus);
 }
 
 const CommandInfo* FindCommand(const std::string& name) {

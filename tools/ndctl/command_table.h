@@ -23,6 +23,7 @@ struct CommandInfo {
     const char* summary;
     const char* details;
     const char* examples;   // lines of "ndctl ..." with what they do
+    const char* exitStatus = nullptr;   // the command's own exit statuses; null: the general ones
 };
 
 // Every command, in the order the general help lists them.

@@ -25,6 +25,13 @@ namespace {
 
 using netDetect::ELWAWLAN;
 
+// What status and the doctor say before they start, when the module will take the maker's
+// library (the only one whose start clears an arming): what every run does, and the agent's own
+// start too.
+constexpr const char* kClearsArmedNote =
+    "with the maker's wireless library, initializing the module clears an armed Net Detect (as the "
+    "agent's own start does); arm it again afterwards";
+
 // Bind events, counted by their callback (a plain function) for the watch.
 std::atomic<unsigned> g_bindEvents{0};
 
@@ -397,6 +404,13 @@ int RunAgainstModule(const Invocation& invocation, Report& report) {
 
 }  // namespace
 
+int ReportBadCommandLine(const ParseOutcome& outcome) {
+    Report report(false, {stdout});
+    report.Begin(outcome.command, PowerTestName(outcome.invocation.powerTest));
+    report.Value("command line", false, {{"error", outcome.error}, {"usage", outcome.usage}}, "FAILED: " + outcome.error);
+    return report.Finish(outcome.exitStatus);
+}
+
 int Run(const Invocation& invocation) {
     std::vector<std::FILE*> json;
     if (invocation.json) {
@@ -422,7 +436,9 @@ int Run(const Invocation& invocation) {
     Report report(invocation.lines, json);
     SetCallbackReport(&report, invocation.powerTest);
     report.Begin(CommandName(invocation.command), PowerTestName(invocation.powerTest));
-    if (invocation.command == Command::kStatus || invocation.command == Command::kDoctor) report.Note(kClearsArmedNote);
+    if ((invocation.command == Command::kStatus || invocation.command == Command::kDoctor) &&
+        SearchVendorLibraries().makerTaken)
+        report.Note(kClearsArmedNote);
     int status = invocation.command == Command::kDoctor ? RunDoctor(invocation, report) : RunAgainstModule(invocation, report);
     SetCallbackReport(nullptr, invocation.powerTest);
     status = report.Finish(status);

@@ -15,11 +15,10 @@ namespace ndctl {
 // Runs the invocation against the module and returns the exit status.
 int Run(const Invocation& invocation);
 
-// What status and the doctor say before they start: what every run does, and what the agent's
-// own start does too.
-inline constexpr const char* kClearsArmedNote =
-    "with the maker's wireless library, initializing the module clears an armed Net Detect (as the "
-    "agent's own start does); arm it again afterwards";
+// A bad command line's JSON object on standard output (--json): the usual schema, with one
+// failed step "command line" whose outputs are the message and the usage line; returns its
+// exit status.
+int ReportBadCommandLine(const ParseOutcome& outcome);
 
 }  // namespace ndctl
 

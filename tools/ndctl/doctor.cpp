@@ -26,6 +26,7 @@ int Verdict(DoctorRun& run) {
         return kExitInterrupted;
     }
     if (run.noModule) return kExitNoModule;
+    if (run.timedOut) return kExitInitTimeout;
     return run.failed.empty() ? kExitOk : kExitFailed;
 }
 

@@ -47,16 +47,16 @@ void CheckAdapters(DoctorRun& run, netDetect::ELWAWLAN* module) {
     if (!netDetect && !remoteWake) {
         details.push_back("the module knows of adapters only by these features: an adapter with neither looks like none");
         run.Check("adapters", kFail, "no adapter that the module can use: " + evidence, details,
-              "check that the Wi-Fi adapter is there and its driver installed (the vendor's tools list it); an adapter "
-              "with neither Net Detect nor Remote Wake cannot wake the machine",
-              run.AdapterFacts());
+                  "check that the Wi-Fi adapter is there and its driver installed (the vendor's tools list it); an adapter "
+                  "with neither Net Detect nor Remote Wake cannot wake the machine",
+                  run.AdapterFacts());
     } else if (!netDetect) {
         run.Check("adapters", kFail, evidence, details,
-              "Net Detect needs an adapter and driver that support it: update the driver, or rely on Remote Wake",
-              run.AdapterFacts());
+                  "Net Detect needs an adapter and driver that support it: update the driver, or rely on Remote Wake",
+                  run.AdapterFacts());
     } else if (enabledResult == 0 && !enabled) {
         run.Check("adapters", kFail, evidence, details, "switch the Wi-Fi radio on (its switch, or airplane mode off)",
-              run.AdapterFacts());
+                  run.AdapterFacts());
     } else {
         run.Check("adapters", kPass, evidence, details, "", run.AdapterFacts());
     }

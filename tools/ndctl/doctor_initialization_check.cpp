@@ -45,18 +45,19 @@ bool CheckInitialization(DoctorRun& run, ELWAWLAN* module) {
         run.report.SetInterrupted(Interruption());
         // A check cut short has not passed.
         run.Check("initialization", kFail,
-              initialize + "; the wait for NetDetectInitializationDone ended by " + Interruption() + " after " + waited,
-              details, "let the doctor run to its end", run.InitializationFacts(), &run.initializeResult);
+                  initialize + "; the wait for NetDetectInitializationDone ended by " + Interruption() + " after " + waited,
+                  details, "let the doctor run to its end", run.InitializationFacts(), &run.initializeResult);
         return false;
     }
     if (!wait.done) {
+        run.timedOut = true;
         run.Check("initialization", kFail,
-              initialize + "; NetDetectInitializationDone still 0 after the limit of " +
-                  std::to_string(run.invocation.waitSeconds) + " s",
-              details,
-              "the vendor library did not give the module an adapter list in time: check the adapter and its "
-              "driver, then run again (--wait-seconds N waits longer)",
-              run.InitializationFacts(), &run.initializeResult);
+                  initialize + "; NetDetectInitializationDone still 0 after the limit of " +
+                      std::to_string(run.invocation.waitSeconds) + " s",
+                  details,
+                  "the vendor library did not give the module an adapter list in time: check the adapter and its "
+                  "driver, then run again (--wait-seconds N waits longer)",
+                  run.InitializationFacts(), &run.initializeResult);
         return false;
     }
     // Every operation checks the backend's state first; GetMACInfo answers it and changes
@@ -66,16 +67,16 @@ bool CheckInitialization(DoctorRun& run, ELWAWLAN* module) {
     if (state == ND_E_DEFERRED_INIT_FAILED || state == ND_E_INIT_PENDING || state == ND_E_NOT_INITIALIZED) {
         run.deferredName = DescribeCode(state);
         run.Check("initialization", kFail,
-              initialize + "; the deferred initialization ended after " + waited + " and failed: " + run.deferredName,
-              details,
-              !run.scenarioError.empty() ? "give the simulator a scenario it can use"
-                                      : "the vendor library gave no adapter list in the module's five attempts: check "
-                                        "the adapter, its driver and the vendor's wireless service",
-              run.InitializationFacts(), &run.initializeResult);
+                  initialize + "; the deferred initialization ended after " + waited + " and failed: " + run.deferredName,
+                  details,
+                  !run.scenarioError.empty() ? "give the simulator a scenario it can use"
+                                          : "the vendor library gave no adapter list in the module's five attempts: check "
+                                            "the adapter, its driver and the vendor's wireless service",
+                  run.InitializationFacts(), &run.initializeResult);
         return false;
     }
     run.Check("initialization", kPass, initialize + "; NetDetectInitializationDone after " + waited, details, "",
-          run.InitializationFacts(), &run.initializeResult);
+              run.InitializationFacts(), &run.initializeResult);
     return true;
 }
 
@@ -93,7 +94,7 @@ void CheckInitializationAndAdapters(DoctorRun& run) {
     if (module == nullptr) {
         run.noModule = true;
         run.Check("initialization", kFail, "GetInstance gave no instance", {},
-              "the DLL is not this module, or is broken: install this version's ZorvNetDetect.dll", run.InitializationFacts());
+                  "the DLL is not this module, or is broken: install this version's ZorvNetDetect.dll", run.InitializationFacts());
         run.Check("adapters", kNotApplicable, "the module gave no instance", {}, "", run.AdapterFacts());
         return;
     }
@@ -102,8 +103,8 @@ void CheckInitializationAndAdapters(DoctorRun& run) {
         CheckAdapters(run, module);
     } else {
         run.Check("adapters", kNotApplicable,
-              Interruption() != nullptr ? std::string("skipped: ") + Interruption() : "the module is not initialized", {},
-              "", run.AdapterFacts());
+                  Interruption() != nullptr ? std::string("skipped: ") + Interruption() : "the module is not initialized", {},
+                  "", run.AdapterFacts());
     }
     if (run.initializeResult == 0) UninitializeShowingProgress(module, run.report);
     SetPhase("FreeInstance");

@@ -16,17 +16,17 @@ void CheckModule(DoctorRun& run) {
     if (!run.library.loaded) {
         run.noModule = true;
         run.Check("module", kFail, run.library.error, {},
-              std::string("put this version's ") + kModuleFileName + " (64-bit) beside ndctl.exe or in a folder on PATH",
-              facts);
+                  std::string("put this version's ") + kModuleFileName + " (64-bit) beside ndctl.exe or in a folder on PATH",
+                  facts);
         return;
     }
     std::vector<std::string> details;
     if (version.compare(0, std::string(ZORV_VERSION_STRING).size(), ZORV_VERSION_STRING) != 0)
         details.push_back(std::string("ndctl is version ") + ZORV_VERSION_STRING + ": the DLL is another version");
     run.Check("module", kPass,
-          std::string(kModuleFileName) + " " + (version.empty() ? "(no version resource)" : version) + " loaded from " +
-              run.library.path,
-          details, "", facts);
+              std::string(kModuleFileName) + " " + (version.empty() ? "(no version resource)" : version) + " loaded from " +
+                  run.library.path,
+              details, "", facts);
 }
 
 }  // namespace ndctl

@@ -37,6 +37,7 @@ struct DoctorRun {
     uint32_t loggingLevel = 0;
     long initializeResult = -1;         // the initialization check's
     bool done = false;
+    bool timedOut = false;              // the wait ran past --wait-seconds (exit status 4)
     double seconds = -1;
     std::string deferredName;
     std::string scenarioError;

@@ -116,9 +116,9 @@ void CheckSettings(DoctorRun& run) {
         details.push_back("DebugEnabled " + std::to_string(settings.debugEnabled) + ": the range checks are off");
     const bool bad = settings.refused + settings.ruled != 0;
     run.Check("settings", bad ? kFail : kPass, evidence, details,
-          std::string("correct or delete the values named above under ") + SettingsKeysText() +
-              ": a number is a REG_DWORD within its rule's range, a text a REG_SZ that fits",
-          {{"primary_key", settings.primary}, {"oem_key", settings.oem}, {"values", settings.values}});
+              std::string("correct or delete the values named above under ") + SettingsKeysText() +
+                  ": a number is a REG_DWORD within its rule's range, a text a REG_SZ that fits",
+              {{"primary_key", settings.primary}, {"oem_key", settings.oem}, {"values", settings.values}});
 }
 
 }  // namespace ndctl

@@ -65,15 +65,19 @@ void CheckTrace(DoctorRun& run) {
     const std::string pipeName = netDetect::kLogPipeName;
     const std::string served = "a collector (process " + std::to_string(server) + ", " + account + ") serves " + pipeName;
     std::vector<std::string> details;
+    if (sinks != 0 && run.loggingLevel < 6)
+        details.push_back("LoggingLevel " + std::to_string(run.loggingLevel) +
+                          ": why the module refused an arming (such as a scan interval out of range) is traced at "
+                          "level 6 only; set LoggingLevel 6 to see it");
     if (std::string(collector) == "refused") {
         run.Check("trace", kFail, sinkText + "; " + served + ", which the module does not trust: it sends it nothing",
-              details,
-              "run the collector as the module process's user, as LocalSystem or from an elevated administrator's "
-              "prompt",
-              facts);
+                  details,
+                  "run the collector as the module process's user, as LocalSystem or from an elevated administrator's "
+                  "prompt",
+                  facts);
     } else if (std::string(collector) == "trusted" && !(sinks & 2)) {
         run.Check("trace", kFail, sinkText + "; " + served + ", but the settings send it nothing", details,
-              std::string("set bit 2 of LoggingEnabled under ") + SettingsKeysText() + " (3, the default, has it)", facts);
+                  std::string("set bit 2 of LoggingEnabled under ") + SettingsKeysText() + " (3, the default, has it)", facts);
     } else if (std::string(collector) == "trusted") {
         run.Check("trace", kPass, sinkText + "; " + served + ": the module writes to it", details, "", facts);
     } else {

@@ -80,61 +80,71 @@ void CheckVendorLibrary(DoctorRun& run) {
         "Broadcom's library " + broadcomPath + (broadcomThere ? " is there" : " is not there");
     std::vector<std::string> details;
     if (found && !acceptable) {
+        // A value whose only fault is its missing trailing backslash is named as such, with the
+        // exact value to set.
+        const std::string withBackslash = installDir + "\\";
+        const bool onlyBackslash = netDetect::LacksOnlyTrailingBackslash(installDir.c_str());
+        if (onlyBackslash) {
+            const std::string intended = withBackslash + netDetect::kTarskLibraryRelativePath;
+            details.push_back("with its backslash it would name " + intended +
+                              (zp::FileExists(intended.c_str()) ? ", which is there" : ", which is not there either"));
+        }
         details.push_back("so the module looks for Broadcom's library instead: " + broadcomPath +
                           (broadcomThere ? " is there, and the module takes it" : " is not there either"));
         run.Check("vendor library", kFail,
-              installText + " is not a folder the module loads a library from (its rule for InstallDir refuses it)", details,
-              "set InstallDir under " + Hklm(netDetect::kMakerKeyPath) +
-                  " to the wireless software's absolute folder on this machine, with its trailing backslash "
-                  "(C:\\Program Files\\...\\)",
-              facts);
+                  onlyBackslash ? installText + " lacks its trailing backslash, so the module loads no library from it"
+                                : installText + " is not a folder the module loads a library from (its rule for "
+                                                "InstallDir refuses it)",
+                  details,
+                  onlyBackslash ? "set InstallDir under " + Hklm(netDetect::kMakerKeyPath) + " to " + Quoted(withBackslash)
+                                : "set InstallDir under " + Hklm(netDetect::kMakerKeyPath) +
+                                      " to the wireless software's absolute folder on this machine, with its trailing "
+                                      "backslash (C:\\Program Files\\...\\)",
+                  facts);
         return;
     }
     if (acceptable && !makerThere) {
-        bool intendedThere = false;
-        if (!installDir.empty() && installDir.back() != '\\') {
-            const std::string intended = installDir + "\\" + netDetect::kTarskLibraryRelativePath;
-            intendedThere = zp::FileExists(intended.c_str());
-            details.push_back("InstallDir does not end in a backslash: the module appends bin\\TarskApi.dll to it as it "
-                              "stands; " + intended + (intendedThere ? " is there" : " is not there either"));
-        }
         details.push_back(broadcomText + (broadcomThere ? ": the module takes it instead" : ""));
         run.Check("vendor library", kFail, installText + " names " + makerPath + ", which is not there", details,
-              intendedThere ? "set InstallDir to " + Quoted(installDir + "\\") + ", with its trailing backslash"
-                            : "install the maker's wireless software again, or correct InstallDir (it ends in a backslash)",
-              facts);
+                  "install the maker's wireless software again, or correct InstallDir (it ends in a backslash)", facts);
         return;
     }
     if (path.empty()) {
         run.Check("vendor library", kFail, "neither library: " + installText + ", and " + broadcomText, {},
-              "install the vendor's wireless software (the maker's, which sets InstallDir, or Broadcom's)", facts);
+                  "install the vendor's wireless software (the maker's, which sets InstallDir, or Broadcom's)", facts);
         return;
     }
     const std::string which = makerThere ? installText + " names " + path : "the maker's library is not installed (" +
                                                                                 installText + "); Broadcom's " + path;
+    // A failure's sentence names the library first, then where it was found.
+    const std::string library = makerThere ? "the maker's library " + path + " (named by " + installText + ")"
+                                           : "Broadcom's library " + path + " (the maker's is not installed: " +
+                                                 installText + ")";
     if (!probe.loads) {
         if (!probe.missingImport.empty())
             details.push_back("it imports " + probe.missingImport +
                               ", which is neither in its folder nor anywhere else the system looks");
-        run.Check("vendor library", kFail, which + " does not load: " + probe.loadError, details,
-              probe.missingImport.empty() ? "install the vendor's wireless software again"
-                                          : "install what provides " + probe.missingImport +
-                                                " (the vendor's wireless software, again), or put it beside the library",
-              facts);
+        run.Check("vendor library", kFail, library + " does not load: " + probe.loadError, details,
+                  probe.missingImport.empty() ? "install the vendor's wireless software again"
+                                              : "install what provides " + probe.missingImport +
+                                                    " (the vendor's wireless software, again), or put it beside the library",
+                  facts);
         return;
     }
     if (!missingOptional.empty())
         details.push_back("without " + Join(missingOptional) + ": the module offers no Remote Wake");
     if (!missingRequired.empty()) {
+        const bool one = missingRequired.size() == 1;
         run.Check("vendor library", kFail,
-              which + " loads but lacks " + Join(missingRequired) + ", which the module requires", details,
+                  library + " loads but lacks the entry point" + (one ? " " : "s ") + Join(missingRequired) + ", which the module requires",
+                  details,
               "install a version of the vendor's wireless software whose library exports every entry point", facts);
         return;
     }
     run.Check("vendor library", kPass,
-          which + ": loads, " + std::to_string(names.size() - missingOptional.size()) + " of " +
-              std::to_string(names.size()) + " entry points",
-          details, "", facts);
+              which + ": loads, " + std::to_string(names.size() - missingOptional.size()) + " of " +
+                  std::to_string(names.size()) + " entry points",
+              details, "", facts);
 }
 
 }  // namespace ndctl

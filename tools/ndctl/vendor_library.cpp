@@ -101,6 +101,7 @@ VendorSearch SearchVendorLibraries() {
     if (search.installDirFound) {
         search.makerPath = search.installDir + netDetect::kTarskLibraryRelativePath;
         search.makerFound = FileThere(search.makerPath);
+        search.makerTaken = search.makerFound && netDetect::IsAcceptableInstallDir(search.installDir.c_str());
         search.installDirBackslash = !search.installDir.empty() && search.installDir.back() == '\\';
         if (!search.installDirBackslash) {
             search.intendedPath = search.installDir + "\\" + netDetect::kTarskLibraryRelativePath;
@@ -149,7 +150,7 @@ LibraryProbe ProbeLibrary(const std::string& path, const char* const* names, std
     zorv::platform::UniqueModule library(zorv::platform::LoadLibrary(path.c_str()));
     if (!library) {
         const DWORD error = GetLastError();
-        probe.loadError = SystemErrorText(error);
+        probe.loadError = SystemErrorText(error, path);
         if (error == ERROR_MOD_NOT_FOUND) probe.missingImport = MissingImport(path);
         return probe;
     }

@@ -44,6 +44,7 @@ struct VendorSearch {
     std::string installDir;      // the value "InstallDir" as it stands
     std::string makerPath;       // InstallDir + "bin\TarskApi.dll", as the module builds it
     bool makerFound = false;
+    bool makerTaken = false;     // found, and InstallDir passes the module's rule: the module loads it
     bool installDirBackslash = true;   // InstallDir ends in a backslash
     std::string intendedPath;    // InstallDir + "\bin\TarskApi.dll" when the backslash is missing
     bool intendedFound = false;
