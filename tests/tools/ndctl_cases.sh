@@ -49,7 +49,7 @@ cp "$bin/TarskApi.dll" "$maker_dir/bin/TarskApi.dll"
 reg add "$maker_key" /v InstallDir /t REG_SZ /d 'C:\Program Files\Halvex\Wireless' /f
 run "InstallDir without its backslash" 1 status
 has "InstallDir = \"C:.Program Files.Halvex.Wireless\" names C:.Program Files.Halvex.Wirelessbin.TarskApi.dll: not there"
-has "InstallDir does not end in a backslash"
+has "InstallDir lacks its trailing backslash, so the module loads no library from it"
 has "C:.Program Files.Halvex.Wireless.bin.TarskApi.dll is there"
 reg add "$maker_key" /v InstallDir /t REG_SZ /d 'C:\Program Files\Halvex\Wireless\' /f
 

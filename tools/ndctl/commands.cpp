@@ -19,6 +19,7 @@
 #include "report.h"
 #include "result_names.h"
 #include "vendor_library.h"
+#include "wlanlib/locator.h"
 
 namespace ndctl {
 namespace {
@@ -139,9 +140,12 @@ void ReportVendorSearch(Report& report) {
     } else {
         text = "the maker's library: " + search.makerKey + " InstallDir = \"" + search.installDir + "\" names " +
                search.makerPath + ": " + (search.makerFound ? "there" : "not there");
-        if (!search.installDirBackslash) {
-            text += "\n  InstallDir does not end in a backslash: the module appends bin\\TarskApi.dll to it as it stands;";
+        // The module's rule for the value, as the module itself applies it before any load.
+        if (netDetect::LacksOnlyTrailingBackslash(search.installDir.c_str())) {
+            text += "\n  InstallDir lacks its trailing backslash, so the module loads no library from it;";
             text += "\n  " + search.intendedPath + " is " + (search.intendedFound ? "there" : "not there either");
+        } else if (!netDetect::IsAcceptableInstallDir(search.installDir.c_str())) {
+            text += "\n  the module's rule for InstallDir refuses it: the module loads no library from it";
         }
     }
     text += "\nBroadcom's library: " + search.broadcomPath + ": " + (search.broadcomFound ? "there" : "not there");
