@@ -1,5 +1,5 @@
-// doctor_adapters_check.cpp - the doctor's adapters check: the module's answers on Net Detect and Remote
-// Wake support, the radio, the association and the addresses.
+// doctor_adapters_check.cpp - the doctor's adapters check: the module's answers on Net Detect and
+// Remote Wake support, the radio, the association and the addresses.
 #include <string>
 #include <vector>
 
@@ -9,6 +9,7 @@
 #include "report.h"
 
 namespace ndctl {
+
 void CheckAdapters(DoctorRun& run, netDetect::ELWAWLAN* module) {
     SetPhase("the adapters' queries");
     const int netDetect = module->NetDetectSupported();

@@ -1,5 +1,5 @@
-// doctor_initialization_check.cpp - the doctor's initialization check (Initialize, the wait for the
-// deferred initialization, its outcome), which the adapters check follows when it passed.
+// doctor_initialization_check.cpp - the doctor's initialization check (Initialize, the wait for
+// the deferred initialization, its outcome), which the adapters check follows when it passed.
 #include <string>
 #include <vector>
 
@@ -79,7 +79,6 @@ bool CheckInitialization(DoctorRun& run, ELWAWLAN* module) {
               run.InitializationFacts(), &run.initializeResult);
     return true;
 }
-
 
 }  // namespace
 

@@ -1,5 +1,5 @@
-// doctor_settings_check.cpp - the doctor's settings check: the product's keys read with the module's own
-// reader, and every value not at its default, changed by its rule or refused.
+// doctor_settings_check.cpp - the doctor's settings check: the product's keys read with the
+// module's own reader, and every value not at its default, changed by its rule or refused.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
-// doctor_trace_check.cpp - the doctor's trace check: the sinks the settings turn on, and whether a
-// collector serves the log pipe and the module would write to it, by the log layer's own rule.
+// doctor_trace_check.cpp - the doctor's trace check: the sinks the settings turn on, and whether
+// a collector serves the log pipe and the module would write to it, by the log layer's own rule.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,11 +10,8 @@
 #include "platform/platform.h"
 
 namespace ndctl {
-namespace {
 
 namespace zp = zorv::platform;
-
-}  // namespace
 
 void CheckTrace(DoctorRun& run) {
     const uint32_t sinks = run.loggingEnabled;

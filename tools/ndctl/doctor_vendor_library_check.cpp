@@ -1,6 +1,6 @@
-// doctor_vendor_library_check.cpp - the doctor's vendor library check: "InstallDir" by the module's own
-// reader and rule, the library the module would choose, whether it loads and exports the
-// entry points of the bindings' lists.
+// doctor_vendor_library_check.cpp - the doctor's vendor library check: "InstallDir" by the
+// module's own reader and rule, the library the module would choose, whether it loads and
+// exports the entry points of the bindings' lists.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -13,11 +13,8 @@
 #include "wlanlib/locator.h"
 
 namespace ndctl {
-namespace {
 
 namespace zp = zorv::platform;
-
-}  // namespace
 
 void CheckVendorLibrary(DoctorRun& run) {
     // "InstallDir" as the module reads it, and the module's own rule for it.
