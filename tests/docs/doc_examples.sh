@@ -27,7 +27,7 @@ export WINEDEBUG=-all
 . "$root/tests/tools/cases_common.sh"
 . "$root/tests/tools/ndlog_start.sh"
 # The rows run in a pipe's subshell: a failure, also the set-ups' (reg), is counted in a file.
-fail() { echo "FAIL [$case_name]: $*"; echo x >> "$scratch/failed"; }
+fail() { printf '%s\n' "FAIL [$case_name]: $*"; echo x >> "$scratch/failed"; }
 rm -f "$scratch/failed"
 
 # ---- the set-ups: each makes the machine its examples were written on, from the fresh prefix
