@@ -1,8 +1,8 @@
 // log_pipe.h - the log pipe writer: the client side of the product's log collector.
 //
 // CLOGFile, the one writer of the process (bit 2 of LoggingEnabled), joins the pipe
-// the pipe (kLogPipeName) once, at first use, and sends each traced message as one line in one
-// write, in the form of log_wire.h. Decisions:
+// kLogPipeName once, at first use, and sends each traced message as one line in one write, in
+// the form that log_wire.h defines. Decisions:
 // - One message is one line: every control byte inside it goes as "\xHH" (hexadecimal, upper
 //   case), except a tab and the line feed that ends it, so a text from outside (an adapter
 //   name, a library's exception text) can never forge or break a line.
