@@ -17,18 +17,10 @@ namespace ndctl {
 namespace zp = zorv::platform;
 
 void CheckVendorLibrary(DoctorRun& run) {
-    // "InstallDir" as the module reads it, and the module's own rule for it.
-    bool found = false;
-    std::string installDir;
-    {
-        zp::RegistryKey key;
-        char* text = nullptr;
-        if (zp::RegistryOpenKeyEx(netDetect::kMakerKeyPath, zp::kKeyRead, &key) == 0 && netDetect::ReadInstallDir(key.Get(), &text) == 0) {
-            found = true;
-            installDir = text;
-            zp::Free(text);
-        }
-    }
+    // "InstallDir" as the module reads it (vendor_library.h), and the module's own rule for it.
+    const VendorSearch search = SearchVendorLibraries();
+    const bool found = search.installDirFound;
+    const std::string& installDir = search.installDir;
     const bool acceptable = found && netDetect::IsAcceptableInstallDir(installDir.c_str());
     const std::string makerPath = installDir + netDetect::kTarskLibraryRelativePath;
     const bool makerThere = acceptable && zp::FileExists(makerPath.c_str());

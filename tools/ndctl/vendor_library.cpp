@@ -88,15 +88,14 @@ const char* VendorLibraryKind(VendorLibrary which) {
 VendorSearch SearchVendorLibraries() {
     VendorSearch search;
     search.makerKey = std::string("HKLM\\") + netDetect::kMakerKeyPath;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, netDetect::kMakerKeyPath, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        char value[1024] = {};
-        DWORD size = sizeof value - 1;
-        if (RegGetValueA(key, nullptr, netDetect::kInstallDirValue, RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS) {
-            search.installDirFound = true;
-            search.installDir = value;
-        }
-        RegCloseKey(key);
+    // "InstallDir" read as the module reads it, by the locator's own reader.
+    zorv::platform::RegistryKey key;
+    char* text = nullptr;
+    if (zorv::platform::RegistryOpenKeyEx(netDetect::kMakerKeyPath, zorv::platform::kKeyRead, &key) == 0 &&
+        netDetect::ReadInstallDir(key.Get(), &text) == 0) {
+        search.installDirFound = true;
+        search.installDir = text;
+        zorv::platform::Free(text);
     }
     if (search.installDirFound) {
         search.makerPath = search.installDir + netDetect::kTarskLibraryRelativePath;

@@ -37,7 +37,8 @@ LoadedLibrary FindVendorLibrary();
 const char* VendorLibraryName(VendorLibrary which);
 const char* VendorLibraryKind(VendorLibrary which);   // "maker", "broadcom", "none"
 
-// What the module looks for when it chooses its backend, and what is there.
+// What the module looks for when it chooses its backend, and what is there; "InstallDir" read by
+// the module's own reader (wlanlib/locator.h).
 struct VendorSearch {
     std::string makerKey;        // "HKLM\SOFTWARE\Halvex\Wireless"
     bool installDirFound = false;
