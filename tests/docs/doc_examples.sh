@@ -26,9 +26,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 export WINEDEBUG=-all
 . "$root/tests/tools/cases_common.sh"
 . "$root/tests/tools/ndlog_start.sh"
-# The rows run in a pipe's subshell: a failure, also the set-ups' (reg), is counted in a file.
-fail() { printf '%s\n' "FAIL [$case_name]: $*"; echo x >> "$scratch/failed"; }
-rm -f "$scratch/failed"
 
 # ---- the set-ups: each makes the machine its examples were written on, from the fresh prefix
 none() { :; }
@@ -82,7 +79,8 @@ block() {
 # "scripts/wine-run build/bin/ndctl.exe doctor" and "ndctl doctor" are the same command.
 typed() { sed -E 's|^(scripts/wine-run )?(build/bin/)?([a-z]+)(\.exe)?|\3|'; }
 
-printf '%s\n' "$examples" | while IFS='|' read -r page name setup command; do
+# The rows come on descriptor 3, so that the programs keep the test's own standard input.
+while IFS='|' read -r page name setup command <&3; do
   [ -n "$page" ] || continue
   case_name="$page: $name"
   echo "-- [$case_name] $command"
@@ -115,7 +113,9 @@ printf '%s\n' "$examples" | while IFS='|' read -r page name setup command; do
     fail "the block is stale; the difference (- the page, + the command now; its whole output: $scratch/$name.output):"
     sed 's/^/  /' "$scratch/$name.diff"
   fi
-done
+done 3<<ROWS
+$examples
+ROWS
 
 # ---- the simulators' READMEs list what the build makes and what sim/scenarios/ holds
 listed() {   # listed README NAME: NAME, or the row that stands for its variants, is on the page
@@ -137,7 +137,5 @@ for file in "$bin"/TarskApi*.dll "$bin"/bcmwlapiu*.dll "$root"/sim/scenarios/*.j
 done
 
 echo
-if [ -s "$scratch/failed" ]; then
-  echo "$(wc -l < "$scratch/failed") check(s) failed"; rm -f "$scratch/failed"; exit 1
-fi
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "every documented example and every simulator list is as the software makes it"
