@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "brcm/brcm_records.h"
+#include "brcmlib/brcm_records.h"
 #include "fuzz_support.h"
 #include "netdetect/ELWAWLAN.h"
 #include "sim_common/simulator_client.h"

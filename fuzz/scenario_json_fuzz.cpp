@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "brcm/brcm_records.h"
+#include "brcmlib/brcm_records.h"
 #include "fuzz_support.h"
 #include "sim_common/faults.h"
 #include "sim_common/scenario.h"

@@ -25,8 +25,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "brcm/brcm_library.h"
-#include "brcm/brcm_records.h"
+#include "brcmlib/brcm_library.h"
+#include "brcmlib/brcm_records.h"
 #include "convention/init_state.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"

@@ -14,12 +14,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "config/product_keys.h"
 #include "settings/settings.h"
 
 namespace netDetect::settings {
-
-inline constexpr const char kPrimaryKeyPath[] = "Software\\Halvex\\Zorv\\Always Updated";
-inline constexpr const char kOemKeyPath[] = "Software\\Halvex\\Zorv\\OEM";
 
 // Where a number field lives: a plain field, or one of the two atomics the trace log reads.
 class NumberField {

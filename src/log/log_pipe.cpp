@@ -199,7 +199,8 @@ bool IsEscapedInLogPipeLine(const char* message, std::size_t index) {
 
 bool FormatLogPipeLine(char* buffer, std::size_t size, const char* timeStamp, uint32_t threadId,
                        unsigned level, const char* message) {
-    const int head = std::snprintf(buffer, size, "%s,[t:0x%X] : ", timeStamp, static_cast<unsigned>(threadId));
+    const int head = std::snprintf(buffer, size, "%s%s%X%s", timeStamp, logwire::kThreadOpen,
+                                   static_cast<unsigned>(threadId), logwire::kMessageOpen);
     if (head < 0 || static_cast<std::size_t>(head) >= size) return false;
     std::size_t used = static_cast<std::size_t>(head);
     const char* text = message ? message : "";
@@ -213,7 +214,8 @@ bool FormatLogPipeLine(char* buffer, std::size_t size, const char* timeStamp, ui
             buffer[used++] = text[i];
         }
     }
-    const int tail = std::snprintf(buffer + used, size - used, " [L=%u][M=%s]\r\r", level, "ZORV");
+    const int tail = std::snprintf(buffer + used, size - used, "%s%u%s%s%s%s", logwire::kLevelOpen, level,
+                                   logwire::kTagOpen, logwire::kModuleTag, logwire::kTagClose, logwire::kLineEnd);
     return tail >= 0 && used + static_cast<std::size_t>(tail) < size;
 }
 

@@ -1,8 +1,8 @@
 // log_pipe.h - the log pipe writer: the client side of the product's log collector.
 //
 // CLOGFile, the one writer of the process (bit 2 of LoggingEnabled), joins the pipe
-// "\\.\pipe\DWLP_ZORV_IP1" once, at first use, and sends each traced message as one line in
-// one write: "<hh:mm:ss:mmm>,[t:0x<thread>] : <message> [L=<level>][M=ZORV]\r\r". Decisions:
+// kLogPipeName once, at first use, and sends each traced message as one line in one write, in
+// the form that log_wire.h defines. Decisions:
 // - One message is one line: every control byte inside it goes as "\xHH" (hexadecimal, upper
 //   case), except a tab and the line feed that ends it, so a text from outside (an adapter
 //   name, a library's exception text) can never forge or break a line.
@@ -25,11 +25,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "log/log_wire.h"
 #include "platform/platform.h"
 
 namespace netDetect {
 
-inline constexpr const char kLogPipeName[] = "\\\\.\\pipe\\DWLP_ZORV_IP1";
 // The longest the writer waits for the collector: for a free pipe instance when it joins, and
 // for the pipe to take a line.
 inline constexpr uint32_t kLogPipeWaitMs = 100;

@@ -20,9 +20,6 @@ namespace platform = zorv::platform;
 
 namespace {
 
-constexpr const char* kWirelessKey = "SOFTWARE\\Halvex\\Wireless";
-constexpr const char* kInstallDirValue = "InstallDir";
-constexpr const char* kLibraryRelativePath = "bin\\TarskApi.dll";
 using platform::kErrorCantRead;
 using platform::kErrorFileNotFound;
 using platform::kErrorNotEnoughMemory;
@@ -41,7 +38,7 @@ long BuildLibraryPath(const char* caller, platform::UniqueMemory<char>* path) {
     platform::UniqueMemory<char> directory;
     {
         platform::RegistryKey key;
-        if (platform::RegistryOpenKeyEx(kWirelessKey, platform::kKeyRead, &key) != 0) return kErrorFileNotFound;
+        if (platform::RegistryOpenKeyEx(kMakerKeyPath, platform::kKeyRead, &key) != 0) return kErrorFileNotFound;
         char* text = nullptr;
         long status = ReadInstallDir(key.Get(), &text);
         if (status != 0) return status;
@@ -53,15 +50,20 @@ long BuildLibraryPath(const char* caller, platform::UniqueMemory<char>* path) {
                  directory.Get());
         return kErrorFileNotFound;
     };
-    if (!IsAcceptableInstallDir(directory.Get())) return refuse();
+    if (!IsAcceptableInstallDir(directory.Get())) {
+        if (!LacksOnlyTrailingBackslash(directory.Get())) return refuse();
+        TraceLog(3, caller, "Net Detect:  InstallDir \"%s\" lacks its trailing backslash, no library is loaded from it\n",
+                 directory.Get());
+        return kErrorFileNotFound;
+    }
 
-    std::size_t capacity = std::strlen(directory.Get()) + std::strlen(kLibraryRelativePath) + 1;
+    std::size_t capacity = std::strlen(directory.Get()) + std::strlen(kTarskLibraryRelativePath) + 1;
     platform::UniqueMemory<char> buffer(static_cast<char*>(platform::Allocate(capacity)));
     if (!buffer) return kErrorNotEnoughMemory;
     buffer.Get()[0] = '\0';
     // A path from a value the copy had to cut would name another folder.
     if (!AppendMultiByteBounded(buffer.Get(), capacity, directory.Get()) ||
-        !AppendMultiByteBounded(buffer.Get(), capacity, kLibraryRelativePath)) {
+        !AppendMultiByteBounded(buffer.Get(), capacity, kTarskLibraryRelativePath)) {
         return refuse();
     }
     *path = std::move(buffer);
@@ -114,6 +116,17 @@ bool IsAcceptableInstallDirForCodePage(const char* directory, bool (*isLeadByte)
 
 bool IsAcceptableInstallDir(const char* directory) {
     return IsAcceptableInstallDirForCodePage(directory, &platform::IsLeadByte);
+}
+
+bool LacksOnlyTrailingBackslash(const char* directory) {
+    const std::size_t length = std::strlen(directory);
+    if (length == 0 || IsAcceptableInstallDir(directory)) return false;
+    platform::UniqueMemory<char> completed(static_cast<char*>(platform::Allocate(length + 2)));
+    if (!completed) return false;
+    std::memcpy(completed.Get(), directory, length);
+    completed.Get()[length] = '\\';
+    completed.Get()[length + 1] = '\0';
+    return IsAcceptableInstallDir(completed.Get());
 }
 
 long ReadInstallDir(platform::RegistryKeyHandle key, char** text) {

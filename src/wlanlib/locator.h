@@ -3,7 +3,7 @@
 // The library's path is "SOFTWARE\Halvex\Wireless" value "InstallDir" followed directly by
 // "bin\TarskApi.dll" (ANSI strings throughout). An "InstallDir" that IsAcceptableInstallDir
 // refuses, or that the path's copy had to cut, counts as no library installed, with one level-3
-// line naming the value. The loader runs only on the call thread, the table's only user, so the
+// line naming the value (and saying so when only its trailing backslash is missing). The loader runs only on the call thread, the table's only user, so the
 // table and the module handle need no lock; the library's dependencies are looked up only in its
 // own folder and the system's (platform::LoadLibrary).
 #ifndef ZORV_WLANLIB_LOCATOR_H
@@ -16,6 +16,12 @@
 namespace netDetect {
 
 struct TarskEntryTable;   // tarsk_entry_points.h
+
+// Where the maker's wireless software says it is, under HKEY_LOCAL_MACHINE, and the library's
+// path below that folder: the one definition that the module and the tools (ndctl) use.
+inline constexpr const char kMakerKeyPath[] = "SOFTWARE\\Halvex\\Wireless";
+inline constexpr const char kInstallDirValue[] = "InstallDir";
+inline constexpr const char kTarskLibraryRelativePath[] = "bin\\TarskApi.dll";
 
 // Reads "InstallDir" of an open key into a buffer from platform::Allocate that the caller
 // releases with platform::Free. 0 with *text set; 1011 unreadable (missing, not a string, or
@@ -32,6 +38,9 @@ long ReadInstallDir(zorv::platform::RegistryKeyHandle key, char** text);
 bool IsAcceptableInstallDir(const char* directory);
 // The same rule with the code page's lead bytes given (tests of two-byte code pages).
 bool IsAcceptableInstallDirForCodePage(const char* directory, bool (*isLeadByte)(char));
+// True when the rule refuses the value only for its missing trailing backslash: with one
+// appended it would pass. The refusal's level-3 line and ndctl's doctor then say so.
+bool LacksOnlyTrailingBackslash(const char* directory);
 
 // True when "InstallDir" is acceptable and a file exists at the library's path. Loads nothing.
 bool IsTarskApiPresent();

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "brcm/brcm_entry_points.h"
-#include "brcm/brcm_records.h"
+#include "brcmlib/brcm_entry_points.h"
+#include "brcmlib/brcm_records.h"
 #include "platform/platform.h"
 #include "sim_common/simulator_client.h"
 #include "support/brcm_sim_install.h"

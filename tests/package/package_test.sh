@@ -32,6 +32,8 @@ done
 extra=$(cd "$sdk" && find . -type f | sed 's|^\./||' | sort | grep -vxF "$(printf '%s\n' $layout)")
 [ -z "$extra" ] || fail "the SDK holds files beyond its layout: $extra"
 echo "installed: $(cd "$sdk" && find . -type f | sort | tr '\n' ' ')"
+# The SDK's documents link only to what the SDK ships.
+sh "$root/tests/docs/check_links.sh" "$sdk"/share/doc/ZorvNetDetect/*.md || fail "a link of the SDK's documents leads nowhere"
 
 # The shipped binaries, as installed (stripped, their symbols in the debug files), are hardened.
 shipped=""

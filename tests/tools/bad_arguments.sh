@@ -27,7 +27,7 @@ check() {   # check PATTERN ARGS...
 
 check "unknown command fly$"                      fly
 check "unknown command stauts; did you mean status\?" stauts
-check "no command given"                          --json
+check "no command given"
 check 'SCAN must be a whole number of seconds, not "x"' arm 30 x
 check 'WAIT must be a whole number of seconds, not "soon"' arm soon 60
 check "SCAN -5 is out of range \(0 to 4294967295\)" arm 30 -5
@@ -38,8 +38,10 @@ check 'wait-seconds must be a whole number of seconds, not "abc"' --wait-seconds
 check "unknown option --seconds for status"       --wait-seconds=5 status --seconds=3
 check "--json takes no value"                     --json=yes status
 check "cannot open the configuration block file -block.bin: No such file or directory$" rw-config --power-arg=3 -- -block.bin
-check "arm takes 2 argument\(s\), got 3"        arm -- 30 60 --json
-check "arm takes 2 argument"                      arm 30
+check "arm takes 2 arguments \(WAIT SCAN\), got 3$" arm -- 30 60 --json
+check "arm takes 2 arguments \(WAIT SCAN\), got 1$" arm 30
+check "rw-config takes 1 argument \(FILE\), got 0$" rw-config
+check "status takes no arguments, got 1$"         status now
 check "MAC must be six hex bytes"                 arp-offload 00:1b:21:0a:0b 192.168.1.20
 check "MAC must be six hex bytes"                 arp-offload 00:1b:21:0a:0b:zz 192.168.1.20
 check "MAC must be six hex bytes"                 arp-offload 00:1b-21:0a:0b:0c 192.168.1.20
@@ -56,6 +58,6 @@ check "--simulate needs bind or unbind"           watch --simulate reboot
 check "--power-test needs ok, fail, off or none"  --power-test maybe status
 check '--wait-seconds must be a whole number of seconds, not "x"' --wait-seconds x status
 check "unknown option --seconds for status"       status --seconds 3
-check "clear takes 0 argument"                    clear now
+check "clear takes no arguments, got 1$"          clear now
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }

@@ -26,7 +26,7 @@ case_name=
 
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 fail() {
-  echo "FAIL [$case_name]: $*"
+  printf '%s\n' "FAIL [$case_name]: $*"
   sed 's/^/  stdout: /' "$out"; sed 's/^/  stderr: /' "$err"
   failures=$((failures + 1))
 }

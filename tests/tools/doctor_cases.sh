@@ -13,11 +13,12 @@ install_dir='C:\Program Files\Halvex\Wireless\'
 maker_library() { mkdir -p "$maker_dir/bin"; cp "$bin/$1" "$maker_dir/bin/TarskApi.dll"; }
 
 # doctor NAME EXIT_STATUS FAILED_CHECKS PATTERN [NDCTL]: one run; FAILED_CHECKS is "-" for none,
-# else the checks that fail, the first first, separated by commas.
+# else the checks that fail, the first first, separated by commas. $wait_seconds (default 20)
+# is its --wait-seconds.
 doctor() {
   case_name=$1; want=$2; failing=$3; pattern=$4; ndctl=${5:-$bin/ndctl.exe}
   rm -f "$json"
-  run_wine_program "$out" "$err" "$ndctl" doctor --wait-seconds 20 --json-out "$(windows_path "$json")"
+  run_wine_program "$out" "$err" "$ndctl" doctor --wait-seconds "${wait_seconds:-20}" --json-out "$(windows_path "$json")"
   status=$program_status
   printf -- "-- [%s] exit status %s\n" "$case_name" "$status"
   [ "$status" -eq "$want" ] || fail "exit status $status, expected $want"
@@ -47,6 +48,8 @@ scenario "$root/sim/scenarios/tarsk-default.json"
 doctor "all well" 0 - "^  adapters +pass +Net Detect supported, Remote Wake supported, radio on, associated, 192\.168\.1\.20"
 grep -q "^note: with the maker's wireless library, initializing the module clears an armed Net Detect" "$out" ||
   fail "the doctor does not say first that it clears an armed Net Detect"
+grep -q "^ *LoggingLevel 4: why the module refused an arming .* is traced at level 6 only; set LoggingLevel 6 to see it$" "$out" ||
+  fail "the trace check does not say that a refused arming is traced at level 6"
 
 # ---- a collector that the module does not trust: the log pipe belongs to another account
 start_serving "$scratch/server.out" "$scratch/server.err" "$bin/foreign_pipe_server.exe" 60
@@ -57,8 +60,10 @@ kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null
 
 # ---- the settings: a value its rule clamps, a value of the wrong type (each with its key)
 reg add "$settings" /v S0WakeDurationLimitSeconds /t REG_DWORD /d 500 /f
+reg add "$settings" /v LoggingLevel /t REG_DWORD /d 6 /f
 doctor "a clamped setting" 1 settings \
   "^ +S0WakeDurationLimitSeconds 500 \(primary key\) is changed by its rule \(10 to 195, else 180\): 180 in force$"
+grep -q "traced at level 6 only" "$out" && fail "the level-6 hint is given with LoggingLevel 6"
 reg delete "$settings" /f
 reg add "$settings" /v LoggingLevel /t REG_SZ /d 6 /f
 doctor "a setting of the wrong type" 1 settings "^ +LoggingLevel in the primary key: not a REG_DWORD, so not taken$"
@@ -72,11 +77,23 @@ doctor "a relative InstallDir" 1 "vendor library,initialization" \
   '^  vendor library +FAIL +InstallDir "Wireless\\" is not a folder the module loads a library from'
 reg add "$maker_key" /v InstallDir /t REG_SZ /d '\\server\share\Wireless\' /f
 doctor "a network InstallDir" 1 "vendor library,initialization" '^  vendor library +FAIL +InstallDir "\\\\server\\share\\Wireless\\"'
+reg add "$maker_key" /v InstallDir /t REG_SZ /d 'C:\Program Files\Halvex\Wireless' /f
+doctor "InstallDir without its trailing backslash" 1 "vendor library,initialization" \
+  '^  vendor library +FAIL +InstallDir "C:\\Program Files\\Halvex\\Wireless" lacks its trailing backslash, so the module loads no library from it$'
+grep -Eq '^ +with its backslash it would name C:\\Program Files\\Halvex\\Wireless\\bin\\TarskApi.dll, which is there$' "$out" ||
+  fail "the file that the value with its backslash names is not told"
+grep -Eq '^ +remedy: set InstallDir under HKLM\\SOFTWARE\\Halvex\\Wireless to "C:\\Program Files\\Halvex\\Wireless\\"$' "$out" ||
+  fail "the remedy does not give the exact value"
+grep -q "^note: " "$out" && fail "the note on clearing an arming is given while the module takes no maker's library"
 reg add "$maker_key" /v InstallDir /t REG_SZ /d "$install_dir" /f
 maker_library TarskApi_without_WifiGetAdapterList.dll
 doctor "a required entry point missing" 1 "vendor library,initialization" \
-  "^  vendor library +FAIL .*TarskApi.dll loads but lacks WifiGetAdapterList, which the module requires$"
+  "^  vendor library +FAIL +the maker's library C:.Program Files.Halvex.Wireless.bin.TarskApi.dll \(named by InstallDir \"C:.Program Files.Halvex.Wireless.\"\) loads but lacks the entry point WifiGetAdapterList, which the module requires$"
 grep -Eq "^  initialization +FAIL +Initialize ND_E_MISSING_ENTRY_04 " "$out" || fail "Initialize's answer is not shown"
+echo "not a library" > "$maker_dir/bin/TarskApi.dll"
+doctor "a library that is no DLL" 1 "vendor library,initialization" \
+  "^  vendor library +FAIL +the maker's library .* does not load: .*C:.Program Files.Halvex.Wireless.bin.TarskApi.dll"
+grep -q "%1" "$out" && fail "the system's text is shown with its insert unfilled"
 maker_library TarskApi_with_dependency.dll
 doctor "a DLL the library imports missing" 1 "vendor library,initialization" \
   "^ +it imports TarskDependency.dll, which is neither in its folder nor anywhere else the system looks$"
@@ -84,6 +101,7 @@ maker_library TarskApi.dll
 reg delete "$maker_key" /f
 doctor "no vendor library" 1 "vendor library,initialization" \
   "^  vendor library +FAIL +neither library: no InstallDir under HKLM.SOFTWARE.Halvex.Wireless, and Broadcom's library C:.Program Files.Broadcom.Broadcom 802.11 Network Adapter.bcmwlapiu.dll is not there$"
+grep -q "^note: " "$out" && fail "the note on clearing an arming is given without a library that it applies to"
 reg add "$maker_key" /v InstallDir /t REG_SZ /d "$install_dir" /f
 
 # ---- the adapters and the deferred initialization, as the simulator plays them
@@ -110,6 +128,13 @@ reg delete "$maker_key" /f
 doctor "Broadcom's library" 0 - "^  adapters +pass +Net Detect supported, Remote Wake not offered by this library$"
 rm -f "$brcm_dir/bcmwlapiu.dll"
 reg add "$maker_key" /v InstallDir /t REG_SZ /d "$install_dir" /f
+
+# ---- the deferred initialization still going at the limit: exit status 4, as the help says
+scenario "$root/sim/scenarios/tarsk-library-not-answering.json"
+wait_seconds=1
+doctor "the wait for the deferred initialization running out" 4 initialization \
+  "^  initialization +FAIL +Initialize S_OK \(0x00000000\); NetDetectInitializationDone still 0 after the limit of 1 s$"
+wait_seconds=
 
 # ---- no DLL beside ndctl: exit status 3, and the checks that need no module still run
 scenario "$root/sim/scenarios/tarsk-default.json"

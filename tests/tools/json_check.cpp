@@ -218,7 +218,8 @@ int main(int argc, char** argv) {
         Expect(event, "text", String, "a string", where);
         Expect(event, "details", Object, "an object", where);
     }
-    if (document["command"] == "doctor") CheckDoctor(document);
+    // A bad command line's object has its one step "command line", for the doctor too.
+    if (document["command"] == "doctor" && document["failed_step"] != "command line") CheckDoctor(document);
     if (document["ok"] == true && !document["failed_step"].is_null()) Misfit("ok, yet failed_step is set");
     if (document["ok"] == false && !failedStepSeen) Misfit("not ok, and failed_step names no failed step");
     if ((document["ok"] == true) != (document["exit_status"] == 0)) Misfit("ok and exit_status disagree");

@@ -37,7 +37,7 @@ json_fits "$json" ok=false exit_status=3 'failed_step="load ZorvNetDetect.dll"'
 
 # ---- neither library: what was looked for and not found
 run "no vendor library" 1 status --json-out "$(windows_path "$json")"
-has "^note: with the maker's wireless library, initializing the module clears an armed Net Detect"
+grep -q "^note: " "$out" && fail "the note on clearing an arming is given without the maker's library"
 has "Initialize +ND_E_NO_ADAPTER \(0x80040300\)"
 has "vendor library search +the maker's library: no value InstallDir under HKLM.SOFTWARE.Halvex.Wireless"
 has "Broadcom's library: C:.Program Files.Broadcom.Broadcom 802.11 Network Adapter.bcmwlapiu.dll: not there"
@@ -49,9 +49,25 @@ cp "$bin/TarskApi.dll" "$maker_dir/bin/TarskApi.dll"
 reg add "$maker_key" /v InstallDir /t REG_SZ /d 'C:\Program Files\Halvex\Wireless' /f
 run "InstallDir without its backslash" 1 status
 has "InstallDir = \"C:.Program Files.Halvex.Wireless\" names C:.Program Files.Halvex.Wirelessbin.TarskApi.dll: not there"
-has "InstallDir does not end in a backslash"
+has "InstallDir lacks its trailing backslash, so the module loads no library from it"
 has "C:.Program Files.Halvex.Wireless.bin.TarskApi.dll is there"
 reg add "$maker_key" /v InstallDir /t REG_SZ /d 'C:\Program Files\Halvex\Wireless\' /f
+
+# ---- a bad command line with --json: still one JSON object on standard output (the message
+# and the usage line), the message on standard error as without it, exit status 2
+for args in "--json arm 30" "--power-test=off doctor --json --seconds 3" "--json"; do
+  # shellcheck disable=SC2086
+  run "--json with a bad command line: $args" 2 $args
+  json_fits "$out" ok=false exit_status=2 'failed_step="command line"'
+  err_has "^ndctl: "
+  err_has "^usage: "
+done
+json_fits "$out" 'command=""'
+run "--json with a bad command line" 2 --json --power-test=off arm 30
+json_fits "$out" 'command="arm"' 'power_test="off"'
+grep -q '"error": "arm takes 2 arguments (WAIT SCAN), got 1"' "$out" || fail "the JSON object does not hold the message"
+grep -q '"usage": "usage: ndctl \[options\] arm WAIT SCAN (see ndctl arm --help)"' "$out" ||
+  fail "the JSON object does not hold the usage line"
 
 # ---- a scenario the simulator cannot use: said on standard error and by status, and the
 # failed deferred initialization reported as failed
@@ -66,6 +82,7 @@ named_before() {
   [ -n "$first" ] && [ -n "$second" ] && [ "$first" -lt "$second" ] || fail "\"$1\" is not named before \"$2\""
 }
 run "misspelt scenario field" 1 status --json-out "$(windows_path "$json")"
+has "^note: with the maker's wireless library, initializing the module clears an armed Net Detect"
 err_has "TarskApi.dll \(simulator\): cannot use its scenario: scenario file .*typo.json: adapters\[0\].net_dtect: unknown field"
 told_once TarskApi.dll
 has "deferred initialization +ND_E_DEFERRED_INIT_FAILED \(0x80040352\)"

@@ -181,6 +181,24 @@ TEST_F(LocatorTest, AnInstallDirThatIsNotALocalFoldersFullPathIsNoLibrary) {
     EXPECT_EQ(netDetect::TarskLibraryModule(), nullptr);
 }
 
+// A value whose only fault is its missing trailing backslash: refused, its line says so.
+TEST_F(LocatorTest, AnInstallDirWithoutItsTrailingBackslashIsNoLibraryAndItsLineSaysWhy) {
+    WriteLibraryFile("not a library");
+    const std::string value = directory_.substr(0, directory_.size() - 1);
+    ASSERT_TRUE(netDetect::LacksOnlyTrailingBackslash(value.c_str()));
+    SetInstallDir(value);
+    zorv::test::TraceCapture trace;
+    EXPECT_FALSE(netDetect::IsTarskApiPresent());
+    EXPECT_EQ(netDetect::LoadTarskApi(), 2);
+    const std::string line =
+        "Net Detect:  InstallDir \"" + value + "\" lacks its trailing backslash, no library is loaded from it\n";
+    EXPECT_EQ(trace.Count(line, "netDetect::IsTarskApiPresent", 3), 1) << trace.Dump();
+    EXPECT_EQ(trace.Count(line, "netDetect::LoadTarskApi", 3), 1) << trace.Dump();
+    // Only that fault: a value refused for another reason, or accepted, is not said to lack it.
+    for (const char* other : {"", "C:", "C:\\", "Wireless", "\\\\server\\share", "C:\\Halvex\\"})
+        EXPECT_FALSE(netDetect::LacksOnlyTrailingBackslash(other)) << other;
+}
+
 bool TestLeadByte(char c) { return c == '\x81'; }   // a stand-in code page: 0x81 leads a pair
 
 // The rule itself, spelling by spelling, with a two-byte code page whose trail bytes include

@@ -1,6 +1,9 @@
-// command_line.cpp - parsing and checking ndctl's command line; the help texts.
+// command_line.cpp - parsing and checking ndctl's command line (the commands and their help:
+// command_table.h).
 #include "command_line.h"
 
+#include "command_table.h"
+#include "exit_status.h"
 #include "result_names.h"
 
 #ifndef ZORV_VERSION_STRING
@@ -15,184 +18,6 @@
 namespace ndctl {
 namespace {
 
-constexpr int kExitUsage = 2;
-
-struct OptionInfo {
-    const char* name;
-    const char* valueName;   // null: a flag without value
-};
-
-struct CommandInfo {
-    const char* name;
-    Command command;
-    std::vector<const char*> positionals;
-    std::vector<OptionInfo> options;
-    const char* summary;
-    const char* details;
-    const char* examples;   // lines of "ndctl ..." with what they do
-};
-
-const std::vector<CommandInfo>& Commands() {
-    static const std::vector<CommandInfo> commands = {
-        {"status", Command::kStatus, {}, {},
-         "which backend, the initialization outcome, Net Detect and Remote Wake support",
-         "Initializes the module, waits for the deferred initialization and reports which vendor\n"
-         "library the module loaded and the answers of NetDetectSupported, IsNDWoWLANSupported,\n"
-         "IsRWWoWLANSupported and IsRemoteWakeSupported.\n",
-         "  ndctl status\n"
-         "  ndctl --json status                  one JSON object, for scripts\n"
-         "  ndctl status --json-out status.json  the lines, and the JSON object in a file\n"},
-        {"arm", Command::kArm, {"WAIT", "SCAN"}, {},
-         "arm Net Detect (ConfigNetDetectFeature), then the power test",
-         "WAIT is the wait period and SCAN the scan interval, both in seconds. The module accepts\n"
-         "scan intervals of 10 to 1800 seconds in steps of 5 (else ERROR_INVALID_PARAMETER).\n"
-         "The module then runs the power test (see --power-test).\n",
-         "  ndctl arm 30 60                      wait 30 s, scan every 60 s\n"
-         "  ndctl --power-test=off arm 30 60     the agent's power test reports the power off\n"},
-        {"clear", Command::kClear, {}, {}, "disarm Net Detect (ClearNetDetectConfig)",
-         "Calls ClearNetDetectConfig.\n",
-         "  ndctl clear\n"},
-        {"wake-reason", Command::kWakeReason, {}, {},
-         "why the machine woke (GetWakeReason) and whether by Net Detect",
-         "Calls GetWakeReason and WakeByNetDetect (which asks the library again). Fails when the\n"
-         "reason is ELWA_WAKE_ERROR.\n",
-         "  ndctl wake-reason                    after the machine woke\n"},
-        {"rw-status", Command::kRwStatus, {}, {},
-         "Remote Wake adapter: enabled, associated, IPv4 address, gateway, value, MAC",
-         "Calls IsRemoteWakeSupported, IsAdapterEnabled, IsAdapterAssociated, GetIPInfo and\n"
-         "GetMACInfo. GetIPInfo writes the address and the gateway as 32-bit integers in host\n"
-         "order; they are shown as the addresses those integers stand for.\n",
-         "  ndctl rw-status\n"},
-        {"rw-config", Command::kRwConfig, {"FILE"}, {{"--power-arg", "N"}},
-         "hand a Remote Wake configuration block to the adapter (ConfigRW)",
-         "FILE holds the configuration block in the library's format, at most 2708 bytes; a\n"
-         "shorter file is padded with zero bytes to 2708. The module passes it on unread, then\n"
-         "runs the power test with N as its first argument.\n"
-         "\n"
-         "  --power-arg N   first argument of the power test (default 1)\n",
-         "  ndctl rw-config block.bin\n"
-         "  ndctl rw-config --power-arg=3 -- block.bin\n"},
-        {"rw-deconfig", Command::kRwDeconfig, {}, {}, "remove the Remote Wake configuration (DeconfigRW)",
-         "Calls DeconfigRW; the module then runs the power test with 0.\n",
-         "  ndctl rw-deconfig\n"},
-        {"arp-offload", Command::kArpOffload, {"MAC", "IP"}, {},
-         "offload ARP answering for MAC and IPv4 address IP (EnableArpOffload)",
-         "MAC is six hexadecimal bytes separated by ':' or '-' (00:1b:21:0a:0b:0c), IP a dotted\n"
-         "IPv4 address (192.168.1.20). Both are handed over as bytes in the order written\n"
-         "(192.168.1.20 as c0 a8 01 14, network order); the module copies them unchanged.\n",
-         "  ndctl arp-offload 00:1b:21:0a:0b:0c 192.168.1.20\n"},
-        {"rw-versions", Command::kRwVersions, {}, {},
-         "versions of the configuration block format and of ARP offload (GetBlobandARPVerInfo)",
-         "Calls GetBlobandARPVerInfo.\n",
-         "  ndctl rw-versions\n"},
-        {"rw-reason", Command::kRwReason, {}, {{"--packet-out", "FILE"}},
-         "Remote Wake reason and wake packet (GetRemoteWakeReason)",
-         "Calls GetRemoteWakeReason once (the module then deconfigures Remote Wake) and shows a\n"
-         "packet wake's packet as a hex dump.\n"
-         "\n"
-         "  --packet-out FILE   also write the packet's bytes to FILE\n",
-         "  ndctl rw-reason --packet-out packet.bin\n"},
-        {"watch", Command::kWatch, {}, {{"--seconds", "N"}, {"--events", "N"}, {"--simulate", "EVENT"}},
-         "print bind and unbind events as they arrive (SetBindEventCallback)",
-         "Sets a bind-event callback after Initialize and prints every bind and unbind event.\n"
-         "\n"
-         "  --seconds N      how long to watch (default 10)\n"
-         "  --events N       stop after N events; fail when fewer arrive in time\n"
-         "  --simulate EVENT bind or unbind, repeatable: fire that event into the vendor\n"
-         "                   library's simulator of this repository (demo and tests only; a\n"
-         "                   real vendor library has no such control)\n",
-         "  ndctl watch --seconds 60             a minute of bind and unbind events\n"
-         "  ndctl watch --events 1 --seconds 30  wait for one event; fail when none comes\n"},
-        {"doctor", Command::kDoctor, {}, {},
-         "check everything the module needs and say what is wrong and what to do",
-         "Checks, in order, each with pass, FAIL or n/a (not applicable), one line of evidence\n"
-         "and, for a failure, the remedy:\n"
-         "  module          ZorvNetDetect.dll found and loaded, its version\n"
-         "  settings        the product's keys; every value not at its default, changed by its\n"
-         "                  rule or refused (type, size), with the key it came from\n"
-         "  vendor library  InstallDir and the library it names (or Broadcom's fixed path):\n"
-         "                  there, loads (a missing DLL it needs named), its entry points\n"
-         "  initialization  Initialize, the time until NetDetectInitializationDone, a failed\n"
-         "                  deferred initialization\n"
-         "  adapters        Net Detect and Remote Wake support, radio, association, addresses\n"
-         "  trace           the sinks the settings turn on; whether a collector serves the log\n"
-         "                  pipe and whether the module would write to it\n"
-         "It reads the settings with the module's own reader. Like every run it initializes the\n"
-         "module, which with the maker's library clears an armed Net Detect.\n"
-         "Exit status 0 when every check passes, 1 when one fails, 3 when ZorvNetDetect.dll\n"
-         "cannot be loaded (the checks that need no module still run).\n",
-         "  ndctl doctor\n"
-         "  ndctl --json doctor                  one JSON object, a step per check\n"},
-    };
-    return commands;
-}
-
-const char* const kGlobalOptions =
-    "options (before or after the command; --opt VALUE or --opt=VALUE; after \"--\" every\n"
-    "argument is positional):\n"
-    "  --json                       one JSON object on standard output instead of lines (the\n"
-    "                               module's standard-output trace goes to standard error)\n"
-    "  --json-out FILE              also write the JSON object to FILE\n"
-    "  --power-test ok|fail|off|none  what the PowerTestCallback answers (default ok):\n"
-    "                               ok: 0 and power enabled; fail: 1; off: 0 and power not\n"
-    "                               enabled; none: Initialize gets no callback\n"
-    "  --wait-seconds N             time limit for the deferred initialization (default 30)\n"
-    "  -h, --help                   this text, or the command's with a command\n"
-    "  --version                    ndctl's version (the project's, which the DLL carries too)\n";
-
-const char* const kExitStatus =
-    "exit status: 0 success; 1 an operation failed; 2 bad command line; 3 ZorvNetDetect.dll could\n"
-    "not be loaded or gave no instance; 4 the deferred initialization did not finish within the\n"
-    "time limit; 130 ended by Ctrl-C or the console's close (after Uninitialize and FreeInstance)\n";
-
-std::string Usage(const CommandInfo& info) {
-    std::string usage = std::string("ndctl [options] ") + info.name;
-    for (const char* positional : info.positionals) usage += std::string(" ") + positional;
-    for (const OptionInfo& option : info.options) {
-        usage += std::string(" [") + option.name + (option.valueName ? std::string(" ") + option.valueName : "") + "]";
-    }
-    return usage;
-}
-
-std::string GeneralHelp() {
-    std::string text =
-        "usage: ndctl [options] COMMAND [arguments]\n"
-        "       ndctl COMMAND --help\n"
-        "\n"
-        "Drives ZorvNetDetect.dll as the agent does: GetInstance, Initialize, a wait for the\n"
-        "deferred initialization, the command's operations, Uninitialize, FreeInstance. Every\n"
-        "result is shown with its ND_E_ name and hexadecimal value.\n"
-        "\n"
-        "commands:\n";
-    for (const CommandInfo& info : Commands()) {
-        char line[160];
-        std::snprintf(line, sizeof line, "  %-12s %s\n", info.name, info.summary);
-        text += line;
-    }
-    text += "  help [COMMAND]\n\n";
-    text += "examples:\n"
-            "  ndctl status\n"
-            "  ndctl arm 30 60\n"
-            "  ndctl --json wake-reason\n"
-            "  ndctl watch --help\n\n";
-    text += kGlobalOptions;
-    text += "\n";
-    text += kExitStatus;
-    return text;
-}
-
-std::string CommandHelp(const CommandInfo& info) {
-    return "usage: " + Usage(info) + "\n\n" + info.summary + ".\n\n" + info.details + "\nexamples:\n" +
-           info.examples + "\n" + kGlobalOptions + "\n" + kExitStatus;
-}
-
-const CommandInfo* FindCommand(const std::string& name) {
-    for (const CommandInfo& info : Commands()) {
-        if (name == info.name) return &info;
-    }
-    return nullptr;
-}
-
 ParseOutcome Stop(int status, std::string text, bool toStderr) {
     ParseOutcome outcome;
     outcome.exitStatus = status;
@@ -203,10 +28,29 @@ ParseOutcome Stop(int status, std::string text, bool toStderr) {
 
 // A bad command line gets its message and a short hint, never the whole help.
 ParseOutcome Bad(const std::string& message, const CommandInfo* info) {
-    std::string text = "ndctl: " + message + "\n";
-    text += info ? "usage: " + Usage(*info) + " (see ndctl " + info->name + " --help)\n"
-                 : "usage: ndctl [options] COMMAND [arguments] (see ndctl --help)\n";
-    return Stop(kExitUsage, text, true);
+    const std::string usage = info ? "usage: " + Usage(*info) + " (see ndctl " + info->name + " --help)"
+                                   : "usage: ndctl [options] COMMAND [arguments] (see ndctl --help)";
+    ParseOutcome outcome = Stop(kExitUsage, "ndctl: " + message + "\n" + usage + "\n", true);
+    outcome.error = message;
+    outcome.usage = usage;
+    outcome.command = info ? info->name : "";
+    return outcome;
+}
+
+// Bad, keeping what was parsed before the fault (its --power-test, for the JSON object).
+ParseOutcome BadOf(const Invocation& parsed, const std::string& message, const CommandInfo* info) {
+    ParseOutcome outcome = Bad(message, info);
+    outcome.invocation = parsed;
+    return outcome;
+}
+
+// "no arguments", "1 argument (FILE)", "2 arguments (WAIT SCAN)"
+std::string ArgumentCount(const CommandInfo& info) {
+    const std::size_t count = info.positionals.size();
+    if (count == 0) return "no arguments";
+    std::string names;
+    for (const char* name : info.positionals) names += (names.empty() ? "" : " ") + std::string(name);
+    return std::to_string(count) + (count == 1 ? " argument (" : " arguments (") + names + ")";
 }
 
 // Edit distance, for the command a typo was meant to be.
@@ -384,7 +228,9 @@ const char* PowerTestName(PowerTest mode) {
     return "?";
 }
 
-ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
+namespace {
+
+ParseOutcome ParseArguments(const std::vector<std::string>& args) {
     Invocation invocation;
     const CommandInfo* info = nullptr;
     bool helpCommand = false;
@@ -449,67 +295,67 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
         const Command command = info != nullptr ? info->command : Command::kStatus;
         std::string text;
         if (name == "-h" || name == "--help") {
-            if (!flag(&wantHelp)) return Bad(name + " takes no value", info);
+            if (!flag(&wantHelp)) return BadOf(invocation, name + " takes no value", info);
         } else if (name == "--version") {
-            if (!flag(&wantVersion)) return Bad("--version takes no value", info);
+            if (!flag(&wantVersion)) return BadOf(invocation, "--version takes no value", info);
         } else if (name == "--json") {
-            if (!flag(&invocation.json)) return Bad("--json takes no value", info);
+            if (!flag(&invocation.json)) return BadOf(invocation, "--json takes no value", info);
             invocation.lines = false;
         } else if (name == "--json-out") {
             if (!value(&invocation.jsonOut) || invocation.jsonOut.empty())
-                return Bad("--json-out needs a file name", info);
+                return BadOf(invocation, "--json-out needs a file name", info);
         } else if (name == "--power-test") {
             if (!value(&text) || !ParsePowerTest(text, &invocation.powerTest))
-                return Bad("--power-test needs ok, fail, off or none" + (text.empty() ? std::string() : ", not \"" + text + "\""),
+                return BadOf(invocation, "--power-test needs ok, fail, off or none" + (text.empty() ? std::string() : ", not \"" + text + "\""),
                            info);
         } else if (name == "--wait-seconds") {
-            if (!number("--wait-seconds", "seconds", &invocation.waitSeconds)) return Bad(error, info);
+            if (!number("--wait-seconds", "seconds", &invocation.waitSeconds)) return BadOf(invocation, error, info);
         } else if (info != nullptr && command == Command::kRwConfig && name == "--power-arg") {
-            if (!number("--power-arg", nullptr, &invocation.powerArg)) return Bad(error, info);
+            if (!number("--power-arg", nullptr, &invocation.powerArg)) return BadOf(invocation, error, info);
         } else if (info != nullptr && command == Command::kRwReason && name == "--packet-out") {
             if (!value(&invocation.packetOut) || invocation.packetOut.empty())
-                return Bad("--packet-out needs a file name", info);
+                return BadOf(invocation, "--packet-out needs a file name", info);
         } else if (info != nullptr && command == Command::kWatch && name == "--seconds") {
-            if (!number("--seconds", "seconds", &invocation.watchSeconds)) return Bad(error, info);
+            if (!number("--seconds", "seconds", &invocation.watchSeconds)) return BadOf(invocation, error, info);
         } else if (info != nullptr && command == Command::kWatch && name == "--events") {
-            if (!number("--events", nullptr, &invocation.watchEvents)) return Bad(error, info);
+            if (!number("--events", nullptr, &invocation.watchEvents)) return BadOf(invocation, error, info);
         } else if (info != nullptr && command == Command::kWatch && name == "--simulate") {
             if (!value(&text) || (text != "bind" && text != "unbind"))
-                return Bad("--simulate needs bind or unbind" + (text.empty() ? std::string() : ", not \"" + text + "\""),
+                return BadOf(invocation, "--simulate needs bind or unbind" + (text.empty() ? std::string() : ", not \"" + text + "\""),
                            info);
             invocation.simulate.push_back(text == "bind" ? SimulatedEvent::kBind : SimulatedEvent::kUnbind);
         } else {
-            return Bad("unknown option " + name + (info ? std::string(" for ") + info->name : std::string()), info);
+            return BadOf(invocation, "unknown option " + name + (info ? std::string(" for ") + info->name : std::string()), info);
         }
     }
 
     if (wantVersion) return Stop(0, std::string("ndctl ") + ZORV_VERSION_STRING + "\n", false);
     if (wantHelp || helpCommand) return Stop(0, info ? CommandHelp(*info) : GeneralHelp(), false);
-    if (info == nullptr) return Bad("no command given", nullptr);
+    if (info == nullptr) return BadOf(invocation, "no command given", nullptr);
     if (positionals.size() != info->positionals.size()) {
-        return Bad(std::string(info->name) + " takes " + std::to_string(info->positionals.size()) +
-                       " argument(s), got " + std::to_string(positionals.size()),
-                   info);
+        return BadOf(invocation, std::string(info->name) + " takes " + ArgumentCount(*info) + ", got " +
+                                     std::to_string(positionals.size()),
+                     info);
     }
 
     switch (info->command) {
         case Command::kArm:
             if (!ParseNumber("WAIT", positionals[0], "seconds", &invocation.waitPeriod, &error) ||
                 !ParseNumber("SCAN", positionals[1], "seconds", &invocation.scanInterval, &error))
-                return Bad(error, info);
+                return BadOf(invocation, error, info);
             break;
         case Command::kRwConfig:
             invocation.blockFile = positionals[0];
-            if (!ReadBlock(invocation.blockFile, &invocation.block, &error)) return Bad(error, info);
+            if (!ReadBlock(invocation.blockFile, &invocation.block, &error)) return BadOf(invocation, error, info);
             break;
         case Command::kArpOffload:
             if (!ParseMac(positionals[0], invocation.mac))
-                return Bad("MAC must be six hex bytes such as 00:1b:21:0a:0b:0c, not " + positionals[0], info);
+                return BadOf(invocation, "MAC must be six hex bytes such as 00:1b:21:0a:0b:0c, not " + positionals[0], info);
             if (!ParseIPv4(positionals[1], invocation.ip))
-                return Bad("IP must be an IPv4 address such as 192.168.1.20, not " + positionals[1], info);
+                return BadOf(invocation, "IP must be an IPv4 address such as 192.168.1.20, not " + positionals[1], info);
             break;
         case Command::kRwReason:
-            if (!invocation.packetOut.empty() && !CheckWritable(invocation.packetOut, &error)) return Bad(error, info);
+            if (!invocation.packetOut.empty() && !CheckWritable(invocation.packetOut, &error)) return BadOf(invocation, error, info);
             break;
         default:
             break;
@@ -517,6 +363,20 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
     ParseOutcome outcome;
     outcome.run = true;
     outcome.invocation = std::move(invocation);
+    return outcome;
+}
+
+}  // namespace
+
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
+    ParseOutcome outcome = ParseArguments(args);
+    if (!outcome.run && outcome.exitStatus == kExitUsage) {
+        // Asked for JSON: an exact --json before any "--", wherever the parse stopped.
+        for (const std::string& arg : args) {
+            if (arg == "--") break;
+            if (arg == "--json") outcome.json = true;
+        }
+    }
     return outcome;
 }
 

@@ -3,7 +3,10 @@
 //
 // Parsing checks everything that can be checked without the module (numbers, MAC and IPv4
 // addresses, the configuration block file, the packet output file's folder) so that a bad
-// command line ends with a clear message before the tool makes its first call into the DLL.
+// command line ends with a clear message before the tool makes its first call into the DLL:
+// the message and a one-line usage hint on standard error, exit status 2, and with --json also
+// one JSON object of the usual schema on standard output (commands.h), so that a script that
+// reads the object meets one here too. Only an exact "--json" before any "--" asks for it.
 #ifndef ZORV_TOOLS_NDCTL_COMMAND_LINE_H
 #define ZORV_TOOLS_NDCTL_COMMAND_LINE_H
 
@@ -63,10 +66,16 @@ struct Invocation {
 // What parsing decided: run the invocation, or print text and leave with an exit status.
 struct ParseOutcome {
     bool run = false;
-    Invocation invocation;
+    Invocation invocation;       // when !run after a bad command line: what was parsed before it
     int exitStatus = 0;          // when !run
     std::string output;          // when !run: help text (stdout) or an error message (stderr)
     bool toStderr = false;
+    // A bad command line (exit status 2): its message, the usage line, the command named (or
+    // empty), and whether --json was asked for.
+    std::string error;
+    std::string usage;
+    std::string command;
+    bool json = false;
 };
 
 ParseOutcome ParseCommandLine(const std::vector<std::string>& args);

@@ -9,66 +9,36 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
+#include "agent_steps.h"
 #include "console.h"
 #include "doctor.h"
+#include "exit_status.h"
 #include "module_library.h"
 #include "netdetect/ELWAWLAN.h"
 #include "report.h"
 #include "result_names.h"
 #include "vendor_library.h"
+#include "wlanlib/locator.h"
 
 namespace ndctl {
 namespace {
 
 using netDetect::ELWAWLAN;
-using Clock = std::chrono::steady_clock;
 
-// The callbacks are plain functions; they find the run's state here.
-Report* g_report = nullptr;
-PowerTest g_powerTest = PowerTest::kOk;
+// What status and the doctor say before they start, when the module will take the maker's
+// library (the only one whose start clears an arming): what every run does, and the agent's own
+// start too.
+constexpr const char* kClearsArmedNote =
+    "with the maker's wireless library, initializing the module clears an armed Net Detect (as the "
+    "agent's own start does); arm it again afterwards";
+
+// Bind events, counted by their callback (a plain function) for the watch.
 std::atomic<unsigned> g_bindEvents{0};
-
-}  // namespace
-
-// GetIPInfo writes each address as a 32-bit integer in host order (on x86 192.168.1.20 lies
-// as 20, 1, 168, 192); this is the address that integer stands for.
-std::string HostOrderDotted(const unsigned char* bytes) {
-    uint32_t value = 0;
-    std::memcpy(&value, bytes, sizeof value);
-    char text[20];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", value >> 24, (value >> 16) & 255, (value >> 8) & 255, value & 255);
-    return text;
-}
-
-std::string MacText(const unsigned char* mac) {
-    char text[20];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    return text;
-}
-
-long PowerTestAnswer(unsigned int testArg, unsigned int* powerEnabled) {
-    long result = 0;
-    unsigned enabled = 1;
-    if (g_powerTest == PowerTest::kFail) {
-        result = 1;
-        enabled = 0;
-    } else if (g_powerTest == PowerTest::kOff) {
-        enabled = 0;
-    }
-    if (powerEnabled != nullptr) *powerEnabled = enabled;
-    char text[128];
-    std::snprintf(text, sizeof text, "PowerTestCallback(%u) answered %ld, powerEnabled=%u", testArg, result, enabled);
-    g_report->Event("power_test", {{"argument", testArg}, {"result", result}, {"power_enabled", enabled}}, text);
-    return result;
-}
-
-namespace {
 
 void BindEvent(bool bound) {
     ++g_bindEvents;
-    g_report->Event(bound ? "bind" : "unbind", {{"bound", bound}},
+    CallbackReport().Event(bound ? "bind" : "unbind", {{"bound", bound}},
                     bound ? "BindEventCallback(true): adapter bound" : "BindEventCallback(false): adapter unbound");
 }
 
@@ -118,16 +88,6 @@ void PrintHexDump(const unsigned char* bytes, unsigned long length) {
 long QueryResult(Report& report, const std::string& step, long code, const Json& outputs) {
     return code == 0 ? report.Result(step, code, outputs) : report.Result(step, code, Json::object(), outputs);
 }
-
-std::string Seconds(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", seconds);
-    return text;
-}
-
-double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Rounded(double seconds) { return static_cast<double>(static_cast<long long>(seconds * 1000 + 0.5)) / 1000; }
 
 // Records an interrupt noticed between steps as a step of its own; true when there was one.
 bool StopIfInterrupted(Report& report, const char* consequence) {
@@ -180,9 +140,12 @@ void ReportVendorSearch(Report& report) {
     } else {
         text = "the maker's library: " + search.makerKey + " InstallDir = \"" + search.installDir + "\" names " +
                search.makerPath + ": " + (search.makerFound ? "there" : "not there");
-        if (!search.installDirBackslash) {
-            text += "\n  InstallDir does not end in a backslash: the module appends bin\\TarskApi.dll to it as it stands;";
+        // The module's rule for the value, as the module itself applies it before any load.
+        if (netDetect::LacksOnlyTrailingBackslash(search.installDir.c_str())) {
+            text += "\n  InstallDir lacks its trailing backslash, so the module loads no library from it;";
             text += "\n  " + search.intendedPath + " is " + (search.intendedFound ? "there" : "not there either");
+        } else if (!netDetect::IsAcceptableInstallDir(search.installDir.c_str())) {
+            text += "\n  the module's rule for InstallDir refuses it: the module loads no library from it";
         }
     }
     text += "\nBroadcom's library: " + search.broadcomPath + ": " + (search.broadcomFound ? "there" : "not there");
@@ -445,40 +408,11 @@ int RunAgainstModule(const Invocation& invocation, Report& report) {
 
 }  // namespace
 
-InitializationWait WaitForDeferredInitialization(ELWAWLAN* module, Report& report, unsigned limitSeconds) {
-    SetPhase("the wait for the deferred initialization");
-    const auto start = Clock::now();
-    const auto deadline = start + std::chrono::seconds(limitSeconds);
-    InitializationWait wait;
-    while (!(wait.done = module->NetDetectInitializationDone() != 0) && Clock::now() < deadline) {
-        report.Progress("waiting for the deferred initialization... " + Seconds(Since(start)));
-        if ((wait.interrupted = WaitForInterrupt(100))) break;
-    }
-    report.EndProgress();
-    wait.seconds = Since(start);
-    return wait;
-}
-
-// Uninitialize may wait for the module's threads (up to 10 s each when the library does not
-// answer); a terminal sees how long it has taken so far.
-Uninitialized UninitializeShowingProgress(ELWAWLAN* module, Report& report) {
-    SetPhase("Uninitialize");
-    const auto start = Clock::now();
-    std::atomic<bool> finished{false};
-    Uninitialized done;
-    std::thread call([&] {
-        done.result = module->Uninitialize();
-        finished = true;
-    });
-    while (!finished) {
-        if (Since(start) >= 0.5)
-            report.Progress("Uninitialize: waiting for the module to stop its threads... " + Seconds(Since(start)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    call.join();
-    report.EndProgress();
-    done.seconds = Since(start);
-    return done;
+int ReportBadCommandLine(const ParseOutcome& outcome) {
+    Report report(false, {stdout});
+    report.Begin(outcome.command, PowerTestName(outcome.invocation.powerTest));
+    report.Value("command line", false, {{"error", outcome.error}, {"usage", outcome.usage}}, "FAILED: " + outcome.error);
+    return report.Finish(outcome.exitStatus);
 }
 
 int Run(const Invocation& invocation) {
@@ -504,12 +438,13 @@ int Run(const Invocation& invocation) {
     }
     InstallInterruptHandler();
     Report report(invocation.lines, json);
-    g_report = &report;
-    g_powerTest = invocation.powerTest;
+    SetCallbackReport(&report, invocation.powerTest);
     report.Begin(CommandName(invocation.command), PowerTestName(invocation.powerTest));
-    if (invocation.command == Command::kStatus || invocation.command == Command::kDoctor) report.Note(kClearsArmedNote);
+    if ((invocation.command == Command::kStatus || invocation.command == Command::kDoctor) &&
+        SearchVendorLibraries().makerTaken)
+        report.Note(kClearsArmedNote);
     int status = invocation.command == Command::kDoctor ? RunDoctor(invocation, report) : RunAgainstModule(invocation, report);
-    g_report = nullptr;
+    SetCallbackReport(nullptr, invocation.powerTest);
     status = report.Finish(status);
     errno = 0;
     if (jsonFile != nullptr && std::fclose(jsonFile) != 0) {

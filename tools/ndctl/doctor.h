@@ -23,7 +23,8 @@ class Report;
 
 // Runs the checks into the report and returns the exit status: 0 every check passed (or was
 // not applicable), 1 one failed, 3 ZorvNetDetect.dll could not be loaded or gave no instance
-// (the checks that need no module still run), 130 interrupted.
+// (the checks that need no module still run), 4 the deferred initialization did not finish
+// within --wait-seconds (as for every command), 130 interrupted; the first that applies.
 int RunDoctor(const Invocation& invocation, Report& report);
 
 }  // namespace ndctl

@@ -29,7 +29,7 @@ bool Resolve(HMODULE module, const char* name, Fn* out) {
 
 }  // namespace
 
-std::string SystemErrorText(unsigned long error) {
+std::string SystemErrorText(unsigned long error, const std::string& subject) {
     char text[512] = {};
     DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
                                     sizeof text, nullptr);
@@ -37,6 +37,8 @@ std::string SystemErrorText(unsigned long error) {
                           text[length - 1] == '.'))
         --length;
     std::string reason(text, length);
+    for (std::size_t at = reason.find("%1"); at != std::string::npos; at = reason.find("%1", at + subject.size()))
+        reason.replace(at, 2, subject);
     return (reason.empty() ? std::string() : reason + " ") + "(Windows error " + std::to_string(error) + ")";
 }
 
@@ -68,7 +70,7 @@ ModuleLibrary LoadModuleLibrary() {
         } else if (error == ERROR_BAD_EXE_FORMAT) {
             library.error = std::string(kModuleFileName) + " is not a 64-bit Windows DLL";
         } else {
-            library.error = std::string("cannot load ") + kModuleFileName + ": " + SystemErrorText(error);
+            library.error = std::string("cannot load ") + kModuleFileName + ": " + SystemErrorText(error, kModuleFileName);
         }
         return library;
     }

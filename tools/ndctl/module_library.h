@@ -30,7 +30,9 @@ struct ModuleLibrary {
 ModuleLibrary LoadModuleLibrary();
 
 // The system's text for a Windows error code, with the code: "Access denied (Windows error 5)".
-std::string SystemErrorText(unsigned long error);
+// A text with an insert ("Bad EXE format for %1") has each "%1" replaced by `subject` (the
+// file the error is about); the text is read without its inserts, so nothing else is expanded.
+std::string SystemErrorText(unsigned long error, const std::string& subject = std::string());
 
 // The file version of a DLL or program from its version resource ("1.0.0.0"); empty when it
 // has none.

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     ndctl::ParseOutcome outcome = ndctl::ParseCommandLine(args);
     if (!outcome.run) {
         std::fputs(outcome.output.c_str(), outcome.toStderr ? stderr : stdout);
-        return outcome.exitStatus;
+        return outcome.json ? ndctl::ReportBadCommandLine(outcome) : outcome.exitStatus;
     }
     return ndctl::Run(outcome.invocation);
 }

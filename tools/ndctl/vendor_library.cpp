@@ -5,9 +5,10 @@
 #include <windows.h>
 #undef LoadLibrary   // windows.h's macro; the module's platform::LoadLibrary is meant below
 
-#include "brcm/brcm_library.h"
+#include "brcmlib/brcm_library.h"
 #include "module_library.h"
 #include "platform/platform.h"
+#include "wlanlib/locator.h"
 
 namespace ndctl {
 namespace {
@@ -86,23 +87,23 @@ const char* VendorLibraryKind(VendorLibrary which) {
 
 VendorSearch SearchVendorLibraries() {
     VendorSearch search;
-    search.makerKey = std::string("HKLM\\") + kMakerKeyPath;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMakerKeyPath, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        char value[1024] = {};
-        DWORD size = sizeof value - 1;
-        if (RegGetValueA(key, nullptr, "InstallDir", RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS) {
-            search.installDirFound = true;
-            search.installDir = value;
-        }
-        RegCloseKey(key);
+    search.makerKey = std::string("HKLM\\") + netDetect::kMakerKeyPath;
+    // "InstallDir" read as the module reads it, by the locator's own reader.
+    zorv::platform::RegistryKey key;
+    char* text = nullptr;
+    if (zorv::platform::RegistryOpenKeyEx(netDetect::kMakerKeyPath, zorv::platform::kKeyRead, &key) == 0 &&
+        netDetect::ReadInstallDir(key.Get(), &text) == 0) {
+        search.installDirFound = true;
+        search.installDir = text;
+        zorv::platform::Free(text);
     }
     if (search.installDirFound) {
-        search.makerPath = search.installDir + "bin\\TarskApi.dll";
+        search.makerPath = search.installDir + netDetect::kTarskLibraryRelativePath;
         search.makerFound = FileThere(search.makerPath);
+        search.makerTaken = search.makerFound && netDetect::IsAcceptableInstallDir(search.installDir.c_str());
         search.installDirBackslash = !search.installDir.empty() && search.installDir.back() == '\\';
         if (!search.installDirBackslash) {
-            search.intendedPath = search.installDir + "\\bin\\TarskApi.dll";
+            search.intendedPath = search.installDir + "\\" + netDetect::kTarskLibraryRelativePath;
             search.intendedFound = FileThere(search.intendedPath);
         }
     }
@@ -148,7 +149,7 @@ LibraryProbe ProbeLibrary(const std::string& path, const char* const* names, std
     zorv::platform::UniqueModule library(zorv::platform::LoadLibrary(path.c_str()));
     if (!library) {
         const DWORD error = GetLastError();
-        probe.loadError = SystemErrorText(error);
+        probe.loadError = SystemErrorText(error, path);
         if (error == ERROR_MOD_NOT_FOUND) probe.missingImport = MissingImport(path);
         return probe;
     }

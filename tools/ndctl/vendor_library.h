@@ -20,9 +20,6 @@
 
 namespace ndctl {
 
-// Where the maker's wireless software keeps "InstallDir" (under HKEY_LOCAL_MACHINE).
-inline constexpr const char* kMakerKeyPath = "SOFTWARE\\Halvex\\Wireless";
-
 enum class VendorLibrary { kNone, kMaker, kBroadcom };
 
 struct LoadedLibrary {
@@ -40,13 +37,15 @@ LoadedLibrary FindVendorLibrary();
 const char* VendorLibraryName(VendorLibrary which);
 const char* VendorLibraryKind(VendorLibrary which);   // "maker", "broadcom", "none"
 
-// What the module looks for when it chooses its backend, and what is there.
+// What the module looks for when it chooses its backend, and what is there; "InstallDir" read by
+// the module's own reader (wlanlib/locator.h).
 struct VendorSearch {
     std::string makerKey;        // "HKLM\SOFTWARE\Halvex\Wireless"
     bool installDirFound = false;
     std::string installDir;      // the value "InstallDir" as it stands
     std::string makerPath;       // InstallDir + "bin\TarskApi.dll", as the module builds it
     bool makerFound = false;
+    bool makerTaken = false;     // found, and InstallDir passes the module's rule: the module loads it
     bool installDirBackslash = true;   // InstallDir ends in a backslash
     std::string intendedPath;    // InstallDir + "\bin\TarskApi.dll" when the backslash is missing
     bool intendedFound = false;

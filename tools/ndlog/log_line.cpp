@@ -4,6 +4,8 @@
 #include <cctype>
 #include <limits>
 
+#include "log/log_wire.h"
+
 namespace ndlog {
 namespace {
 
@@ -91,28 +93,36 @@ std::string LineSplitter::TakeRest() {
 LogLine ParseLine(const std::string& raw) {
     LogLine line;
     line.raw = raw;
+    namespace wire = netDetect::logwire;
+    constexpr std::size_t kStamp = wire::kTimeStampLength;
+    constexpr std::size_t kThreadStart = kStamp + wire::Length(wire::kThreadOpen);
+    constexpr std::size_t kMessageOpen = wire::Length(wire::kMessageOpen);
+    constexpr std::size_t kLevelOpen = wire::Length(wire::kLevelOpen);
+    constexpr std::size_t kTagOpen = wire::Length(wire::kTagOpen);
+    constexpr std::size_t kTagClose = wire::Length(wire::kTagClose);
     // "hh:mm:ss:mmm,[t:0x"
     const std::string& s = raw;
-    if (!(AllDigits(s, 0, 2) && s.size() > 12 && s[2] == ':' && AllDigits(s, 3, 2) && s[5] == ':' &&
-          AllDigits(s, 6, 2) && s[8] == ':' && AllDigits(s, 9, 3) && s.compare(12, 6, ",[t:0x") == 0)) {
+    if (!(AllDigits(s, 0, 2) && s.size() > kStamp && s[2] == ':' && AllDigits(s, 3, 2) && s[5] == ':' &&
+          AllDigits(s, 6, 2) && s[8] == ':' && AllDigits(s, 9, 3) &&
+          s.compare(kStamp, wire::Length(wire::kThreadOpen), wire::kThreadOpen) == 0)) {
         return line;
     }
-    std::size_t threadEnd = s.find("] : ", 18);
-    if (threadEnd == std::string::npos || threadEnd == 18) return line;
-    for (std::size_t i = 18; i < threadEnd; ++i) {
+    std::size_t threadEnd = s.find(wire::kMessageOpen, kThreadStart);
+    if (threadEnd == std::string::npos || threadEnd == kThreadStart) return line;
+    for (std::size_t i = kThreadStart; i < threadEnd; ++i) {
         if (!std::isxdigit(static_cast<unsigned char>(s[i]))) return line;
     }
     // The tail " [L=<level>][M=<tag>]" is the last thing on the line.
-    if (s.empty() || s.back() != ']') return line;
-    std::size_t levelStart = s.rfind(" [L=");
-    if (levelStart == std::string::npos || levelStart < threadEnd + 4) return line;
-    std::size_t levelEnd = s.find("][M=", levelStart);
+    if (s.size() < kTagClose || s.compare(s.size() - kTagClose, kTagClose, wire::kTagClose) != 0) return line;
+    std::size_t levelStart = s.rfind(wire::kLevelOpen);
+    if (levelStart == std::string::npos || levelStart < threadEnd + kMessageOpen) return line;
+    std::size_t levelEnd = s.find(wire::kTagOpen, levelStart);
     if (levelEnd == std::string::npos) return line;
-    if (!ParseLevel(s.substr(levelStart + 4, levelEnd - levelStart - 4), &line.level)) return line;
-    line.time = s.substr(0, 12);
-    line.thread = s.substr(18, threadEnd - 18);
-    line.tag = s.substr(levelEnd + 4, s.size() - 1 - (levelEnd + 4));
-    line.message = TrimLineEnds(s.substr(threadEnd + 4, levelStart - (threadEnd + 4)));
+    if (!ParseLevel(s.substr(levelStart + kLevelOpen, levelEnd - levelStart - kLevelOpen), &line.level)) return line;
+    line.time = s.substr(0, kStamp);
+    line.thread = s.substr(kThreadStart, threadEnd - kThreadStart);
+    line.tag = s.substr(levelEnd + kTagOpen, s.size() - kTagClose - (levelEnd + kTagOpen));
+    line.message = TrimLineEnds(s.substr(threadEnd + kMessageOpen, levelStart - (threadEnd + kMessageOpen)));
     line.parsed = true;
     return line;
 }

@@ -1,6 +1,7 @@
 // log_line.h - the lines that the module's log pipe writer sends, as the collector reads them.
 //
-// The writer sends each traced message as one write of
+// The writer sends each traced message as one write of the form that the module's
+// log/log_wire.h defines (the one definition both sides use),
 //     "<hh:mm:ss:mmm>,[t:0x<thread>] : <message> [L=<level>][M=<tag>]\r\r"
 // where the message usually ends in a line feed of its own (before " [L="). Nothing else
 // frames a line, so the collector splits the byte stream at each "\r\r". The writer escapes

@@ -4,16 +4,18 @@
 #include <cstdint>
 #include <cstring>
 
+#include "log/log_wire.h"
+
 namespace ndlog {
 
 const char* const kUsage = "ndlog [--level N] [--out FILE] [--seconds N] [--clients N]";
 const char* const kReportUsage = "ndlog report LOG... -o FILE";
 
-const char* const kHelpBody =
+const char* const kHelpHead =
     "       ndlog report LOG... -o FILE\n"
-    "       ndlog -h | --help | --version\n"
-    "\n"
-    "Serves \\\\.\\pipe\\DWLP_ZORV_IP1 as the product's log collector and prints each line a\n"
+    "       ndlog -h | --help | --version\n";
+const char* const kHelpBody =
+    " as the product's log collector and prints each line a\n"
     "module sends as: time stamp, process id (p:), thread (t:), level, message. Start it\n"
     "before the program that loads the module: a module process joins the pipe once, at its\n"
     "first trace, and loses its trace for good when no collector is serving then.\n"
@@ -63,7 +65,9 @@ const char* const kReportHelpBody =
     "exit status: 0 the page was written; 2 bad command line, a LOG cannot be read or FILE\n"
     "cannot be written\n";
 
-std::string HelpText() { return std::string("usage: ") + kUsage + "\n" + kHelpBody; }
+std::string HelpText() {
+    return std::string("usage: ") + kUsage + "\n" + kHelpHead + "\nServes " + netDetect::kLogPipeName + kHelpBody;
+}
 std::string ReportHelpText() { return std::string("usage: ") + kReportUsage + "\n" + kReportHelpBody; }
 
 std::string RefusalText(const std::string& reason) {

@@ -25,9 +25,11 @@
 #include <memory>
 #include <string>
 
+#include "log/log_wire.h"
+
 namespace ndlog {
 
-inline constexpr const char kPipeName[] = "\\\\.\\pipe\\DWLP_ZORV_IP1";
+inline constexpr const char* kPipeName = netDetect::kLogPipeName;
 inline constexpr unsigned kFreeInstances = 16;
 
 // A module process that joined: numbered in the order of joining, with its process id as the

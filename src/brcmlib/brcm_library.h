@@ -4,13 +4,13 @@
 // Bind loads the library by its fixed full path and resolves the entry points in the list's
 // order; Unbind unloads it and empties the table. Each call wrapper answers ND_E_NO_ENTRY_POINT
 // when its entry point is not bound and otherwise passes the library's result on unchanged.
-#ifndef ZORV_BRCM_BRCM_LIBRARY_H
-#define ZORV_BRCM_BRCM_LIBRARY_H
+#ifndef ZORV_BRCMLIB_BRCM_LIBRARY_H
+#define ZORV_BRCMLIB_BRCM_LIBRARY_H
 
 #include <cstdint>
 
-#include "brcm/brcm_entry_points.h"
-#include "brcm/brcm_records.h"
+#include "brcmlib/brcm_entry_points.h"
+#include "brcmlib/brcm_records.h"
 #include "platform/platform.h"
 
 namespace netDetect {

@@ -12,8 +12,8 @@
 // the wake code are plain values. Where the contract leaves room, the larger size (always safe):
 // BrcmAdapterFeatures is 32 bytes (the library writes offset 12; the backend zeroes all of it and
 // sets offset 0 to the version), BrcmEventData 16 bytes (only offset 12 is read).
-#ifndef ZORV_BRCM_BRCM_RECORDS_H
-#define ZORV_BRCM_BRCM_RECORDS_H
+#ifndef ZORV_BRCMLIB_BRCM_RECORDS_H
+#define ZORV_BRCMLIB_BRCM_RECORDS_H
 
 #include <cstddef>
 #include <cstdint>

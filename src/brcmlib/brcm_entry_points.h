@@ -4,13 +4,13 @@
 // 0x80040777 + k. The call wrappers (brcm_library.cpp) are written out, one per called entry
 // point; D3OPSGetAPIVersion is resolved and never called, and is declared as taking the address
 // of a 32-bit version word.
-#ifndef ZORV_BRCM_BRCM_ENTRY_POINTS_H
-#define ZORV_BRCM_BRCM_ENTRY_POINTS_H
+#ifndef ZORV_BRCMLIB_BRCM_ENTRY_POINTS_H
+#define ZORV_BRCMLIB_BRCM_ENTRY_POINTS_H
 
 #include <cstdint>
 #include <iterator>
 
-#include "brcm/brcm_records.h"
+#include "brcmlib/brcm_records.h"
 
 namespace netDetect {
 

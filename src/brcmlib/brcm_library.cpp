@@ -1,6 +1,6 @@
 // brcm_library.cpp - loading bcmwlapiu.dll, resolving its entry points in the list's order, and
 // the call wrappers.
-#include "brcm/brcm_library.h"
+#include "brcmlib/brcm_library.h"
 
 #include "convention/exception_guard.h"
 #include "netdetect/ELWAWLAN.h"
