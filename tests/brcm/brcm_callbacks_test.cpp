@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "brcm/brcm_backend.h"
-#include "brcm/brcm_records.h"
+#include "brcmlib/brcm_records.h"
 #include "convention/event_callbacks.h"
 #include "support/agent_reaction.h"
 #include "support/resources.h"
