@@ -83,7 +83,7 @@ TEST(Singleton, GetInstanceAnswersNullWhenTheFacadeCannotBeAllocated) {
 // own thread holds one: no count update is lost, so the held facade is never destroyed under
 // it, and afterwards it works as before.
 TEST(Singleton, BalancedPairsOnEightThreadsBesideAHeldReferenceKeepIt) {
-    constexpr int kThreads = 8, kRounds = 20, kPairsEach = 200;
+    constexpr int kThreads = 8, kRounds = 50, kPairsEach = 5000;
     zorv::test::TarskSimInstall install;
     ASSERT_TRUE(install.Ok()) << install.Error();
     ELWAWLAN* held = ELWAWLAN::GetInstance();
