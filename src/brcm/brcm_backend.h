@@ -12,7 +12,9 @@
 // - Every failure after the event registration deregisters before unloading, since the facade
 //   then deletes the backend that the registration names; EventCallback ignores a null event.
 // - Discovery publishes the adapters-located flag last and clears only when it gets no answer;
-//   an event during a discovery makes its result stale, and it is not published.
+//   only an event during a discovery makes its result stale (a discovery's own clearing does
+//   not), and then it is not published and the list is asked again, at most 3 times in all.
+//   NetDetectSupported answers from the discovery in force, read as one, or from its own.
 // - Uninitialize closes the backend's events first, then waits without a lock until no other
 //   thread is in one of its callbacks; inside a callback it leaves the rest to a thread of the
 //   module that runs once the callback has returned (convention/event_callbacks.h).
@@ -70,7 +72,8 @@ public:
     // slot 20 SetBindEventCallback: the base class's (stores the callback EventCallback calls).
 
     long CheckInitState();
-    long LocateAdapters();
+    // `netDetectSupported`, when given, gets the last walk's answer, also when it was not kept.
+    long LocateAdapters(uint32_t* netDetectSupported = nullptr);
     int FindNetDetectAdapter(BrcmAdapterList* list, unsigned int* handle);
     long RegisterQvrsCallback();
     void UnRegisterQvrsCallback();
@@ -82,13 +85,25 @@ private:
     static int AnswerZero();
     static long NotSupported();
 
-    // Forgets the located adapters, so that the next query locates them again; a discovery in
-    // progress becomes stale.
+    // What one discovery found.
+    struct DiscoveryFinding {
+        bool located = false;
+        uint32_t netDetectSupported = 0;
+        uint32_t handle = 0;
+    };
+    // Forgets the located adapters, so that the next query locates them again (a discovery
+    // that got no answer); a discovery in progress stays valid.
     void ResetDiscovery();
+    // A bind or unbind event: forgets them and makes every discovery in progress stale.
+    void AdaptersChanged();
     uint32_t DiscoveryGeneration();
     // Records what a discovery that began at `generation` found, the adapters-located flag
     // last, unless it is stale; false when it was.
-    bool Publish(uint32_t generation, uint32_t netDetectSupported, uint32_t handle);
+    bool Publish(uint32_t generation, const DiscoveryFinding& found);
+    // The discovery in force, read as one (located false when there is none).
+    DiscoveryFinding PublishedDiscovery();
+    // One list asked for and walked; 0 with `found`, or the failure (everything reset).
+    long DiscoverOnce(DiscoveryFinding& found);
     // Ends in `state`, set under `lock` (held), which is then let go: a callback still
     // registered is deregistered once no other thread is inside one, and the library unloaded
     // (Initialize's failures, Uninitialize's end).

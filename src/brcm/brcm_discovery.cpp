@@ -19,14 +19,23 @@ constexpr const char* kRegisterName = "netDetect::ELWAWLANBRCM::RegisterQvrsCall
 constexpr const char* kUnregisterName = "netDetect::ELWAWLANBRCM::UnRegisterQvrsCallback";
 constexpr const char* kEventName = "netDetect::EventCallback";
 
+constexpr unsigned kDiscoveryWalks = 3;   // lists of one discovery that events make stale
+
 }  // namespace
 
 void ELWAWLANBRCM::ResetDiscovery() {
     zorv::platform::LockGuard guard(m_DiscoveryLock);
-    ++m_DiscoveryGeneration;
     m_AdaptersLocated.store(0);
     m_NetDetectSupported.store(0);
     m_NetDetectAdapterHandle.store(0);
+}
+
+void ELWAWLANBRCM::AdaptersChanged() {
+    {
+        zorv::platform::LockGuard guard(m_DiscoveryLock);
+        ++m_DiscoveryGeneration;
+    }
+    ResetDiscovery();
 }
 
 uint32_t ELWAWLANBRCM::DiscoveryGeneration() {
@@ -34,12 +43,12 @@ uint32_t ELWAWLANBRCM::DiscoveryGeneration() {
     return m_DiscoveryGeneration;
 }
 
-bool ELWAWLANBRCM::Publish(uint32_t generation, uint32_t netDetectSupported, uint32_t handle) {
+bool ELWAWLANBRCM::Publish(uint32_t generation, const DiscoveryFinding& found) {
     {
         zorv::platform::LockGuard guard(m_DiscoveryLock);
         if (generation == m_DiscoveryGeneration) {
-            m_NetDetectAdapterHandle.store(handle);
-            m_NetDetectSupported.store(netDetectSupported);
+            m_NetDetectAdapterHandle.store(found.handle);
+            m_NetDetectSupported.store(found.netDetectSupported);
             m_AdaptersLocated.store(1);
             return true;
         }
@@ -48,67 +57,90 @@ bool ELWAWLANBRCM::Publish(uint32_t generation, uint32_t netDetectSupported, uin
     return false;
 }
 
-int ELWAWLANBRCM::NetDetectSupported() {
-    if (m_AdaptersLocated.load() != 0) return static_cast<int>(m_NetDetectSupported.load());
-    LocateAdapters();   // its result does not matter here: a failure leaves the answer 0
-    return static_cast<int>(m_NetDetectSupported.load());
+ELWAWLANBRCM::DiscoveryFinding ELWAWLANBRCM::PublishedDiscovery() {
+    zorv::platform::LockGuard guard(m_DiscoveryLock);
+    return DiscoveryFinding{m_AdaptersLocated.load() != 0, m_NetDetectSupported.load(), m_NetDetectAdapterHandle.load()};
 }
 
-long ELWAWLANBRCM::LocateAdapters() {
+int ELWAWLANBRCM::NetDetectSupported() {
+    const DiscoveryFinding published = PublishedDiscovery();
+    if (published.located) return static_cast<int>(published.netDetectSupported);
+    uint32_t supported = 0;
+    LocateAdapters(&supported);   // its result does not matter here: a failure leaves the answer 0
+    return static_cast<int>(supported);
+}
+
+long ELWAWLANBRCM::LocateAdapters(uint32_t* netDetectSupported) {
+    DiscoveryFinding found;
     try {
         // What the list gives is published once it has been walked, the adapters-located flag
         // last, and nothing is cleared before: an operation on another thread that finds the
         // flag set finds the support flag and handle of a whole walk, never the zeros of one
         // still in progress, and a second discovery beside this one never clears what this one
         // found. Only a discovery that gets no answer clears them. A bind or unbind event during
-        // the walk makes it stale: then nothing is published, and the next query locates again.
-        const uint32_t generation = DiscoveryGeneration();
-        TraceLog(6, kLocateName, "Net Detect BRCM:  In LocateAdapters \n");
-        zorv::platform::UniqueMemory<BrcmAdapterList> list(
-            static_cast<BrcmAdapterList*>(zorv::platform::Allocate(sizeof(BrcmAdapterList))));
-        if (!list) {
-            ResetDiscovery();
-            return ND_E_OUT_OF_MEMORY;
+        // the walk makes it stale: then nothing is published and the list is asked again, at
+        // most kDiscoveryWalks times; after the last stale walk the next query locates again.
+        long result = 0;
+        for (unsigned walk = 1;; ++walk) {
+            const uint32_t generation = DiscoveryGeneration();
+            result = DiscoverOnce(found);
+            if (result != 0 || Publish(generation, found)) break;
+            if (walk == kDiscoveryWalks) {
+                TraceLog(6, kLocateName, "Net Detect BRCM:  Adapters bound or unbound during %u discoveries, none is kept \n",
+                         kDiscoveryWalks);
+                break;
+            }
         }
-        std::memset(list.Get(), 0, sizeof(BrcmAdapterList));
-        list->version = kBrcmRecordVersion;
-        list->count = 1;
-        uint32_t bytes = sizeof(BrcmAdapterList);
-        TraceLog(6, kLocateName,
-                 "Net Detect BRCM:  In LocateAdapters about to call D3OPSGetAdapterList count = %d AdapterListBytes 0x%x \n",
-                 1, bytes);
-        if (!m_Library.IsBound(kBrcmGetAdapterList)) {
-            ResetDiscovery();
-            TraceLog(3, kLocateName, "Net Detect BRCM:  Error in D3OPSGetAdapterList 0x%x \n",
-                     static_cast<unsigned>(ND_E_NO_ENTRY_POINT));
-            return ND_E_NO_ENTRY_POINT;
-        }
-        long result = m_Library.GetAdapterList(list.Get(), &bytes);   // the size is not read back
-        if (result == 1) {
-            Publish(generation, 0, 0);   // an answer: there are no adapters
-            list.Reset();
-            TraceLog(6, kLocateName, "Net Detect BRCM:  Found Adapter List with  no  Adapters\n");
-            return 0;
-        }
-        if (result != 0) {
-            ResetDiscovery();
-            TraceLog(3, kLocateName, "Net Detect BRCM:  Error in D3OPSGetAdapterList 0x%x \n",
-                     static_cast<unsigned>(result));
-            return result;
-        }
-        TraceLog(6, kLocateName, "Net Detect BRCM:  Found Adapter List with  = %d  Adapters\n",
-                 static_cast<int>(list->count));
-        unsigned int handle = 0;
-        int found = FindNetDetectAdapter(list.Get(), &handle);
-        Publish(generation, found ? 1 : 0, found ? handle : 0);
-        list.Reset();
-        TraceLog(6, kLocateName, "Net Detect BRCM:  Leaving LocateAdapters \n");
-        return 0;
+        if (netDetectSupported != nullptr) *netDetectSupported = found.netDetectSupported;
+        return result;
     } catch (...) {   // every exception type, here only
         ResetDiscovery();
+        if (netDetectSupported != nullptr) *netDetectSupported = 0;
         TraceLog(3, kLocateName, "Net Detect BRCM:  Exception occured during NetDetectSupported\n");
         return ND_E_EXCEPTION;
     }
+}
+
+long ELWAWLANBRCM::DiscoverOnce(DiscoveryFinding& found) {
+    found = DiscoveryFinding{};
+    TraceLog(6, kLocateName, "Net Detect BRCM:  In LocateAdapters \n");
+    zorv::platform::UniqueMemory<BrcmAdapterList> list(
+        static_cast<BrcmAdapterList*>(zorv::platform::Allocate(sizeof(BrcmAdapterList))));
+    if (!list) {
+        ResetDiscovery();
+        return ND_E_OUT_OF_MEMORY;
+    }
+    std::memset(list.Get(), 0, sizeof(BrcmAdapterList));
+    list->version = kBrcmRecordVersion;
+    list->count = 1;
+    uint32_t bytes = sizeof(BrcmAdapterList);
+    TraceLog(6, kLocateName,
+             "Net Detect BRCM:  In LocateAdapters about to call D3OPSGetAdapterList count = %d AdapterListBytes 0x%x \n",
+             1, bytes);
+    if (!m_Library.IsBound(kBrcmGetAdapterList)) {
+        ResetDiscovery();
+        TraceLog(3, kLocateName, "Net Detect BRCM:  Error in D3OPSGetAdapterList 0x%x \n",
+                 static_cast<unsigned>(ND_E_NO_ENTRY_POINT));
+        return ND_E_NO_ENTRY_POINT;
+    }
+    long result = m_Library.GetAdapterList(list.Get(), &bytes);   // the size is not read back
+    if (result == 1) {   // an answer: there are no adapters
+        found.located = true;
+        TraceLog(6, kLocateName, "Net Detect BRCM:  Found Adapter List with  no  Adapters\n");
+        return 0;
+    }
+    if (result != 0) {
+        ResetDiscovery();
+        TraceLog(3, kLocateName, "Net Detect BRCM:  Error in D3OPSGetAdapterList 0x%x \n", static_cast<unsigned>(result));
+        return result;
+    }
+    TraceLog(6, kLocateName, "Net Detect BRCM:  Found Adapter List with  = %d  Adapters\n",
+             static_cast<int>(list->count));
+    unsigned int handle = 0;
+    const int supported = FindNetDetectAdapter(list.Get(), &handle);
+    found = DiscoveryFinding{true, supported ? 1u : 0u, supported ? handle : 0u};
+    TraceLog(6, kLocateName, "Net Detect BRCM:  Leaving LocateAdapters \n");
+    return 0;
 }
 
 int ELWAWLANBRCM::FindNetDetectAdapter(BrcmAdapterList* list, unsigned int* handle) {
@@ -194,7 +226,7 @@ void EventCallback(const BrcmEventData* event, void* context) {
     }
     EventScope scope(backend);
     if (!scope.Admitted()) return;   // its Uninitialize has begun: the agent hears no more
-    backend->ResetDiscovery();
+    backend->AdaptersChanged();
     CallBindEventCallback(kEventName, kBrcmExceptionLine, LoadBindEventCallback(backend->m_BindEventCallback), bound);
 }
 

@@ -16,8 +16,13 @@
 //   initialization and for every other thread in one of its callbacks; inside a callback it
 //   leaves the rest to a thread of the module that runs once the callback has returned
 //   (convention/event_callbacks.h).
-// - Discovery clears nothing before it has a list and publishes the adapters-located flag last;
-//   an event during a discovery (or during the wake reasons' own walks) makes its result stale.
+// - Discovery clears nothing before it has a list and publishes the adapters-located flag last.
+//   Only a bind or unbind event makes a discovery in progress (or one of the wake reasons' own
+//   walks) stale; the module's own clearing (the deferred initialization's, a discovery that
+//   got no list) does not. A stale discovery is made again, at most 3 walks in all.
+// - The support queries answer from the discovery in force, read as one, or from the one they
+//   make, never from flags that another thread's clearing may have reset meanwhile; slot 10
+//   answers so also while the deferred initialization runs.
 // - A support query that fails in the call layer counts as "not supported".
 // - A wake-data query without a record answers ELWA_WAKE_ERROR; an address text without its
 //   zero inside the field is ND_E_BAD_DATA; no packet place given, no packet copy kept.
@@ -57,8 +62,16 @@ public:
     static unsigned long InitializeAsync(void* backend);
     int NetDetectInitializationDone() override;
 
-    // Discovery (discovery.cpp).
-    long LocateAdapters();
+    // Discovery (discovery.cpp). `finding`, when given, gets what the discovery found, also
+    // when it was not kept.
+    struct DiscoveryFinding {
+        bool located = false;
+        bool netDetect = false;
+        unsigned int netDetectId = 0;
+        bool remoteWake = false;
+        unsigned int remoteWakeId = 0;
+    };
+    long LocateAdapters(DiscoveryFinding* finding = nullptr);
     bool FindNetDetectAdapter(const WifiAdapterList* list, unsigned int* adapterId);
     bool FindRWAdapter(const WifiAdapterList* list, unsigned int* adapterId);
     int NetDetectSupported() override;
@@ -95,14 +108,21 @@ public:
 private:
     friend void QVRSEventCallback(const WifiEventData* event, void* context);
 
-    // Forgets what discovery found; a discovery in progress becomes stale (discovery lock).
+    // Forgets what discovery found, the module's own clearing: a discovery in progress stays
+    // valid (discovery lock).
     void ClearDiscovery();
-    // The discovery generation, read at a discovery's start; each ClearDiscovery moves it on.
+    // A bind or unbind event: forgets what discovery found and makes every discovery in
+    // progress stale.
+    void AdaptersChanged();
+    // The discovery generation, read at a discovery's start; each AdaptersChanged moves it on.
     uint32_t DiscoveryGeneration();
     // What a discovery that began at `generation` found, published (the adapters-located flag
     // last) unless it is stale; false when it was.
-    bool PublishDiscovery(uint32_t generation, bool netDetect, unsigned int netDetectId, bool remoteWake,
-                          unsigned int remoteWakeId);
+    bool PublishDiscovery(uint32_t generation, const DiscoveryFinding& found);
+    // The discovery in force, read as one (located false when there is none), or else the
+    // finding of a discovery made now.
+    DiscoveryFinding PublishedDiscovery();
+    DiscoveryFinding CurrentDiscovery();
     // The Net Detect or the Remote Wake adapter a walk of its own found (GetWakeReason,
     // GetRemoteWakeReason), recorded unless stale; the adapters-located flag stays as it is.
     void PublishNetDetectAdapter(uint32_t generation, bool found, unsigned int adapterId);

@@ -1,6 +1,8 @@
 // discovery.cpp - adapter discovery of ELWAWLANBrisen: the Net Detect adapter and the
 // Remote Wake adapter (the first of the library's list that supports each feature), and the
-// support queries NetDetectSupported, IsNDWoWLANSupported and IsRWWoWLANSupported.
+// support queries NetDetectSupported, IsNDWoWLANSupported and IsRWWoWLANSupported. A discovery
+// made stale by a bind or unbind event walks the list again, 3 walks at most; a query answers
+// its own discovery's finding, also after the last stale walk.
 #include "brisen/brisen_backend.h"
 #include "brisen/library_access.h"
 #include "convention/exception_guard.h"
@@ -15,47 +17,65 @@ constexpr const char* kFindNetDetectName = "netDetect::ELWAWLANBrisen::FindNetDe
 constexpr const char* kFindRWName = "netDetect::ELWAWLANBrisen::FindRWAdapter";
 constexpr const char* kWoWLANName = "netDetect::ELWAWLANBrisen::WoWLANSupported";
 
+constexpr unsigned kDiscoveryWalks = 3;   // walks of one discovery that events make stale
+
 }  // namespace
 
-long ELWAWLANBrisen::LocateAdapters() {
+long ELWAWLANBrisen::LocateAdapters(DiscoveryFinding* finding) {
+    DiscoveryFinding found;
     try {
         // What the list gives is published once it has been walked, the adapters-located flag
         // last, and nothing is cleared before: an operation on another thread that finds the
         // flag set finds the support flags and identifiers of a whole walk, never the zeros of
         // one still in progress, and a second discovery beside this one never clears what this
         // one found. Only a discovery that gets no list clears them. A bind or unbind event
-        // during the walk makes it stale: then nothing is published, and the next operation
-        // discovers again.
-        const uint32_t generation = DiscoveryGeneration();
-        AdapterListRecord list;
-        long result = RequestAdapterList(kNetDetectHeaderVersion, list);
-        if (result != 0) {
-            ClearDiscovery();
-            TraceLog(3, kLocateName, "Net Detect:  Net Detect Supported Error Getting Adapter List Error=0x%x\\n",
-                     static_cast<unsigned>(result));
-            return 0;
-        }
-        if (!list) {
-            ClearDiscovery();
-            TraceLog(6, kLocateName, "Net Detect:  pAdapterList is null !! \n");
-            return 0;
-        }
-        TraceLog(6, kLocateName, "Net Detect:  Found Adapter List with  = %d  Adapters\n",
-                 static_cast<int>(list.Get()->Count));
-        unsigned int netDetectId = 0;
-        const bool netDetect = FindNetDetectAdapter(list.Get(), &netDetectId);
-        unsigned int remoteWakeId = 0;
-        const bool remoteWake = FindRWAdapter(list.Get(), &remoteWakeId);
-        if (!PublishDiscovery(generation, netDetect, netDetectId, remoteWake, remoteWakeId)) {
+        // during the walk makes it stale: nothing is published and the list is walked again,
+        // at most kDiscoveryWalks times; after the last stale walk the next operation discovers
+        // again, and the caller has the last walk's finding.
+        for (unsigned walk = 1;; ++walk) {
+            const uint32_t generation = DiscoveryGeneration();
+            found = DiscoveryFinding{};
+            AdapterListRecord list;
+            long result = RequestAdapterList(kNetDetectHeaderVersion, list);
+            if (result != 0) {
+                ClearDiscovery();
+                TraceLog(3, kLocateName, "Net Detect:  Net Detect Supported Error Getting Adapter List Error=0x%x\\n",
+                         static_cast<unsigned>(result));
+                break;
+            }
+            if (!list) {
+                ClearDiscovery();
+                TraceLog(6, kLocateName, "Net Detect:  pAdapterList is null !! \n");
+                break;
+            }
+            TraceLog(6, kLocateName, "Net Detect:  Found Adapter List with  = %d  Adapters\n",
+                     static_cast<int>(list.Get()->Count));
+            found.located = true;
+            found.netDetect = FindNetDetectAdapter(list.Get(), &found.netDetectId);
+            found.remoteWake = FindRWAdapter(list.Get(), &found.remoteWakeId);
+            list.Reset();
+            if (PublishDiscovery(generation, found)) break;
             TraceLog(6, kLocateName, "Net Detect:  Adapters bound or unbound during discovery, its result is not kept \n");
+            if (walk == kDiscoveryWalks) {
+                TraceLog(6, kLocateName, "Net Detect:  Adapters bound or unbound during %u discoveries, none is kept \n",
+                         kDiscoveryWalks);
+                break;
+            }
         }
-        list.Reset();
+        if (finding != nullptr) *finding = found;
         return 0;
     } catch (...) {
         ClearDiscovery();
+        if (finding != nullptr) *finding = DiscoveryFinding{};
         TraceLog(3, kLocateName, "Net Detect:  Exception occured during NetDetectSupported\n");
         return ND_E_EXCEPTION;
     }
+}
+
+ELWAWLANBrisen::DiscoveryFinding ELWAWLANBrisen::CurrentDiscovery() {
+    DiscoveryFinding found = PublishedDiscovery();
+    if (!found.located) LocateAdapters(&found);
+    return found;
 }
 
 bool ELWAWLANBrisen::FindNetDetectAdapter(const WifiAdapterList* list, unsigned int* adapterId) {
@@ -74,10 +94,7 @@ bool ELWAWLANBrisen::FindRWAdapter(const WifiAdapterList* list, unsigned int* ad
     return true;
 }
 
-int ELWAWLANBrisen::NetDetectSupported() {
-    if (m_AdaptersLocated == 0) LocateAdapters();
-    return m_NetDetectSupported;
-}
+int ELWAWLANBrisen::NetDetectSupported() { return CurrentDiscovery().netDetect ? 1 : 0; }
 
 int ELWAWLANBrisen::IsNDWoWLANSupported() { return WoWLANSupported(0) ? 1 : 0; }
 

@@ -72,7 +72,6 @@ ELWAWLANBrisen::~ELWAWLANBrisen() {
 
 void ELWAWLANBrisen::ClearDiscovery() {
     LockGuard guard(m_DiscoveryLock);
-    ++m_DiscoveryGeneration;
     m_AdaptersLocated = 0;
     m_NetDetectSupported = 0;
     m_RemoteWakeSupported = 0;
@@ -80,21 +79,39 @@ void ELWAWLANBrisen::ClearDiscovery() {
     m_RemoteWakeAdapterId = 0;
 }
 
+void ELWAWLANBrisen::AdaptersChanged() {
+    {
+        LockGuard guard(m_DiscoveryLock);
+        ++m_DiscoveryGeneration;
+    }
+    ClearDiscovery();
+}
+
 uint32_t ELWAWLANBrisen::DiscoveryGeneration() {
     LockGuard guard(m_DiscoveryLock);
     return m_DiscoveryGeneration;
 }
 
-bool ELWAWLANBrisen::PublishDiscovery(uint32_t generation, bool netDetect, unsigned int netDetectId, bool remoteWake,
-                                      unsigned int remoteWakeId) {
+bool ELWAWLANBrisen::PublishDiscovery(uint32_t generation, const DiscoveryFinding& found) {
     LockGuard guard(m_DiscoveryLock);
     if (generation != m_DiscoveryGeneration) return false;
-    m_NetDetectAdapterId = netDetect ? netDetectId : 0;
-    m_NetDetectSupported = netDetect ? 1 : 0;
-    m_RemoteWakeAdapterId = remoteWake ? remoteWakeId : 0;
-    m_RemoteWakeSupported = remoteWake ? 1 : 0;
+    m_NetDetectAdapterId = found.netDetect ? found.netDetectId : 0;
+    m_NetDetectSupported = found.netDetect ? 1 : 0;
+    m_RemoteWakeAdapterId = found.remoteWake ? found.remoteWakeId : 0;
+    m_RemoteWakeSupported = found.remoteWake ? 1 : 0;
     m_AdaptersLocated = 1;
     return true;
+}
+
+ELWAWLANBrisen::DiscoveryFinding ELWAWLANBrisen::PublishedDiscovery() {
+    LockGuard guard(m_DiscoveryLock);
+    DiscoveryFinding found;
+    found.located = m_AdaptersLocated != 0;
+    found.netDetect = m_NetDetectSupported != 0;
+    found.netDetectId = m_NetDetectAdapterId;
+    found.remoteWake = m_RemoteWakeSupported != 0;
+    found.remoteWakeId = m_RemoteWakeAdapterId;
+    return found;
 }
 
 void ELWAWLANBrisen::PublishNetDetectAdapter(uint32_t generation, bool found, unsigned int adapterId) {

@@ -57,9 +57,8 @@ long ELWAWLANBrisen::RemoteWakePreamble(const char* function, const char* notIni
 
 int ELWAWLANBrisen::IsRemoteWakeSupported() {
     return GuardStringExceptions(kSupportedName, kNetDetectExceptionLine, 0, [&]() -> int {
-        if (!NetDetectInitializationDone()) return 0;
-        if (m_AdaptersLocated == 0) LocateAdapters();
-        return m_RemoteWakeSupported;
+        // Also while the deferred initialization runs: the library's list is the answer.
+        return CurrentDiscovery().remoteWake ? 1 : 0;
     });
 }
 

@@ -96,7 +96,7 @@ void QVRSEventCallback(const WifiEventData* event, void* context) {
     if (backend == nullptr) return;
     EventScope scope(backend);
     if (!scope.Admitted()) return;   // its Uninitialize has begun: the agent hears no more
-    backend->ClearDiscovery();
+    backend->AdaptersChanged();
     CallBindEventCallback(kEventCallbackName, kNetDetectExceptionLine, LoadBindEventCallback(backend->m_BindEventCallback),
                           bound);
 }

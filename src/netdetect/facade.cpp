@@ -17,6 +17,8 @@
 // - A copy shares its source's backend, state and callback, with a critical section of its own.
 // - No memory for the facade: GetInstance answers null; for a backend: ND_E_OUT_OF_MEMORY.
 // - FreeInstance without a matching GetInstance does nothing.
+// - GetInstance and FreeInstance may be called on several threads at once: the count and the
+//   pointer change under one lock of their own (the facade lock belongs to an instance).
 #include <new>
 
 #include "brcm/brcm_backend.h"
@@ -128,7 +130,16 @@ static ELWAWLAN* RoutedBackend(const CallbackRoute& route, const ELWAWLAN* facad
     return route.facade == facade ? route.backend : nullptr;
 }
 
+// The singleton's count and pointer change together under this lock, so that balanced
+// GetInstance and FreeInstance pairs on any threads never destroy a facade that another
+// reference holds. Created on first use, like the route's.
+static CriticalSection& InstanceLock() {
+    static CriticalSection lock;
+    return lock;
+}
+
 ELWAWLAN* ELWAWLAN::GetInstance() {
+    LockGuard guard(InstanceLock());
     if (m_ClassInstance == nullptr) {
         if (zorv::platform::ShouldFail(zorv::platform::Fault::Allocate)) return nullptr;
         m_ClassInstance = new (std::nothrow) ELWAWLAN();
@@ -139,11 +150,16 @@ ELWAWLAN* ELWAWLAN::GetInstance() {
 }
 
 void ELWAWLAN::FreeInstance() {
-    if (m_ClassReferenceCount == 0) return;
-    if (--m_ClassReferenceCount == 0) {
-        delete m_ClassInstance;
-        m_ClassInstance = nullptr;
+    ELWAWLAN* last = nullptr;
+    {
+        LockGuard guard(InstanceLock());
+        if (m_ClassReferenceCount == 0) return;
+        if (--m_ClassReferenceCount == 0) {
+            last = m_ClassInstance;
+            m_ClassInstance = nullptr;
+        }
     }
+    delete last;   // no longer reachable: a GetInstance meanwhile makes a fresh one
 }
 
 ELWAWLAN::ELWAWLAN() : m_Backend(nullptr), m_InitState(Stored(InitState::None)), m_BindEventCallback(nullptr) {

@@ -200,5 +200,56 @@ INSTANTIATE_TEST_SUITE_P(Walks, BrcmStaleDiscovery,
                                            SlowedWalk{"NetDetectSupport", "D3OPSGetAdapterFeaturesEx", "hold"}),
                          [](const ::testing::TestParamInfo<SlowedWalk>& info) { return std::string(info.param.name); });
 
+
+// A discovery that gets no answer beside one held in its walk: only an event makes a walk
+// stale, so the held walk's result is kept, its query answers it, and the arming uses it.
+TEST_F(BrcmTest, AFailedDiscoveryBesideAWalkKeepsItsResult) {
+    zorv::test::TraceCapture trace;
+    ASSERT_EQ(facade_->Initialize(&PowerTest::Run), 0);
+    ASSERT_EQ(sim_.FireEvent(0), 0);   // discovery forgotten
+    sim_.Reset();                      // the windows count from here
+    Scenario(R"({"adapters": [{"handle": 4097}], "faults": {"D3OPSGetAdapterFeaturesEx": {"hold": true, "calls": 1},
+                 "D3OPSGetAdapterList": {"result": 5, "skip": 1, "calls": 1}}})");
+    int supported = -1;
+    std::thread discovery([&] { supported = facade_->NetDetectSupported(); });
+    ASSERT_TRUE(sim_.WaitHeld(1));
+    EXPECT_EQ(facade_->NetDetectSupported(), 0);   // its list fails
+    sim_.ReleaseHeld();
+    discovery.join();
+
+    EXPECT_EQ(supported, 1);
+    EXPECT_EQ(trace.Count("Net Detect BRCM:  Adapters bound or unbound during discovery, its result is not kept \n"), 0)
+        << trace.Dump();
+    EXPECT_EQ(facade_->ConfigNetDetectFeature(30, 10), 0);
+    EXPECT_EQ(Count("D3OPSGetAdapterList"), 2u);   // the arming asked for no list of its own
+}
+
+
+// An event during each of a discovery's three walks: none is kept, the query answers the last
+// walk's finding, and the next operation locates again.
+TEST_F(BrcmTest, ADiscoveryStaleInEachOfItsThreeWalksKeepsNothing) {
+    zorv::test::TraceCapture trace;
+    ASSERT_EQ(facade_->Initialize(&PowerTest::Run), 0);
+    sim_.Reset();   // the hold's window counts from here
+    Scenario(R"({"adapters": [{"handle": 4097}], "faults": {"D3OPSGetAdapterFeaturesEx": {"hold": true, "calls": 3}}})");
+    ASSERT_EQ(sim_.FireEvent(0), 0);   // discovery forgotten
+    int supported = -1;
+    std::thread discovery([&] { supported = facade_->NetDetectSupported(); });
+    for (unsigned walk = 1; walk <= 3; ++walk) {
+        ASSERT_TRUE(WaitFor([&] { return Count("D3OPSGetAdapterFeaturesEx") == walk; })) << "walk " << walk;
+        ASSERT_TRUE(sim_.WaitHeld(1));
+        ASSERT_EQ(sim_.FireEvent(walk % 2 == 1 ? 1 : 0), 0);
+        sim_.ReleaseHeld();
+    }
+    discovery.join();
+
+    EXPECT_EQ(supported, 1);
+    EXPECT_EQ(trace.Count("Net Detect BRCM:  Adapters bound or unbound during discovery, its result is not kept \n"), 3)
+        << trace.Dump();
+    EXPECT_EQ(trace.Count("Net Detect BRCM:  Adapters bound or unbound during 3 discoveries, none is kept \n"), 1);
+    EXPECT_EQ(facade_->ConfigNetDetectFeature(30, 10), 0);
+    EXPECT_EQ(Count("D3OPSGetAdapterList"), 4u);
+}
+
 }  // namespace
 }  // namespace brcmtest

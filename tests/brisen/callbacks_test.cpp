@@ -210,6 +210,35 @@ INSTANTIATE_TEST_SUITE_P(Walks, StaleDiscovery,
                                            SlowedWalk{"RemoteWakeSupport", "WifiIsRemoteWakeSupported", "hold"}),
                          [](const ::testing::TestParamInfo<SlowedWalk>& info) { return std::string(info.param.name); });
 
+// An event during each of a discovery's three walks: none is kept, the query answers the last
+// walk's finding, and the next operation discovers again.
+TEST_F(Callbacks, ADiscoveryStaleInEachOfItsThreeWalksKeepsNothing) {
+    Start(kOneAdapter);
+    Scenario(R"({"adapters": [{"id": 1}], "faults": {"WifiIsNetDetectSupported": {"hold": true, "calls": 3}}})");
+    ASSERT_EQ(Sim().FireEvent(259), 0);   // discovery forgotten
+    int supported = -1;
+    std::thread discovery([&] { supported = facade_->NetDetectSupported(); });
+    for (unsigned walk = 1; walk <= 3; ++walk) {
+        // The call thread makes the calls one after another: the one counted last is the one held.
+        ASSERT_TRUE(WaitFor([&] { return Count("WifiIsNetDetectSupported") == walk; })) << "walk " << walk;
+        ASSERT_TRUE(install_->WaitHeld(1));
+        ASSERT_EQ(Sim().FireEvent(walk % 2 == 1 ? 260 : 259), 0);
+        install_->ReleaseHeld();
+    }
+    discovery.join();
+
+    EXPECT_EQ(supported, 1);
+    EXPECT_EQ(Count("WifiGetAdapterList"), 3u);
+    const std::string locate = Fn("LocateAdapters");
+    EXPECT_EQ(trace_.Count("Net Detect:  Adapters bound or unbound during discovery, its result is not kept \n",
+                           locate.c_str(), 6), 3)
+        << trace_.Dump();
+    EXPECT_TRUE(trace_.Contains("Net Detect:  Adapters bound or unbound during 3 discoveries, none is kept \n",
+                                locate.c_str(), 6));
+    EXPECT_EQ(facade_->ConfigNetDetectFeature(0, 10), 0);
+    EXPECT_EQ(Count("WifiGetAdapterList"), 4u);
+}
+
 // Bind and unbind events from several threads while the agent arms again and again, each
 // discovery slowed in its last walk: once the storm is over the adapter is found and arms.
 TEST_F(Callbacks, AStormOfEventsBesideAnArmingAgentLeavesTheAdapterArmable) {

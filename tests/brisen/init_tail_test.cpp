@@ -181,5 +181,31 @@ TEST_F(InitTail, UninitializeWhileATailCallNeverReturnsEndsWithThatCall) {
     EXPECT_EQ(Count("RegisterHalvexCallback"), 0u);
 }
 
+
+// The agent asks for support the moment Initialize has returned, while the deferred
+// initialization waits for its first adapter list (at once, 300 ms, 2 s): the answers are the
+// library's, no bind or unbind is reported where none came, and the arming that follows the
+// initialization's end finds the adapter.
+class SupportRightAfterInitialize : public BrisenTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(SupportRightAfterInitialize, AnswersWhatTheListSays) {
+    Scenario(R"({"adapters": [{"id": 1, "type": 71}], "faults": {"WifiGetAdapterList": {"delay_ms": )" +
+             std::to_string(GetParam()) + R"(, "calls": 1}}})");
+    ASSERT_EQ(Initialize(), 0);
+    EXPECT_EQ(facade_->NetDetectSupported(), 1);
+    EXPECT_EQ(facade_->IsRemoteWakeSupported(), 1);
+    EXPECT_EQ(facade_->IsNDWoWLANSupported(), 1);
+    EXPECT_EQ(facade_->IsRWWoWLANSupported(), 1);
+    ASSERT_TRUE(WaitForDeferredEnd());
+    EXPECT_EQ(facade_->ConfigNetDetectFeature(0, 10), 0);
+    EXPECT_EQ(trace_.Count("Net Detect:  Adapters bound or unbound during discovery, its result is not kept \n"), 0)
+        << trace_.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstListDelays, SupportRightAfterInitialize, ::testing::Values(0u, 300u, 2000u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return "List" + std::to_string(info.param) + "ms";
+                         });
+
 }  // namespace
 }  // namespace brisen_test

@@ -133,7 +133,7 @@ TEST_F(Lifecycle, UninitializeDeregistersAndStopsTheCallThreadWhichEndsTheLibrar
     EXPECT_EQ(facade_->ClearNetDetectConfig(), 0);
 }
 
-TEST_F(Lifecycle, WhilePendingTheOperationsAnswerInitPendingAndIsRemoteWakeSupportedZero) {
+TEST_F(Lifecycle, WhilePendingTheOperationsAnswerInitPendingAndIsRemoteWakeSupportedTheList) {
     Scenario(R"({"adapters": [{"id": 1}], "faults": {"WifiGetAdapterList": {"delay_ms": 1500, "calls": 1}}})");
     ASSERT_EQ(Initialize(), 0);
     zp::Sleep(100);   // the first list request is under way
@@ -147,7 +147,6 @@ TEST_F(Lifecycle, WhilePendingTheOperationsAnswerInitPendingAndIsRemoteWakeSuppo
     EXPECT_EQ(facade_->ConfigNetDetectFeature(0, 10), ND_E_INIT_PENDING);
     EXPECT_EQ(facade_->ClearNetDetectConfig(), ND_E_INIT_PENDING);
     EXPECT_EQ(facade_->GetWakeReason(), netDetect::ELWA_WAKE_ERROR);
-    EXPECT_EQ(facade_->IsRemoteWakeSupported(), 0);
     EXPECT_EQ(facade_->IsAdapterEnabled(flag), ND_E_INIT_PENDING);
     EXPECT_EQ(flag, 0);
     EXPECT_EQ(facade_->IsAdapterAssociated(flag), ND_E_INIT_PENDING);
@@ -171,6 +170,8 @@ TEST_F(Lifecycle, WhilePendingTheOperationsAnswerInitPendingAndIsRemoteWakeSuppo
                                 Fn("GetMACInfo").c_str(), 3));
     EXPECT_EQ(trace_.Count("Trying to config/deconfig RW but Tarsk has not initialized yet",
                            Fn("ConfigDeconfigRemoteWakeFeature").c_str(), 3), 2);
+    // The support query is no operation of the state: it waits its turn for the library's list.
+    EXPECT_EQ(facade_->IsRemoteWakeSupported(), 1);
 
     ASSERT_TRUE(WaitForDeferredEnd());
     EXPECT_EQ(facade_->ClearNetDetectConfig(), 0);

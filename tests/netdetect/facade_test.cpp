@@ -79,6 +79,39 @@ TEST(Singleton, GetInstanceAnswersNullWhenTheFacadeCannotBeAllocated) {
     ELWAWLAN::FreeInstance();
 }
 
+// Eight threads of a multithreaded agent take and drop references in rounds while the agent's
+// own thread holds one: no count update is lost, so the held facade is never destroyed under
+// it, and afterwards it works as before.
+TEST(Singleton, BalancedPairsOnEightThreadsBesideAHeldReferenceKeepIt) {
+    constexpr int kThreads = 8, kRounds = 50, kPairsEach = 5000;
+    zorv::test::TarskSimInstall install;
+    ASSERT_TRUE(install.Ok()) << install.Error();
+    ELWAWLAN* held = ELWAWLAN::GetInstance();
+    ASSERT_NE(held, nullptr);
+    for (int round = 0; round < kRounds; ++round) {
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < kPairsEach; ++i) {
+                    if (ELWAWLAN::GetInstance() != held) ++wrong;
+                    ELWAWLAN::FreeInstance();
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        ASSERT_EQ(wrong.load(), 0) << "round " << round;
+        ASSERT_EQ(ELWAWLAN::m_ClassReferenceCount, 1u) << "round " << round;
+        ASSERT_EQ(ELWAWLAN::m_ClassInstance, held) << "round " << round;
+    }
+    ASSERT_EQ(held->Initialize(nullptr), 0);
+    EXPECT_TRUE(zorv::test::WaitFor([&] { return held->NetDetectInitializationDone() == 1; }));
+    EXPECT_EQ(held->ConfigNetDetectFeature(0, 10), 0);
+    EXPECT_EQ(held->Uninitialize(), 0);
+    ELWAWLAN::FreeInstance();
+    EXPECT_EQ(ELWAWLAN::m_ClassInstance, nullptr);
+}
+
 TEST_F(FacadeTest, EverySlotGivesItsNoBackendAnswerWithoutLogging) {
     zorv::test::TraceCapture trace;
     int flag = 7;
