@@ -6,7 +6,8 @@
 #   lib/cmake/ZorvNetDetect/         the package for find_package(ZorvNetDetect)
 #   share/ZorvNetDetect/toolchains/  toolchain files for both compilers of agents
 #   share/ZorvNetDetect/example/     an agent to build against the SDK
-#   share/doc/ZorvNetDetect/         API.md, SDK.md, TOOLS.md, TROUBLESHOOTING.md, LICENSE
+#   share/doc/ZorvNetDetect/         API.md, SDK.md, TOOLS.md, TROUBLESHOOTING.md, LICENSE, the
+#                                    night page's picture (images/night-report.png)
 # The simulators and the tests are not part of it.
 include(CMakePackageConfigHelpers)
 
@@ -55,6 +56,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/API.md ${PROJECT_SOURCE_DIR}/docs/SDK.m
               ${PROJECT_SOURCE_DIR}/docs/TROUBLESHOOTING.md
               ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION share/doc/ZorvNetDetect)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/images/night-report.png DESTINATION share/doc/ZorvNetDetect/images)
 
 set(CPACK_PACKAGE_NAME ZorvNetDetect)
 set(CPACK_PACKAGE_VENDOR Halvex)

@@ -25,7 +25,8 @@ lib/ZorvNetDetect.dll.a lib/ZorvNetDetect.msvc.lib include/netdetect/ELWAWLAN.h
 lib/cmake/ZorvNetDetect/ZorvNetDetectConfig.cmake lib/cmake/ZorvNetDetect/ZorvNetDetectConfigVersion.cmake
 share/ZorvNetDetect/toolchains/mingw-w64-x86_64.cmake share/ZorvNetDetect/toolchains/clang-msvc-x86_64.cmake
 share/ZorvNetDetect/example/CMakeLists.txt share/ZorvNetDetect/example/agent.cpp
-share/doc/ZorvNetDetect/API.md share/doc/ZorvNetDetect/SDK.md share/doc/ZorvNetDetect/TOOLS.md share/doc/ZorvNetDetect/TROUBLESHOOTING.md share/doc/ZorvNetDetect/LICENSE"
+share/doc/ZorvNetDetect/API.md share/doc/ZorvNetDetect/SDK.md share/doc/ZorvNetDetect/TOOLS.md share/doc/ZorvNetDetect/TROUBLESHOOTING.md share/doc/ZorvNetDetect/LICENSE
+share/doc/ZorvNetDetect/images/night-report.png"
 for file in $layout; do
   [ -f "$sdk/$file" ] || fail "the SDK lacks $file"
 done
