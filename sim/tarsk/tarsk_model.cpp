@@ -123,7 +123,13 @@ Json ScenarioSchema() {
     Json throws = Json::object();   // "throw", "throw_microsoft": a text or a number per entry point
     for (const char* name : kEntryPoints) throws[name] = "string|code";
     Json adapterFaults = faults;   // an adapter's own rules know none of those below
-    for (const char* name : kEntryPoints) faults[name]["hold_after_output"] = "bool";
+    for (const char* name : kEntryPoints) {
+        faults[name]["hold_after_output"] = "bool";
+        faults[name]["event_on_caller"] = "code";
+        faults[name]["leave_thread"] = "bool";
+    }
+    faults["FreeListMemory"]["keep_memory"] = "bool";
+    faults["DeregisterHalvexCallback"]["keep_callback"] = "bool";
     faults["WifiGetAdapterList"]["empty_list"] = "bool";
     faults["DeregisterHalvexCallback"]["wait_for_callbacks"] = "bool";
     const Json wake = {{"code", "uint32"}, {"size1", "uint32"}, {"size2", "uint32"}, {"packet", "hex"},

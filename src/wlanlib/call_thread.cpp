@@ -73,6 +73,7 @@ public:
         return platform::GetExitCodeThread(thread_.Get(), &code) && code != platform::kStillActive;
     }
     uint32_t CallCounter() const { return callCounter_.load(); }
+    uint32_t ThreadId() const { return threadId_.load(); }
     bool CallPending() const { return callPending_.load(); }
 
     // Waits at most 10000 ms for the call semaphore: 0, or ND_E_TIMEOUT with its line.
@@ -133,6 +134,7 @@ private:
     std::atomic<uint32_t> callCounter_{0};
     std::atomic<bool> callPending_{false};
     std::atomic<ThreadState> state_{ThreadState::kStarting};
+    std::atomic<uint32_t> threadId_{0};
     std::atomic<TarskCallBlock*> currentRequest_{nullptr};
     std::atomic<void*> givenBack_[4] = {};
     // Whether the result event may hold a signal that no wait consumed; read and written only
@@ -277,6 +279,7 @@ void TarskChannel::Serve() {
     // The stop event comes first, so it wins when both are set.
     platform::Handle stopEvent = stopEvent_.Get();
     platform::Handle requestEvent = requestEvent_.Get();
+    threadId_.store(platform::CurrentThreadId());
     state_.store(ThreadState::kServing);
     long com = platform::CoInitializeMultithreaded();
     TraceLog(6, kThreadProcName, "COM initialized in thread[0x%x], hr=0x%x\n", platform::CurrentThreadId(),
@@ -321,6 +324,11 @@ void TarskCallSlot::GiveBack() {
 bool TarskThreadRunning() {
     std::shared_ptr<TarskChannel> channel = CurrentChannel();
     return channel != nullptr && channel->Serving();
+}
+
+uint32_t TarskCallThreadId() {
+    std::shared_ptr<TarskChannel> channel = CurrentChannel();
+    return channel != nullptr && channel->Serving() ? channel->ThreadId() : 0;
 }
 
 bool TarskChannelInUse() { return CurrentChannel() != nullptr; }

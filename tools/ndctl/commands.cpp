@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "check_library.h"
 #include "console.h"
 #include "doctor.h"
 #include "module_library.h"
@@ -383,7 +384,8 @@ void RunOperations(ELWAWLAN* module, Report& report, const Invocation& invocatio
         case Command::kWatch:
             RunWatch(module, report, invocation);
             break;
-        case Command::kDoctor:   // its own run (doctor.h)
+        case Command::kDoctor:          // its own run (doctor.h)
+        case Command::kCheckLibrary:    // its own run (check_library.h)
             break;
     }
 }
@@ -508,7 +510,9 @@ int Run(const Invocation& invocation) {
     g_powerTest = invocation.powerTest;
     report.Begin(CommandName(invocation.command), PowerTestName(invocation.powerTest));
     if (invocation.command == Command::kStatus || invocation.command == Command::kDoctor) report.Note(kClearsArmedNote);
-    int status = invocation.command == Command::kDoctor ? RunDoctor(invocation, report) : RunAgainstModule(invocation, report);
+    int status = invocation.command == Command::kDoctor         ? RunDoctor(invocation, report)
+                 : invocation.command == Command::kCheckLibrary ? RunCheckLibrary(invocation, report)
+                                                                : RunAgainstModule(invocation, report);
     g_report = nullptr;
     status = report.Finish(status);
     errno = 0;

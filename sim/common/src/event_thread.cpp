@@ -74,6 +74,12 @@ bool EventThread::Fire(long eventCode, bool wait) {
     return true;
 }
 
+bool EventThread::DeliverOnCaller(long eventCode) {
+    if (!HasCallback()) return false;
+    Deliver(eventCode);
+    return true;
+}
+
 void EventThread::Drain() {
     std::vector<std::thread> threads;
     {

@@ -40,6 +40,9 @@ public:
     bool HasCallback() const;
     // Delivers `eventCode`; false (nothing runs) when no callback is registered.
     bool Fire(long eventCode, bool wait = true);
+    // Delivers `eventCode` on the calling thread, inside the caller's call ("event_on_caller");
+    // false (nothing runs) when no callback is registered.
+    bool DeliverOnCaller(long eventCode);
     // Joins every delivery started without waiting (not the calling thread's own): what a
     // library's uninitialization does with its event threads before it may be unloaded.
     void Drain();

@@ -1,0 +1,136 @@
+// library_checks.h - what the checks of ndctl check-library share: the verdicts, the timing of
+// calls, the record of the events that a library delivers, and the simulators' controls.
+//
+// Each check is one step of the report with "pass", "warn" (the module copes, but the library
+// is not what it expects) or "fail", one line of evidence with the measured figures, lines of
+// detail, and for a failure what the module does when it meets this ("module: ...").
+// Decisions: an entry point is slow above 1000 ms (warn) and fails at the call layer's limit
+// (kTarskCallTimeoutMs); a check that cannot run because an earlier step failed is "n/a".
+#ifndef ZORV_TOOLS_NDCTL_LIBRARY_CHECKS_H
+#define ZORV_TOOLS_NDCTL_LIBRARY_CHECKS_H
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "report.h"
+
+namespace ndctl {
+
+inline constexpr const char* kPass = "pass";
+inline constexpr const char* kWarn = "warn";
+inline constexpr const char* kFail = "fail";
+inline constexpr const char* kNotApplicable = "n/a";
+inline constexpr double kSlowCallMs = 1000;
+
+// The checks of one library, reported as they are made.
+class Qualification {
+public:
+    explicit Qualification(Report& report) : report_(report) {}
+    // `module`: for a failure, what the module does when it meets this.
+    void Check(const std::string& name, const char* status, const std::string& evidence,
+               std::vector<std::string> details, const std::string& module, Json facts);
+    void NotApplicable(const std::string& name, const std::string& why);
+    bool Failed() const { return !failed_.empty(); }
+    // The closing line: the failed checks by name, or how many passed and warned.
+    void SetVerdict();
+    Report& Output() { return report_; }
+
+private:
+    Report& report_;
+    unsigned checks_ = 0, warned_ = 0, notApplicable_ = 0;
+    std::vector<std::string> failed_;
+};
+
+// Times of the calls of one entry point, in milliseconds.
+struct CallTimes {
+    std::string entryPoint;
+    std::vector<double> ms;
+    unsigned timeouts = 0;   // calls the call layer gave up on
+    double Median() const;
+    double Worst() const;
+};
+
+// Runs call() and adds its time to `times`; returns its result.
+template <typename Call>
+long Timed(CallTimes& times, Call&& call) {
+    const auto start = std::chrono::steady_clock::now();
+    const long result = call();
+    times.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    return result;
+}
+
+// "12.3 ms", "10.0 s".
+std::string Duration(double ms);
+std::string Hex32(uint32_t value);
+
+// The library's deliveries of events to the tool's callback, with the thread of each and
+// whether it came after the deregistration had returned. HoldNext makes the next delivery
+// stay inside the callback for `ms` (a callback in flight during the deregistration).
+class EventWatch {
+public:
+    struct Delivery {
+        uint32_t code = 0;
+        uint32_t thread = 0;
+        bool contextKept = true;          // the registration's context came back
+        bool afterDeregistration = false;
+    };
+    void OnEvent(uint32_t code, const void* context);
+    const void* Context() const { return this; }
+    void HoldNext(unsigned ms);
+    // Waits at most `ms` for a held delivery to be inside the callback.
+    bool WaitInside(unsigned ms);
+    bool Inside();
+    void MarkDeregistered();
+    std::vector<Delivery> Deliveries();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Delivery> deliveries_;
+    unsigned holdMs_ = 0;
+    bool inside_ = false;
+    bool deregistered_ = false;
+};
+
+// A simulator of this repository fires an event through its control export "<prefix>FireEvent"
+// (sim/common/README.md) on a thread of its own; a real library has none. 0 delivered, 1 no
+// callback registered, -1 no such export.
+int FireThroughSimulator(const std::string& path, const char* prefix, long code, bool wait);
+// The simulator's "<prefix>Outstanding" (allocations handed out and not given back), or -1.
+long long SimulatorOutstanding(const std::string& path, const char* prefix);
+
+// The module's part of a failure, for the check's facts and its line.
+inline constexpr const char* kModulePrefix = "module: ";
+
+// --arm arms Net Detect with the shortest wait period and the module's shortest scan interval.
+inline constexpr uint32_t kArmWaitPeriod = 1;
+inline constexpr uint32_t kArmScanInterval = 10;
+
+// The judgements that both libraries share.
+// latency: each read-only entry point's median and worst against kSlowCallMs and the limit.
+// `beyondLimit` is the module's part when a call reaches the limit.
+void JudgeLatency(Qualification& checks, const std::vector<CallTimes>& all, unsigned callsEach,
+                  const std::string& beyondLimit);
+// events: the deliveries seen from the registration to a while after the deregistration;
+// `callingThread` is the thread that makes the library calls (a delivery there fails, with
+// `onCaller` as the module's part).
+void JudgeEvents(Qualification& checks, const std::vector<EventWatch::Delivery>& deliveries, uint32_t callingThread,
+                 const char* callingThreadName, long deregistered, bool inFlight, bool waited, double deregisterMs,
+                 bool simulator, const std::string& onCaller);
+void JudgeArming(Qualification& checks, uint32_t adapter, long armed, long cleared, const char* readBack);
+// lifecycle: the library's end, unload and load again; then its threads, against those the
+// process had before the first load.
+void JudgeLifecycle(Qualification& checks, const std::set<uint32_t>& threadsBefore, const std::string& path,
+                    bool mappedAfterEnd, long restarted, long listed, uint32_t count, uint32_t firstCount,
+                    const char* what);
+// boundary: the entry points out of which an exception came, of `calls` calls.
+void JudgeBoundary(Qualification& checks, const std::set<std::string>& thrown, unsigned calls, const char* catcher);
+
+}  // namespace ndctl
+
+#endif
