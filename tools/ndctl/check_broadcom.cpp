@@ -202,7 +202,7 @@ private:
         features.version = nd::kBrcmRecordVersion;
         const long result = Guarded("D3OPSGetAdapterFeaturesEx", [&] { return library_.GetAdapterFeaturesEx(*handle_, &features); });
         const Json facts = {{"adapter", *handle_}, {"result", result}, {"net_detect", features.netDetect}};
-        const std::string evidence = "adapter " + Hex32(*handle_) + ": D3OPSGetAdapterFeaturesEx " + DescribeCode(result) +
+        const std::string evidence = "adapter " + Hex32(*handle_) + ": D3OPSGetAdapterFeaturesEx " + AnswerText(result) +
                                      ", Net Detect flag " + std::to_string(features.netDetect);
         if (features.netDetect != 0 && features.netDetect != 1) {
             checks_.Check("support", kWarn, evidence,
@@ -221,7 +221,7 @@ private:
         data.version = nd::kBrcmRecordVersion;
         const long result = Guarded("D3OPSWifiQueryWakeData", [&] { return library_.WifiQueryWakeData(*handle_, &data); });
         const Json facts = {{"result", result}, {"wake_code", data.wakeCode}};
-        const std::string evidence = "D3OPSWifiQueryWakeData " + DescribeCode(result) + ", wake code " +
+        const std::string evidence = "D3OPSWifiQueryWakeData " + AnswerText(result) + ", wake code " +
                                      std::to_string(data.wakeCode) + " in the " + std::to_string(sizeof data) +
                                      "-byte record";
         if (result != 0) {

@@ -79,7 +79,7 @@ int RunCheckLibrary(const Invocation& invocation, Report& report) {
         return kExitNoModule;
     }
     report.Note(std::string("the ") + VendorLibraryName(which) + " " + path +
-                ", driven directly as the module drives it; nothing of the module is loaded");
+                ", driven directly through the module's own layers linked into ndctl (ZorvNetDetect.dll is not loaded)");
     if (invocation.arm)
         report.Note("--arm: this run arms Net Detect on the first adapter (wait period " + std::to_string(kArmWaitPeriod) +
                     " s, scan interval " + std::to_string(kArmScanInterval) + " s) and clears it again");

@@ -171,7 +171,8 @@ private:
             const uint32_t count = list->Count;
             facts["count"] = count;
             std::vector<std::string> types;
-            const uint32_t readable = std::min(count, nd::kMaxAdapterListEntries);
+            // A list above the bound is given back unread, as the module does.
+            const uint32_t readable = count > nd::kMaxAdapterListEntries ? 0 : count;
             for (uint32_t i = 0; i < readable; ++i) {
                 const nd::WifiAdapterEntry* entry = &list->Entries[0] + i;
                 facts["types"].push_back(entry->AdapterType);
@@ -279,8 +280,8 @@ private:
                             {"features_result", featuresResult},
                             {"wowlan", featuresResult == 0 ? Json(features.WoWLANCapable) : Json(nullptr)}};
         std::string evidence = "adapter " + std::to_string(adapterId_) + ": WifiIsNetDetectSupported " +
-                               AnswerText(netDetect) + ", WifiIsRemoteWakeSupported " +
-                               (remoteWakeOffered ? AnswerText(remoteWake) : std::string("not exported"));
+                               SupportText(netDetect) + ", WifiIsRemoteWakeSupported " +
+                               (remoteWakeOffered ? SupportText(remoteWake) : std::string("not exported"));
         if (featuresResult == 0) evidence += ", WoWLANCapable " + std::to_string(features.WoWLANCapable);
         std::vector<std::string> odd;
         if (netDetect != 0 && netDetect != 1) odd.push_back("WifiIsNetDetectSupported");
@@ -296,8 +297,9 @@ private:
         }
     }
 
-    static std::string AnswerText(long answer) {
-        return answer == 0 || answer == 1 ? std::to_string(answer) : DescribeCode(answer);
+    // A support answer: the number, or the name of a code of the call path.
+    static std::string SupportText(long answer) {
+        return answer >= 0 && answer < 0x10000 ? std::to_string(answer) : DescribeCode(answer);
     }
 
     void CheckWakeData() {

@@ -63,6 +63,8 @@ std::string Hex32(uint32_t value) {
     return text;
 }
 
+std::string AnswerText(long code) { return code == 0 ? std::string("0") : DescribeCode(code); }
+
 void EventWatch::OnEvent(uint32_t code, const void* context) {
     std::unique_lock<std::mutex> lock(mutex_);
     Delivery delivery;
@@ -199,7 +201,7 @@ void JudgeEvents(Qualification& checks, const std::vector<EventWatch::Delivery>&
     for (uint32_t thread : threads) threadList += (threadList.empty() ? "" : ", ") + ThreadText(thread);
     std::string evidence = "registration 0; " + std::to_string(deliveries.size()) + " deliveries" +
                            (threads.empty() ? "" : " on thread " + threadList) + " (" + callingThreadName + " " +
-                           ThreadText(callingThread) + "); deregistration " + DescribeCode(deregistered) + " after " +
+                           ThreadText(callingThread) + "); deregistration " + AnswerText(deregistered) + " after " +
                            Duration(deregisterMs);
     std::vector<std::string> details;
     if (inFlight)
@@ -237,8 +239,8 @@ void JudgeArming(Qualification& checks, uint32_t adapter, long armed, long clear
     const Json facts = {{"adapter", adapter}, {"wait_period", kArmWaitPeriod}, {"scan_interval", kArmScanInterval},
                         {"arm_result", armed}, {"clear_result", cleared}};
     const std::string evidence = "adapter " + std::to_string(adapter) + ": armed (wait " + std::to_string(kArmWaitPeriod) +
-                                 " s, scan " + std::to_string(kArmScanInterval) + " s) " + DescribeCode(armed) +
-                                 ", cleared " + DescribeCode(cleared);
+                                 " s, scan " + std::to_string(kArmScanInterval) + " s) " + AnswerText(armed) +
+                                 ", cleared " + AnswerText(cleared);
     if (armed != 0) {
         checks.Check("arming", kFail, evidence, {readBack}, "ConfigNetDetectFeature answers this code: Net Detect is not armed", facts);
     } else if (cleared != 0) {
@@ -271,8 +273,8 @@ void JudgeLifecycle(Qualification& checks, const std::set<uint32_t>& threadsBefo
     const Json facts = {{"restart_result", restarted}, {"list_result", listed}, {"count", count},
                         {"first_count", firstCount}, {"mapped_after_end", mappedAfterEnd},
                         {"mapped_at_end", mappedAtEnd}, {"threads_left", threads}};
-    std::string evidence = std::string(what) + ": " + DescribeCode(restarted);
-    if (restarted == 0) evidence += ", list " + DescribeCode(listed) + " with Count " + std::to_string(count);
+    std::string evidence = std::string(what) + ": " + AnswerText(restarted);
+    if (restarted == 0) evidence += ", list " + AnswerText(listed) + " with Count " + std::to_string(count);
     evidence += "; after the unload " + std::to_string(left.size()) + " threads left" +
                 (left.empty() ? "" : " (" + threadList + ")");
     std::vector<std::string> details;

@@ -67,6 +67,8 @@ long Timed(CallTimes& times, Call&& call) {
 // "12.3 ms", "10.0 s".
 std::string Duration(double ms);
 std::string Hex32(uint32_t value);
+// A call's answer: "0", else its name and hexadecimal code.
+std::string AnswerText(long code);
 
 // The library's deliveries of events to the tool's callback, with the thread of each and
 // whether it came after the deregistration had returned. HoldNext makes the next delivery
