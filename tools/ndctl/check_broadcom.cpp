@@ -64,7 +64,7 @@ public:
         CheckEvents();
         if (invocation_.arm) CheckArming();
         CheckLifecycle();
-        JudgeBoundary(checks_, thrown_, calls_, "the check");
+        JudgeBoundary(checks_, thrown_, calls_, "the binding let it out; ndctl");
         return checks_.Failed() ? kExitFailed : kExitOk;
     }
 
@@ -113,10 +113,7 @@ private:
                       "the binding refuses the library: Initialize fails with " + DescribeCode(firstMissing) +
                           " and the agent has no Net Detect",
                       facts);
-        for (const char* check : {"adapter list", "list memory", "support", "wake data", "latency", "events",
-                                  "lifecycle", "boundary"})
-            checks_.NotApplicable(check, "the module does not bind this library");
-        if (invocation_.arm) checks_.NotApplicable("arming", "the module does not bind this library");
+        checks_.RestNotApplicable(invocation_.arm, "the module does not bind this library");
         return false;
     }
 

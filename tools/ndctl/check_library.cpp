@@ -3,6 +3,7 @@
 
 #include "brcm/brcm_library.h"
 #include "commands.h"
+#include "console.h"
 #include "library_checks.h"
 #include "platform/platform.h"
 #include "report.h"
@@ -86,6 +87,10 @@ int RunCheckLibrary(const Invocation& invocation, Report& report) {
     const int status = which == VendorLibrary::kMaker ? QualifyMakerLibrary(path, invocation, checks)
                                                       : QualifyBroadcomLibrary(path, invocation, checks);
     checks.SetVerdict();
+    if (const char* how = Interruption()) {
+        report.SetInterrupted(how);
+        return kExitInterrupted;
+    }
     return status;
 }
 

@@ -116,10 +116,7 @@ private:
                           "the loader refuses the library: Initialize fails with " + DescribeCode(firstMissing) +
                               " and the agent has neither feature",
                           facts);
-            for (const char* check : {"adapter list", "list memory", "support", "wake data", "latency", "events",
-                                      "lifecycle", "boundary"})
-                checks_.NotApplicable(check, "the module does not load this library");
-            if (invocation_.arm) checks_.NotApplicable("arming", "the module does not load this library");
+            checks_.RestNotApplicable(invocation_.arm, "the module does not load this library");
             return false;
         }
         if (!missingOptional.empty()) {

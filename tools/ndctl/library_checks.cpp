@@ -28,6 +28,14 @@ void Qualification::NotApplicable(const std::string& name, const std::string& wh
     Check(name, kNotApplicable, why, {}, "", Json::object());
 }
 
+void Qualification::RestNotApplicable(bool arm, const std::string& why) {
+    for (const char* check : {"adapter list", "list memory", "support", "wake data", "latency", "events"})
+        NotApplicable(check, why);
+    if (arm) NotApplicable("arming", why);
+    NotApplicable("lifecycle", why);
+    NotApplicable("boundary", why);
+}
+
 void Qualification::SetVerdict() {
     std::string verdict;
     if (failed_.empty()) {

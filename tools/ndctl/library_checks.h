@@ -35,6 +35,8 @@ public:
     void Check(const std::string& name, const char* status, const std::string& evidence,
                std::vector<std::string> details, const std::string& module, Json facts);
     void NotApplicable(const std::string& name, const std::string& why);
+    // Every check after the exports, when the module would not take the library at all.
+    void RestNotApplicable(bool arm, const std::string& why);
     bool Failed() const { return !failed_.empty(); }
     // The closing line: the failed checks by name, or how many passed and warned.
     void SetVerdict();
