@@ -26,6 +26,32 @@ long long HeapBytesInUse() {
     return bytes;
 }
 
+namespace {
+
+// True when the thread began in ntdll.dll: a worker of the system's thread pool or loader,
+// which the system starts and ends as it needs, for any library and for none.
+bool SystemWorker(DWORD threadId) {
+    using QueryFn = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+    constexpr ULONG kQuerySetWin32StartAddress = 9;
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    auto query = reinterpret_cast<QueryFn>(
+        ntdll != nullptr ? reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationThread")) : nullptr);
+    if (query == nullptr) return false;
+    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, threadId);
+    if (thread == nullptr) return false;
+    void* start = nullptr;
+    const bool known = query(thread, kQuerySetWin32StartAddress, &start, sizeof start, nullptr) >= 0;
+    CloseHandle(thread);
+    if (!known) return false;
+    const auto* base = reinterpret_cast<const unsigned char*>(ntdll);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const auto* address = static_cast<const unsigned char*>(start);
+    return address >= base && address < base + nt->OptionalHeader.SizeOfImage;
+}
+
+}  // namespace
+
 std::set<uint32_t> ProcessThreads() {
     std::set<uint32_t> threads;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -34,7 +60,7 @@ std::set<uint32_t> ProcessThreads() {
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        if (entry.th32OwnerProcessID == self) threads.insert(entry.th32ThreadID);
+        if (entry.th32OwnerProcessID == self && !SystemWorker(entry.th32ThreadID)) threads.insert(entry.th32ThreadID);
     CloseHandle(snapshot);
     return threads;
 }

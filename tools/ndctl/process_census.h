@@ -4,7 +4,9 @@
 //
 // The heap figure is the sum of the busy blocks of every heap of the process (a library's own
 // heap, a runtime's and the process heap alike), taken while no other thread of the tool
-// allocates; the thread list is the system's snapshot of the process's threads.
+// allocates; the thread list is the system's snapshot of the process's threads, less the
+// workers that the system's thread pool and loader start and end for any library (threads that
+// began in ntdll.dll).
 #ifndef ZORV_TOOLS_NDCTL_PROCESS_CENSUS_H
 #define ZORV_TOOLS_NDCTL_PROCESS_CENSUS_H
 
@@ -16,7 +18,7 @@ namespace ndctl {
 
 // Bytes in busy blocks over every heap of the process; -1 when a heap cannot be walked.
 long long HeapBytesInUse();
-// The ids of the process's threads now.
+// The ids of the process's threads now, less the system's workers.
 std::set<uint32_t> ProcessThreads();
 // True when the file at `path` is mapped in the process.
 bool FileMapped(const std::string& path);
