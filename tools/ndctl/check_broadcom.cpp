@@ -127,6 +127,7 @@ private:
     }
 
     void CheckAdapterList() {
+        Qualification::Begin("adapter list");
         nd::BrcmAdapterList list;
         const long result = RequestList(&list);
         Json facts = {{"result", result}, {"count", nullptr}, {"bound", nd::kBrcmListEntries},
@@ -169,6 +170,7 @@ private:
     }
 
     void CheckListMemory() {
+        Qualification::Begin("list memory");
         nd::BrcmAdapterList list;
         for (unsigned i = 0; i < 5; ++i) RequestList(&list);
         const long long before = HeapBytesInUse();
@@ -191,6 +193,7 @@ private:
     }
 
     void CheckSupport() {
+        Qualification::Begin("support");
         if (!handle_) {
             checks_.NotApplicable("support", "no adapter to ask");
             return;
@@ -210,6 +213,7 @@ private:
     }
 
     void CheckWakeData() {
+        Qualification::Begin("wake data");
         if (!handle_) {
             checks_.NotApplicable("wake data", "no adapter to ask");
             return;
@@ -230,6 +234,7 @@ private:
     }
 
     void CheckLatency() {
+        Qualification::Begin("latency");
         if (!handle_) {
             checks_.NotApplicable("latency", "no adapter to ask");
             return;
@@ -264,6 +269,7 @@ private:
     }
 
     void CheckEvents() {
+        Qualification::Begin("events");
         EventWatch watch;
         nd::BrcmCallbackRegistration registration{nd::kBrcmRecordVersion, 0, &BroadcomEvent,
                                                   const_cast<void*>(watch.Context())};
@@ -298,6 +304,7 @@ private:
     }
 
     void CheckArming() {
+        Qualification::Begin("arming");
         if (!handle_) {
             checks_.NotApplicable("arming", "no adapter to arm");
             return;
@@ -310,6 +317,7 @@ private:
     }
 
     void CheckLifecycle() {
+        Qualification::Begin("lifecycle");
         const long ended = Guarded("D3OPSUninitialize", [&] { return library_.Uninitialize(); });
         library_.Unbind();
         const bool mappedAfterEnd = FileMapped(path_);

@@ -4,6 +4,7 @@
 #include "brcm/brcm_library.h"
 #include "commands.h"
 #include "console.h"
+#include "escaped_exception.h"
 #include "library_checks.h"
 #include "platform/platform.h"
 #include "report.h"
@@ -84,6 +85,7 @@ int RunCheckLibrary(const Invocation& invocation, Report& report) {
     if (invocation.arm)
         report.Note("--arm: this run arms Net Detect on the first adapter (wait period " + std::to_string(kArmWaitPeriod) +
                     " s, scan interval " + std::to_string(kArmScanInterval) + " s) and clears it again");
+    TrapEscapedExceptions();
     const int status = which == VendorLibrary::kMaker ? QualifyMakerLibrary(path, invocation, checks)
                                                       : QualifyBroadcomLibrary(path, invocation, checks);
     checks.SetVerdict();

@@ -143,6 +143,7 @@ private:
     long FreeList(void* memory) { return Note("FreeListMemory", intf::FreeListMemory(memory)); }
 
     void CheckAdapterList() {
+        Qualification::Begin("adapter list");
         nd::WifiAdapterList* list = nullptr;
         const long result = RequestList(nd::kNetDetectHeaderVersion, &list);
         nd::WifiAdapterList* remoteWakeList = nullptr;
@@ -206,6 +207,7 @@ private:
     }
 
     void CheckListMemory() {
+        Qualification::Begin("list memory");
         // A few cycles first, so that what the library keeps for good is there before the count.
         for (unsigned i = 0; i < 5; ++i) Cycle(nullptr);
         const long long outstandingBefore = SimulatorOutstanding(path_, kSimulatorPrefix);
@@ -261,6 +263,7 @@ private:
     }
 
     void CheckSupport() {
+        Qualification::Begin("support");
         if (!adapter_) {
             checks_.NotApplicable("support", "no adapter to ask");
             return;
@@ -300,6 +303,7 @@ private:
     }
 
     void CheckWakeData() {
+        Qualification::Begin("wake data");
         if (!adapter_) {
             checks_.NotApplicable("wake data", "no adapter to ask");
             return;
@@ -347,6 +351,7 @@ private:
     }
 
     void CheckLatency() {
+        Qualification::Begin("latency");
         if (!adapter_) {
             checks_.NotApplicable("latency", "no adapter to ask");
             return;
@@ -420,6 +425,7 @@ private:
     }
 
     void CheckEvents() {
+        Qualification::Begin("events");
         EventWatch watch;
         const long registered =
             Note("RegisterHalvexCallback", intf::RegisterHalvexCallback(&MakerEvent, const_cast<void*>(watch.Context())));
@@ -462,6 +468,7 @@ private:
     }
 
     void CheckArming() {
+        Qualification::Begin("arming");
         if (!adapter_) {
             checks_.NotApplicable("arming", "no adapter to arm");
             return;
@@ -476,6 +483,7 @@ private:
     }
 
     void CheckLifecycle() {
+        Qualification::Begin("lifecycle");
         nd::StopTarskThread(lock_);
         const bool mappedAfterEnd = FileMapped(path_);
         const long restarted = nd::StartTarskThread();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "escaped_exception.h"
 #include "process_census.h"
 #include "wlanlib/tarsk_calls.h"
 
@@ -23,6 +24,8 @@ void Qualification::Check(const std::string& name, const char* status, const std
     report_.Check(name, verdict, evidence, details,
                   "give this output to the library's vendor; keep the library version that passes", facts);
 }
+
+void Qualification::Begin(const char* name) { SetCheckInProgress(name); }
 
 void Qualification::NotApplicable(const std::string& name, const std::string& why) {
     Check(name, kNotApplicable, why, {}, "", Json::object());

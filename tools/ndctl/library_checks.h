@@ -35,6 +35,8 @@ public:
     void Check(const std::string& name, const char* status, const std::string& evidence,
                std::vector<std::string> details, const std::string& module, Json facts);
     void NotApplicable(const std::string& name, const std::string& why);
+    // Names the check that runs now, for an exception that nothing catches (escaped_exception.h).
+    static void Begin(const char* name);
     // Every check after the exports, when the module would not take the library at all.
     void RestNotApplicable(bool arm, const std::string& why);
     bool Failed() const { return !failed_.empty(); }
