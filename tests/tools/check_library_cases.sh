@@ -39,6 +39,11 @@ maker_library TarskApi.dll
 reg add "$maker_key" /v InstallDir /t REG_SZ /d "$install_dir" /f
 scenario "$root/sim/scenarios/tarsk-default.json"
 check "the maker's simulator" 0 - pass "^  events +pass +registration 0; 2 deliveries on thread [0-9]+, [0-9]+ \(the call thread [0-9]+\)"
+grep -Eq "^ +the deregistration returns while a callback is still in flight$" "$out" ||
+  fail "the deregistration is not said to leave a callback in flight"
+rule waits '{"faults": {"DeregisterHalvexCallback": {"wait_for_callbacks": true}}}'
+check "a deregistration that waits for a callback in flight" 0 - pass "^ +the deregistration waits for a callback in flight$"
+scenario "$root/sim/scenarios/tarsk-default.json"
 check "the maker's simulator, armed" 0 - pass "^  arming +pass +adapter 1: armed \(wait 1 s, scan 10 s\) 0, cleared 0$" --arm
 grep -q "^note: --arm: this run arms Net Detect" "$out" || fail "it does not say first that it will arm"
 rule count '{"list_count": 25}'
@@ -87,8 +92,12 @@ echo '{"event_on_register": 0}' > "$scratch/brcm-caller.json"
 export ZORV_BRCM_SIM_SCENARIO="$(windows_path "$scratch/brcm-caller.json")"
 check "Broadcom: an event on the calling thread" 1 events fail "^  events +FAIL .*; 1 on the calling thread, inside a call$"
 
-# ---- no library, and a bad command line
+# ---- a library given by its path, wherever it lies, and no library there
+check "the maker's simulator given by its path" 0 - pass "^note: the maker's wireless library Z:.*.TarskApi.dll, " \
+  --library "$(windows_path "$bin/TarskApi.dll")"
 check "no library at the path given" 3 library fail "^  library +FAIL +C:.nowhere.TarskApi.dll is not there$" --library 'C:\nowhere\TarskApi.dll'
+
+# ---- a bad command line
 run_wine_program "$out" "$err" "$bin/ndctl.exe" check-library --seconds soon
 case_name="a bad number of seconds"
 [ "$program_status" -eq 2 ] || fail "exit status $program_status, expected 2"

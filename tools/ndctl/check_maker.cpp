@@ -176,7 +176,6 @@ private:
                 facts["types"].push_back(entry->AdapterType);
                 types.push_back(std::to_string(entry->AdapterId) + ":" + std::to_string(entry->AdapterType));
                 if (!adapter_ && UsableType(entry->AdapterType)) adapter_ = entry->AdapterId;
-                if (UsableType(entry->AdapterType)) usable_.push_back(entry->AdapterId);
             }
             adapterId_ = adapter_ ? *adapter_ : 0;
             facts["adapter"] = adapter_ ? Json(*adapter_) : Json(nullptr);
@@ -513,7 +512,6 @@ private:
     uint32_t callThread_ = 0;
     std::optional<uint32_t> adapter_;
     uint32_t adapterId_ = 0;
-    std::vector<uint32_t> usable_;
     uint32_t firstCount_ = 0;
     std::vector<long> freeAnswers_;
     unsigned calls_ = 0;
