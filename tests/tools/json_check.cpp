@@ -7,6 +7,7 @@
 // Each KEY=JSON asks that top-level KEY equals the JSON value (ok=false, interrupted="Ctrl-C");
 // check:NAME=JSON that the doctor's check NAME has that status (check:adapters="fail").
 // Exit status 0 when everything holds; else the misfits on standard error and 1.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -117,6 +118,25 @@ const std::vector<CheckSchema>& DoctorChecks() {
     return checks;
 }
 
+// A check's outputs: their keys and types, a status of those given, "ok" false exactly for a
+// failure, a remedy exactly for a failure. Returns the status.
+std::string CheckOutputs(const Json& step, const std::string& where, const std::vector<std::string>& statuses) {
+    const Json& outputs = step["outputs"];
+    ExpectExactly(outputs,
+                  {{"status", String, "a string"},
+                   {"evidence", String, "a string"},
+                   {"details", StringArray, "an array of strings"},
+                   {"remedy", StringOrNull, "a string or null"},
+                   {"facts", Object, "an object"}},
+                  where + " outputs");
+    const std::string status = outputs.value("status", "");
+    if (std::find(statuses.begin(), statuses.end(), status) == statuses.end()) Misfit(where + ": status " + status);
+    if (step.value("ok", false) != (status != "fail")) Misfit(where + ": ok and status disagree");
+    if (outputs.contains("remedy") && outputs["remedy"].is_null() == (status == "fail"))
+        Misfit(where + ": a remedy " + (status == "fail" ? "missing for a failure" : "without a failure"));
+    return status;
+}
+
 void CheckDoctor(const Json& document) {
     const Json& steps = document["steps"];
     const std::vector<CheckSchema>& checks = DoctorChecks();
@@ -127,18 +147,7 @@ void CheckDoctor(const Json& document) {
         const std::string where = std::string("check ") + checks[i].name;
         if (step.value("step", "") != checks[i].name) Misfit("steps[" + std::to_string(i) + "] is not the check " + checks[i].name);
         const Json& outputs = step["outputs"];
-        ExpectExactly(outputs,
-                      {{"status", String, "a string"},
-                       {"evidence", String, "a string"},
-                       {"details", StringArray, "an array of strings"},
-                       {"remedy", StringOrNull, "a string or null"},
-                       {"facts", Object, "an object"}},
-                      where + " outputs");
-        const std::string status = outputs.value("status", "");
-        if (status != "pass" && status != "fail" && status != "n/a") Misfit(where + ": status " + status);
-        if (step.value("ok", false) != (status != "fail")) Misfit(where + ": ok and status disagree");
-        if (outputs.contains("remedy") && outputs["remedy"].is_null() == (status == "fail"))
-            Misfit(where + ": a remedy " + (status == "fail" ? "missing for a failure" : "without a failure"));
+        const std::string status = CheckOutputs(step, where, {"pass", "fail", "n/a"});
         if (status == "fail" && firstFailed.empty()) firstFailed = checks[i].name;
         if (outputs.contains("facts")) ExpectExactly(outputs["facts"], checks[i].facts, where + " facts");
     }
@@ -177,18 +186,7 @@ void CheckLibraryChecks(const Json& document) {
         if (place == order.size()) Misfit(where + ": not a check of check-library, or out of order");
         else next = place + 1;
         const Json& outputs = step["outputs"];
-        ExpectExactly(outputs,
-                      {{"status", String, "a string"},
-                       {"evidence", String, "a string"},
-                       {"details", StringArray, "an array of strings"},
-                       {"remedy", StringOrNull, "a string or null"},
-                       {"facts", Object, "an object"}},
-                      where + " outputs");
-        const std::string status = outputs.value("status", "");
-        if (status != "pass" && status != "warn" && status != "fail" && status != "n/a") Misfit(where + ": status " + status);
-        if (step.value("ok", false) != (status != "fail")) Misfit(where + ": ok and status disagree");
-        if (outputs.contains("remedy") && outputs["remedy"].is_null() == (status == "fail"))
-            Misfit(where + ": a remedy " + (status == "fail" ? "missing for a failure" : "without a failure"));
+        const std::string status = CheckOutputs(step, where, {"pass", "warn", "fail", "n/a"});
         const Json module = outputs.contains("facts") ? outputs["facts"].value("module", Json()) : Json();
         if (module.is_string() != (status == "fail"))
             Misfit(where + ": the module's part " + (status == "fail" ? "missing for a failure" : "without a failure"));
