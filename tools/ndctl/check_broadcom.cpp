@@ -175,15 +175,17 @@ private:
         for (unsigned i = 0; i < 5; ++i) RequestList(&list);
         const long long before = HeapBytesInUse();
         for (unsigned i = 0; i < kListCycles; ++i) RequestList(&list);
-        const long long growth = HeapBytesInUse() - before;
+        const long long after = HeapBytesInUse();
+        const bool walked = before >= 0 && after >= 0;
+        const long long growth = walked ? after - before : 0;
         const Json facts = {{"cycles", kListCycles}, {"list_bytes", sizeof list}, {"heap_growth", growth},
-                            {"judged_by", simulator_ ? "nothing" : "heap"}};
+                            {"judged_by", simulator_ || !walked ? "nothing" : "heap"}};
         const std::string evidence = std::to_string(kListCycles) + " list calls into the caller's buffer: heap " +
                                      std::to_string(growth) + " bytes";
         if (simulator_) {
             checks_.Check("list memory", kPass, evidence,
                           {"this repository's simulator journals every call, so its heap is not judged"}, "", facts);
-        } else if (growth >= static_cast<long long>(kListCycles / 2) * static_cast<long long>(sizeof list)) {
+        } else if (walked && growth >= static_cast<long long>(kListCycles / 2) * static_cast<long long>(sizeof list)) {
             checks_.Check("list memory", kFail, evidence + ": the library keeps memory for each list", {},
                           "the backend asks for a list at every discovery: the agent's process grows for as long as it runs",
                           facts);
@@ -263,7 +265,7 @@ private:
             data.version = nd::kBrcmRecordVersion;
             return library_.WifiQueryWakeData(handle, &data);
         });
-        JudgeLatency(checks_, all, kTimedCalls,
+        JudgeLatency(checks_, all,
                      "the backend calls the library on the agent's thread and waits for as long as it takes: the "
                      "agent's operation blocks all that time");
     }

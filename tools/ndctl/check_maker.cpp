@@ -212,8 +212,7 @@ private:
         const long long outstandingBefore = SimulatorOutstanding(path_, kSimulatorPrefix);
         const long long heapBefore = HeapBytesInUse();
         unsigned listBytes = 0;
-        CallTimes freeTimes;
-        for (unsigned i = 0; i < kListCycles; ++i) listBytes = std::max(listBytes, Cycle(&freeTimes));
+        for (unsigned i = 0; i < kListCycles; ++i) listBytes = std::max(listBytes, Cycle(&freeTimes_));
         const long long heapAfter = HeapBytesInUse();
         const long long outstandingAfter = SimulatorOutstanding(path_, kSimulatorPrefix);
         unsigned refused = 0;
@@ -223,7 +222,8 @@ private:
                 ++refused;
                 refusal = answer;
             }
-        const long long growth = heapAfter - heapBefore;
+        const bool walked = heapBefore >= 0 && heapAfter >= 0;
+        const long long growth = walked ? heapAfter - heapBefore : 0;
         const bool simulator = outstandingBefore >= 0;
         const long long kept = simulator ? outstandingAfter - outstandingBefore : -1;
         const Json facts = {{"cycles", kListCycles},
@@ -233,9 +233,9 @@ private:
                             {"heap_after", heapAfter},
                             {"heap_growth", growth},
                             {"simulator_outstanding_growth", simulator ? Json(kept) : Json(nullptr)},
-                            {"judged_by", simulator ? "simulator" : "heap"}};
-        std::string evidence = std::to_string(kListCycles) + " list/free cycles: heap " + std::to_string(growth) +
-                               " bytes";
+                            {"judged_by", simulator ? "simulator" : walked ? "heap" : "nothing"}};
+        std::string evidence = std::to_string(kListCycles) + " list/free cycles: heap " +
+                               (walked ? std::to_string(growth) + " bytes" : std::string("not walkable"));
         if (simulator) evidence += ", the simulator's lists outstanding " + std::to_string(kept);
         evidence += "; FreeListMemory refused " + std::to_string(refused) + " of " + std::to_string(freeAnswers_.size());
         const std::string keeps =
@@ -244,7 +244,7 @@ private:
         if (refused != 0) {
             checks_.Check("list memory", kFail, evidence + " (last answer " + DescribeCode(refusal) + ")", {},
                           "it logs the refusal and forgets the list: " + keeps, facts);
-        } else if (simulator ? kept > 0 : growth >= static_cast<long long>(kListCycles / 2) * std::max(listBytes, 4u)) {
+        } else if (simulator ? kept > 0 : walked && growth >= static_cast<long long>(kListCycles / 2) * std::max(listBytes, 4u)) {
             checks_.Check("list memory", kFail, evidence + ": the lists are not given back", {}, keeps, facts);
         } else {
             checks_.Check("list memory", kPass, evidence + ": every list came back", {}, "", facts);
@@ -417,7 +417,8 @@ private:
             uint32_t value = 0;
             return intf::GetRadioState(id, &value);
         });
-        JudgeLatency(checks_, all, kTimedCalls,
+        all.push_back(freeTimes_);   // the list memory check's frees
+        JudgeLatency(checks_, all,
                      "the call layer gives up after " + std::to_string(nd::kTarskCallTimeoutMs) +
                          " ms: the agent's operation answers ND_E_TIMEOUT, and the next call waits until the late "
                          "one has returned");
@@ -514,6 +515,7 @@ private:
     uint32_t adapterId_ = 0;
     uint32_t firstCount_ = 0;
     std::vector<long> freeAnswers_;
+    CallTimes freeTimes_{"FreeListMemory", {}, 0};
     unsigned calls_ = 0;
     std::set<std::string> thrown_;
 };

@@ -144,7 +144,7 @@ std::string ThreadText(uint32_t thread) { return std::to_string(thread); }
 
 }  // namespace
 
-void JudgeLatency(Qualification& checks, const std::vector<CallTimes>& all, unsigned callsEach,
+void JudgeLatency(Qualification& checks, const std::vector<CallTimes>& all,
                   const std::string& beyondLimit) {
     Json facts = Json::object();
     const CallTimes* slowest = nullptr;
@@ -167,8 +167,9 @@ void JudgeLatency(Qualification& checks, const std::vector<CallTimes>& all, unsi
     facts = {{"entry_points", facts},
              {"slow_ms", kSlowCallMs},
              {"limit_ms", netDetect::kTarskCallTimeoutMs}};
-    std::string evidence = std::to_string(all.size()) + " read-only entry points, " + std::to_string(callsEach) +
-                           " calls each";
+    std::size_t calls = 0;
+    for (const CallTimes& times : all) calls += times.ms.size();
+    std::string evidence = std::to_string(all.size()) + " entry points, " + std::to_string(calls) + " calls";
     if (slowest != nullptr)
         evidence += ": slowest " + slowest->entryPoint + " (median " + Duration(slowest->Median()) + ", worst " +
                     Duration(slowest->Worst()) + ")";

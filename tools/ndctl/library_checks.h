@@ -118,9 +118,9 @@ inline constexpr uint32_t kArmWaitPeriod = 1;
 inline constexpr uint32_t kArmScanInterval = 10;
 
 // The judgements that both libraries share.
-// latency: each read-only entry point's median and worst against kSlowCallMs and the limit.
+// latency: each entry point's median and worst against kSlowCallMs and the limit.
 // `beyondLimit` is the module's part when a call reaches the limit.
-void JudgeLatency(Qualification& checks, const std::vector<CallTimes>& all, unsigned callsEach,
+void JudgeLatency(Qualification& checks, const std::vector<CallTimes>& all,
                   const std::string& beyondLimit);
 // events: the deliveries seen from the registration to a while after the deregistration;
 // `callingThread` is the thread that makes the library calls (a delivery there fails, with
