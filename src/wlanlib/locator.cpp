@@ -36,7 +36,7 @@ std::atomic<bool> g_adapterListCalled{false};
 char g_libraryPath[1024] = {};
 
 // Reads the install directory and builds the library's path in a buffer from
-// platform::Allocate. 0; ReadInstallDir's failure; 2 (logged under `caller`) when the directory
+// platform::Allocate (or copies the file that SetTarskLibraryPath named there). 0; ReadInstallDir's failure; 2 (logged under `caller`) when the directory
 // is refused or its copy had to be cut; 8 when the path cannot be allocated.
 long BuildLibraryPath(const char* caller, platform::UniqueMemory<char>* path) {
     path->Reset();

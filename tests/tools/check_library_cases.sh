@@ -48,7 +48,7 @@ check "the maker's simulator, armed" 0 - pass "^  arming +pass +adapter 1: armed
 grep -q "^note: --arm: this run arms Net Detect" "$out" || fail "it does not say first that it will arm"
 rule count '{"list_count": 25}'
 check "Count above the bound" 1 "adapter list" fail "^  adapter list +FAIL +Count 25 \(bound 20\)"
-grep -q "module: the module refuses such a list: ND_E_BAD_DATA, the agent sees no adapter" "$out" ||
+grep -q "module: it refuses such a list: ND_E_BAD_DATA, the agent sees no adapter" "$out" ||
   fail "it does not say what the module does with such a list"
 rule support '{"adapters": [{"net_detect": 2}]}'
 check "a support answer of 2" 0 support warn "^  support +warn +adapter 1: WifiIsNetDetectSupported 2,"

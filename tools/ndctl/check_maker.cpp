@@ -44,7 +44,11 @@ public:
     int Run() {
         if (!CheckExports()) return loads_ ? kExitFailed : kExitNoModule;
         threadsBefore_ = ProcessThreads();
-        nd::SetTarskLibraryPath(path_.c_str());
+        if (!nd::SetTarskLibraryPath(path_.c_str())) {
+            checks_.Check("load", kFail, "the path is too long for the module's loader: " + path_, {},
+                          "it cannot load a library from there", {{"result", nullptr}});
+            return kExitNoModule;
+        }
         const long started = nd::StartTarskThread();
         if (started != 0) {
             nd::StopTarskThread(lock_);
@@ -119,6 +123,7 @@ private:
             checks_.RestNotApplicable(invocation_.arm, "the module does not load this library");
             return false;
         }
+        remoteWakeExported_ = missingOptional.empty();
         if (!missingOptional.empty()) {
             checks_.Check("exports", kWarn, counted + "; optional and missing: " + Names(missingOptional),
                           {"the module loads it; its Remote Wake calls answer ND_E_NO_ENTRY_POINT"}, "", facts);
@@ -187,7 +192,13 @@ private:
                                          (entries.empty() ? "" : ", entries id:type " + entries) + "; " + headers;
             if (count > nd::kMaxAdapterListEntries) {
                 checks_.Check("adapter list", kFail, evidence, {},
-                              "the module refuses such a list: ND_E_BAD_DATA, the agent sees no adapter", facts);
+                              "it refuses such a list: ND_E_BAD_DATA, the agent sees no adapter", facts);
+            } else if ((remoteWakeResult != 0 || remoteWakeList == nullptr) && !remoteWakeExported_) {
+                checks_.Check("adapter list", kWarn,
+                              evidence + "; with header " + std::to_string(nd::kRemoteWakeHeaderVersion) + " it answers " +
+                                  DescribeCode(remoteWakeResult),
+                              {"the library exports no Remote Wake entry points: the agent gets no Remote Wake reason"}, "",
+                              facts);
             } else if (remoteWakeResult != 0 || remoteWakeList == nullptr) {
                 checks_.Check("adapter list", kFail,
                               evidence + "; with header " + std::to_string(nd::kRemoteWakeHeaderVersion) + " it answers " +
@@ -508,6 +519,7 @@ private:
     const Invocation& invocation_;
     Qualification& checks_;
     bool loads_ = false;
+    bool remoteWakeExported_ = false;
     zorv::platform::CriticalSection lock_;
     std::set<uint32_t> threadsBefore_;
     uint32_t callThread_ = 0;
