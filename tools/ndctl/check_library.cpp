@@ -55,7 +55,12 @@ int RunCheckLibrary(const Invocation& invocation, Report& report) {
     VendorLibrary which = VendorLibrary::kNone;
     const std::string& asked = invocation.library;
     if (asked.empty() || asked == "maker") {
+        // The facade's own question decides; the path and the reason are told as the doctor tells them.
         path = MakerPath(&makerWhy);
+        if (!netDetect::IsTarskApiPresent()) {
+            if (!path.empty()) makerWhy = path + " is not one the module loads";
+            path.clear();
+        }
         if (!path.empty()) which = VendorLibrary::kMaker;
     }
     if ((asked.empty() && path.empty()) || asked == "broadcom") {
