@@ -80,6 +80,12 @@ scenario "$root/sim/scenarios/tarsk-default.json"
 maker_library TarskApi_without_GetRadioState.dll
 check "a required entry point missing" 1 exports fail "^  exports +FAIL +20 of 21 entry points; required and missing: GetRadioState$"
 grep -Eq "^  events +n/a +the module does not load this library$" "$out" || fail "the later checks are not said to be not applicable"
+maker_library TarskApi_without_RemoteWake.dll
+check "the optional entry points missing" 0 exports warn \
+  "^  exports +warn +17 of 21 entry points; optional and missing: WifiIsRemoteWakeSupported, "
+maker_library TarskApi_with_dependency.dll
+check "a library that does not load" 3 exports fail "^  exports +FAIL +.*TarskApi.dll does not load: "
+grep -Eq "^ +it imports TarskDependency.dll, which is found nowhere$" "$out" || fail "the missing DLL is not named"
 maker_library TarskApi.dll
 
 # ---- Broadcom's simulator at its fixed path: the module's choice once the maker's is not installed
