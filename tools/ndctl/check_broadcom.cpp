@@ -23,9 +23,6 @@ namespace {
 namespace nd = netDetect;
 
 constexpr const char* kSimulatorPrefix = "BrcmSim";
-constexpr unsigned kListCycles = 200;
-constexpr unsigned kTimedCalls = 10;
-constexpr unsigned kHoldMs = 300;
 
 bool UsableType(uint32_t type) { return type != 0 && type != 2; }
 
@@ -276,31 +273,12 @@ private:
         nd::BrcmCallbackRegistration registration{nd::kBrcmRecordVersion, 0, &BroadcomEvent,
                                                   const_cast<void*>(watch.Context())};
         const long registered = Guarded("D3OPSRegisterCallback", [&] { return library_.RegisterCallback(&registration); });
-        if (registered != 0) {
-            checks_.Check("events", kFail, "D3OPSRegisterCallback answers " + DescribeCode(registered), {},
-                          "it goes on without bind events: after an adapter change it keeps using the adapter it found "
-                          "before",
-                          {{"register_result", registered}});
-            return;
-        }
-        if (simulator_) FireThroughSimulator(path_, kSimulatorPrefix, nd::kBrcmEventBind, true);
-        if (invocation_.checkSeconds > 0) WaitForInterrupt(invocation_.checkSeconds * 1000);
-        bool inFlight = false;
-        if (simulator_) {
-            watch.HoldNext(kHoldMs);
-            inFlight = FireThroughSimulator(path_, kSimulatorPrefix, nd::kBrcmEventUnbind, false) == 0 &&
-                       watch.WaitInside(2000);
-        }
-        CallTimes deregisterTime;
-        const long deregistered = Timed(deregisterTime, [&] {
-            return Guarded("D3OPSDeregisterCallback", [&] { return library_.DeregisterCallback(&BroadcomEvent); });
-        });
-        const bool waited = inFlight && !watch.Inside();
-        watch.MarkDeregistered();
-        if (simulator_) FireThroughSimulator(path_, kSimulatorPrefix, nd::kBrcmEventBind, true);
-        WaitForInterrupt(200);
-        JudgeEvents(checks_, watch.Deliveries(), zorv::platform::CurrentThreadId(), "the calling thread", deregistered,
-                    inFlight, waited, deregisterTime.Worst(), simulator_,
+        if (registered != 0) return JudgeRefusedRegistration(checks_, "D3OPSRegisterCallback", registered);
+        const Deregistration deregistration = DriveEvents(
+            watch, path_, kSimulatorPrefix, nd::kBrcmEventBind, nd::kBrcmEventUnbind, invocation_.checkSeconds, [&] {
+                return Guarded("D3OPSDeregisterCallback", [&] { return library_.DeregisterCallback(&BroadcomEvent); });
+            });
+        JudgeEvents(checks_, watch.Deliveries(), zorv::platform::CurrentThreadId(), "the calling thread", deregistration,
                     "its callback then runs on the agent's own thread inside that library call (the registration runs "
                     "inside Initialize, under the backend's initialization lock)");
     }

@@ -10,7 +10,12 @@
 // The list memory check judges a simulator of this repository by its own count of what it
 // handed out (its journal grows the heap on every call by design) and any other library by the
 // heap, which must not grow by half of what the 200 lists held. A thread is the library's when
-// it appeared after the load and is still there once the unload is a second past.
+// it appeared after the load (the system's thread-pool and loader workers aside) and is still
+// there once the unload is a second past. Events come
+// from one of this repository's simulators through its control export, from any other library
+// only while --seconds N runs; none seen is a warning, as is a support answer other than 0 or
+// 1 (the module takes it as support). A callback in flight during the deregistration stays
+// 300 ms; whether the deregistration waited for it is reported, not judged.
 #ifndef ZORV_TOOLS_NDCTL_CHECK_LIBRARY_H
 #define ZORV_TOOLS_NDCTL_CHECK_LIBRARY_H
 

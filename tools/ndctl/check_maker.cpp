@@ -26,9 +26,6 @@ namespace nd = netDetect;
 namespace intf = netDetect::BrisenIntf;
 
 constexpr const char* kSimulatorPrefix = "TarskSim";
-constexpr unsigned kListCycles = 200;
-constexpr unsigned kTimedCalls = 10;
-constexpr unsigned kHoldMs = 300;   // a callback in flight during the deregistration
 
 bool UsableType(uint32_t type) { return type != nd::kAdapterTypeUnknown && type != nd::kAdapterTypeIpan; }
 
@@ -440,39 +437,15 @@ private:
         EventWatch watch;
         const long registered =
             Note("RegisterHalvexCallback", intf::RegisterHalvexCallback(&MakerEvent, const_cast<void*>(watch.Context())));
-        if (registered != 0) {
-            checks_.Check("events", kFail, "RegisterHalvexCallback answers " + DescribeCode(registered), {},
-                          "it goes on without bind events: after an adapter change it keeps using the adapter it found "
-                          "before",
-                          {{"register_result", registered}});
-            return;
-        }
-        // A request while registered, as the module makes them; then an event where the library
-        // can be made to send one, and the time asked for on the command line.
+        if (registered != 0) return JudgeRefusedRegistration(checks_, "RegisterHalvexCallback", registered);
+        // A request while registered, as the module makes them.
         nd::WifiAdapterList* list = nullptr;
         if (RequestList(nd::kNetDetectHeaderVersion, &list) == 0 && list != nullptr) freeAnswers_.push_back(FreeList(list));
-        const bool simulator = FireThroughSimulator(path_, kSimulatorPrefix, nd::kTarskBindEvent, true) >= 0;
-        if (invocation_.checkSeconds > 0) WaitForInterrupt(invocation_.checkSeconds * 1000);
-        // A callback in flight while the deregistration runs: does it wait?
-        bool inFlight = false, waited = false;
-        double deregisterMs = 0;
-        long deregistered = 0;
-        if (simulator) {
-            watch.HoldNext(kHoldMs);
-            inFlight = FireThroughSimulator(path_, kSimulatorPrefix, nd::kTarskUnbindEvent, false) == 0 &&
-                       watch.WaitInside(2000);
-        }
-        CallTimes deregisterTime;
-        deregistered = Timed(deregisterTime, [&] {
-            return Note("DeregisterHalvexCallback", intf::DeregisterHalvexCallback(&MakerEvent));
-        });
-        deregisterMs = deregisterTime.Worst();
-        if (inFlight) waited = !watch.Inside();
-        watch.MarkDeregistered();
-        if (simulator) FireThroughSimulator(path_, kSimulatorPrefix, nd::kTarskBindEvent, true);
-        WaitForInterrupt(200);
-        JudgeEvents(checks_, watch.Deliveries(), callThread_, "the call thread", deregistered, inFlight, waited,
-                    deregisterMs, simulator,
+        const Deregistration deregistration =
+            DriveEvents(watch, path_, kSimulatorPrefix, nd::kTarskBindEvent, nd::kTarskUnbindEvent,
+                        invocation_.checkSeconds,
+                        [&] { return Note("DeregisterHalvexCallback", intf::DeregisterHalvexCallback(&MakerEvent)); });
+        JudgeEvents(checks_, watch.Deliveries(), callThread_, "the call thread", deregistration,
                     "its callback then runs on the call thread inside that call: an operation that the agent makes from "
                     "its bind callback waits for the call thread it is running on and fails with ND_E_TIMEOUT after "
                     "10000 ms, and every other library call waits meanwhile");

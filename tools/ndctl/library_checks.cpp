@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/platform.h"
+#include "console.h"
 #include "escaped_exception.h"
+#include "platform/platform.h"
 #include "process_census.h"
 #include "wlanlib/tarsk_calls.h"
 
@@ -185,9 +186,36 @@ void JudgeLatency(Qualification& checks, const std::vector<CallTimes>& all,
     }
 }
 
+void JudgeRefusedRegistration(Qualification& checks, const char* registerEntry, long result) {
+    checks.Check("events", kFail, std::string(registerEntry) + " answers " + DescribeCode(result), {},
+                 "it goes on without bind events: after an adapter change it keeps using the adapter it found before",
+                 {{"register_result", result}});
+}
+
+Deregistration DriveEvents(EventWatch& watch, const std::string& path, const char* simulatorPrefix, long bind,
+                           long unbind, unsigned seconds, const std::function<long()>& deregister) {
+    Deregistration seen;
+    seen.simulator = FireThroughSimulator(path, simulatorPrefix, bind, true) >= 0;
+    if (seconds > 0) WaitForInterrupt(seconds * 1000);
+    if (seen.simulator) {
+        watch.HoldNext(kHoldMs);
+        seen.inFlight = FireThroughSimulator(path, simulatorPrefix, unbind, false) == 0 && watch.WaitInside(2000);
+    }
+    CallTimes time;
+    seen.result = Timed(time, deregister);
+    seen.ms = time.Worst();
+    seen.waited = seen.inFlight && !watch.Inside();
+    watch.MarkDeregistered();
+    if (seen.simulator) FireThroughSimulator(path, simulatorPrefix, bind, true);
+    WaitForInterrupt(200);
+    return seen;
+}
+
 void JudgeEvents(Qualification& checks, const std::vector<EventWatch::Delivery>& deliveries, uint32_t callingThread,
-                 const char* callingThreadName, long deregistered, bool inFlight, bool waited, double deregisterMs,
-                 bool simulator, const std::string& onCaller) {
+                 const char* callingThreadName, const Deregistration& deregistration, const std::string& onCaller) {
+    const long deregistered = deregistration.result;
+    const bool inFlight = deregistration.inFlight;
+    const bool waited = deregistration.waited;
     Json list = Json::array();
     std::set<uint32_t> threads;
     unsigned onCalling = 0, late = 0, lostContext = 0;
@@ -205,16 +233,16 @@ void JudgeEvents(Qualification& checks, const std::vector<EventWatch::Delivery>&
     const Json facts = {{"deliveries", list},
                         {"calling_thread", callingThread},
                         {"deregister_result", deregistered},
-                        {"deregister_ms", static_cast<long long>(deregisterMs * 1000) / 1000.0},
+                        {"deregister_ms", static_cast<long long>(deregistration.ms * 1000) / 1000.0},
                         {"in_flight_tested", inFlight},
                         {"deregistration_waits", inFlight ? Json(waited) : Json(nullptr)},
-                        {"simulator_fired", simulator}};
+                        {"simulator_fired", deregistration.simulator}};
     std::string threadList;
     for (uint32_t thread : threads) threadList += (threadList.empty() ? "" : ", ") + ThreadText(thread);
     std::string evidence = "registration 0; " + std::to_string(deliveries.size()) + " deliveries" +
                            (threads.empty() ? "" : " on thread " + threadList) + " (" + callingThreadName + " " +
                            ThreadText(callingThread) + "); deregistration " + AnswerText(deregistered) + " after " +
-                           Duration(deregisterMs);
+                           Duration(deregistration.ms);
     std::vector<std::string> details;
     if (inFlight)
         details.push_back(waited ? "the deregistration waits for a callback in flight"

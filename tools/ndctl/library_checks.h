@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -26,6 +27,9 @@ inline constexpr const char* kWarn = "warn";
 inline constexpr const char* kFail = "fail";
 inline constexpr const char* kNotApplicable = "n/a";
 inline constexpr double kSlowCallMs = 1000;
+inline constexpr unsigned kListCycles = 200;     // list requests (and frees) of the list memory check
+inline constexpr unsigned kTimedCalls = 10;      // calls of each entry point that the latency check times
+inline constexpr unsigned kHoldMs = 300;         // a callback in flight during the deregistration
 
 // The checks of one library, reported as they are made.
 class Qualification {
@@ -122,12 +126,26 @@ inline constexpr uint32_t kArmScanInterval = 10;
 // `beyondLimit` is the module's part when a call reaches the limit.
 void JudgeLatency(Qualification& checks, const std::vector<CallTimes>& all,
                   const std::string& beyondLimit);
+// events: a registration that `registerEntry` refused with `result`.
+void JudgeRefusedRegistration(Qualification& checks, const char* registerEntry, long result);
+// What the events check saw of the deregistration.
+struct Deregistration {
+    long result = 0;
+    double ms = 0;
+    bool inFlight = false;    // a callback was inside while it ran
+    bool waited = false;      // it returned only once that callback had
+    bool simulator = false;   // events came through a simulator's control export
+};
+// After a registration that answered 0: a bind event where a simulator (its control prefix) can
+// be made to send one, `seconds` of watching, a callback held in flight while `deregister`
+// runs, another bind event after it, and a short wait for any late delivery.
+Deregistration DriveEvents(EventWatch& watch, const std::string& path, const char* simulatorPrefix, long bind,
+                           long unbind, unsigned seconds, const std::function<long()>& deregister);
 // events: the deliveries seen from the registration to a while after the deregistration;
 // `callingThread` is the thread that makes the library calls (a delivery there fails, with
 // `onCaller` as the module's part).
 void JudgeEvents(Qualification& checks, const std::vector<EventWatch::Delivery>& deliveries, uint32_t callingThread,
-                 const char* callingThreadName, long deregistered, bool inFlight, bool waited, double deregisterMs,
-                 bool simulator, const std::string& onCaller);
+                 const char* callingThreadName, const Deregistration& deregistration, const std::string& onCaller);
 void JudgeArming(Qualification& checks, uint32_t adapter, long armed, long cleared, const char* readBack);
 // lifecycle: the library's end, unload and load again; then its threads, against those the
 // process had before the first load.
