@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "brcm/brcm_entry_points.h"
 #include "brcm/brcm_library.h"
@@ -274,6 +275,7 @@ private:
                                                   const_cast<void*>(watch.Context())};
         const long registered = Guarded("D3OPSRegisterCallback", [&] { return library_.RegisterCallback(&registration); });
         if (registered != 0) return JudgeRefusedRegistration(checks_, "D3OPSRegisterCallback", registered);
+        if (invocation_.arm) Arm();   // while registered, so that an event it brings is seen
         const Deregistration deregistration = DriveEvents(
             watch, path_, kSimulatorPrefix, nd::kBrcmEventBind, nd::kBrcmEventUnbind, invocation_.checkSeconds, [&] {
                 return Guarded("D3OPSDeregisterCallback", [&] { return library_.DeregisterCallback(&BroadcomEvent); });
@@ -283,17 +285,25 @@ private:
                     "inside Initialize, under the backend's initialization lock)");
     }
 
+    // Arms and clears Net Detect once (within the events check, so that an event it brings is seen).
+    void Arm() {
+        if (armed_ || !handle_) return;
+        nd::BrcmNetDetectParams arm{nd::kBrcmRecordVersion, kArmScanInterval, kArmWaitPeriod, 0, 1};
+        const long armed = Guarded("D3OPSWifiSetNetDetectState", [&] { return library_.WifiSetNetDetectState(*handle_, 1, &arm); });
+        nd::BrcmNetDetectParams clear{nd::kBrcmRecordVersion, 0, kArmWaitPeriod, 0, 0};
+        const long cleared = Guarded("D3OPSWifiSetNetDetectState", [&] { return library_.WifiSetNetDetectState(*handle_, 0, &clear); });
+        armed_ = {armed, cleared};
+    }
+
     void CheckArming() {
         Qualification::Begin("arming");
         if (!handle_) {
             checks_.NotApplicable("arming", "no adapter to arm");
             return;
         }
-        nd::BrcmNetDetectParams arm{nd::kBrcmRecordVersion, kArmScanInterval, kArmWaitPeriod, 0, 1};
-        const long armed = Guarded("D3OPSWifiSetNetDetectState", [&] { return library_.WifiSetNetDetectState(*handle_, 1, &arm); });
-        nd::BrcmNetDetectParams clear{nd::kBrcmRecordVersion, 0, kArmWaitPeriod, 0, 0};
-        const long cleared = Guarded("D3OPSWifiSetNetDetectState", [&] { return library_.WifiSetNetDetectState(*handle_, 0, &clear); });
-        JudgeArming(checks_, *handle_, armed, cleared, "Broadcom's library offers no read-back of Net Detect's state");
+        Arm();
+        JudgeArming(checks_, *handle_, armed_->first, armed_->second,
+                    "Broadcom's library offers no read-back of Net Detect's state");
     }
 
     void CheckLifecycle() {
@@ -325,6 +335,7 @@ private:
     bool simulator_ = false;
     std::set<uint32_t> threadsBefore_;
     std::optional<uint32_t> handle_;
+    std::optional<std::pair<long, long>> armed_;   // the arming's and the clearing's answers
     uint32_t firstCount_ = 0;
     unsigned calls_ = 0;
     std::set<std::string> thrown_;

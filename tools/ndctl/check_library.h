@@ -4,7 +4,8 @@
 // module's layers do: the maker's through the module's own call layer (one call thread in the
 // multithreaded COM apartment, the layer's entry-point list and time limits), Broadcom's
 // through the module's binding, on this thread. Each assumption the module makes of the
-// library is one check (library_checks.h); read-only unless --arm.
+// library is one check (library_checks.h); read-only unless --arm, whose arming is made while
+// registered for events, so that an event it brings is seen.
 //
 // Decisions: a PATH is Broadcom's library when it exports D3OPSInitialize, else the maker's.
 // The list memory check judges a simulator of this repository by its own count of what it

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <set>
+#include <utility>
 #include <thread>
 
 #include "check_library.h"
@@ -438,9 +439,10 @@ private:
         const long registered =
             Note("RegisterHalvexCallback", intf::RegisterHalvexCallback(&MakerEvent, const_cast<void*>(watch.Context())));
         if (registered != 0) return JudgeRefusedRegistration(checks_, "RegisterHalvexCallback", registered);
-        // A request while registered, as the module makes them.
+        // A request while registered, as the module makes them, and with --arm the arming.
         nd::WifiAdapterList* list = nullptr;
         if (RequestList(nd::kNetDetectHeaderVersion, &list) == 0 && list != nullptr) freeAnswers_.push_back(FreeList(list));
+        if (invocation_.arm) Arm();
         const Deregistration deregistration =
             DriveEvents(watch, path_, kSimulatorPrefix, nd::kTarskBindEvent, nd::kTarskUnbindEvent,
                         invocation_.checkSeconds,
@@ -451,19 +453,27 @@ private:
                     "10000 ms, and every other library call waits meanwhile");
     }
 
-    void CheckArming() {
-        Qualification::Begin("arming");
-        if (!adapter_) {
-            checks_.NotApplicable("arming", "no adapter to arm");
-            return;
-        }
+    // Arms and clears Net Detect once (within the events check, so that an event it brings is seen).
+    void Arm() {
+        if (armed_ || !adapter_) return;
         nd::WifiRecordHeader header = nd::MakeHeader(nd::kNetDetectHeaderVersion, nd::kNetDetectParamsRecordSize);
         nd::WifiNetDetectParams arm{kArmScanInterval, kArmWaitPeriod, 1, 1};
         const long armed = Note("WifiSetNetDetectState", intf::WifiSetNetDetectState(adapterId_, 1, &header, &arm));
         header = nd::MakeHeader(nd::kNetDetectHeaderVersion, nd::kNetDetectParamsRecordSize);
         nd::WifiNetDetectParams clear{kArmScanInterval, kArmWaitPeriod, 0, 0};
         const long cleared = Note("WifiSetNetDetectState", intf::WifiSetNetDetectState(adapterId_, 1, &header, &clear));
-        JudgeArming(checks_, adapterId_, armed, cleared, "the maker's library offers no read-back of Net Detect's state");
+        armed_ = {armed, cleared};
+    }
+
+    void CheckArming() {
+        Qualification::Begin("arming");
+        if (!adapter_) {
+            checks_.NotApplicable("arming", "no adapter to arm");
+            return;
+        }
+        Arm();
+        JudgeArming(checks_, adapterId_, armed_->first, armed_->second,
+                    "the maker's library offers no read-back of Net Detect's state");
     }
 
     void CheckLifecycle() {
@@ -493,6 +503,7 @@ private:
     Qualification& checks_;
     bool loads_ = false;
     bool remoteWakeExported_ = false;
+    std::optional<std::pair<long, long>> armed_;   // the arming's and the clearing's answers
     zorv::platform::CriticalSection lock_;
     std::set<uint32_t> threadsBefore_;
     uint32_t callThread_ = 0;
