@@ -297,13 +297,8 @@ private:
 
     void CheckArming() {
         Qualification::Begin("arming");
-        if (!handle_) {
-            checks_.NotApplicable("arming", "no adapter to arm");
-            return;
-        }
         Arm();
-        JudgeArming(checks_, *handle_, armed_->first, armed_->second,
-                    "Broadcom's library offers no read-back of Net Detect's state");
+        JudgeArming(checks_, handle_, armed_, "Broadcom's library offers no read-back of Net Detect's state");
     }
 
     void CheckLifecycle() {

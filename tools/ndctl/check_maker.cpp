@@ -467,13 +467,8 @@ private:
 
     void CheckArming() {
         Qualification::Begin("arming");
-        if (!adapter_) {
-            checks_.NotApplicable("arming", "no adapter to arm");
-            return;
-        }
         Arm();
-        JudgeArming(checks_, adapterId_, armed_->first, armed_->second,
-                    "the maker's library offers no read-back of Net Detect's state");
+        JudgeArming(checks_, adapter_, armed_, "the maker's library offers no read-back of Net Detect's state");
     }
 
     void CheckLifecycle() {

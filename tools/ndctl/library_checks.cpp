@@ -275,7 +275,12 @@ void JudgeEvents(Qualification& checks, const std::vector<EventWatch::Delivery>&
     }
 }
 
-void JudgeArming(Qualification& checks, uint32_t adapter, long armed, long cleared, const char* readBack) {
+void JudgeArming(Qualification& checks, std::optional<uint32_t> adapterId,
+                 const std::optional<std::pair<long, long>>& answers, const char* readBack) {
+    if (!adapterId || !answers) return checks.NotApplicable("arming", "no adapter to arm");
+    const uint32_t adapter = *adapterId;
+    const long armed = answers->first;
+    const long cleared = answers->second;
     const Json facts = {{"adapter", adapter}, {"wait_period", kArmWaitPeriod}, {"scan_interval", kArmScanInterval},
                         {"arm_result", armed}, {"clear_result", cleared}};
     const std::string evidence = "adapter " + std::to_string(adapter) + ": armed (wait " + std::to_string(kArmWaitPeriod) +

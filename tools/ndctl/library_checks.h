@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report.h"
@@ -146,7 +148,9 @@ Deregistration DriveEvents(EventWatch& watch, const std::string& path, const cha
 // `onCaller` as the module's part).
 void JudgeEvents(Qualification& checks, const std::vector<EventWatch::Delivery>& deliveries, uint32_t callingThread,
                  const char* callingThreadName, const Deregistration& deregistration, const std::string& onCaller);
-void JudgeArming(Qualification& checks, uint32_t adapter, long armed, long cleared, const char* readBack);
+// arming: the answers of the arming and of the clearing on `adapter` (none: no adapter to arm).
+void JudgeArming(Qualification& checks, std::optional<uint32_t> adapter,
+                 const std::optional<std::pair<long, long>>& answers, const char* readBack);
 // lifecycle: the library's end, unload and load again; then its threads, against those the
 // process had before the first load.
 void JudgeLifecycle(Qualification& checks, const std::set<uint32_t>& threadsBefore, const std::string& path,
