@@ -68,14 +68,10 @@ rule thread '{"faults": {"WifiGetAdapterList": {"leave_thread": true, "calls": 1
 check "a thread left after the unload" 1 lifecycle fail "^  lifecycle +FAIL .*; after the unload [12] threads left \([0-9, ]+\)$"
 rule throws '{"throw": {"GetAdapterState": "thrown by the library"}}'
 check "an entry point that throws" 1 boundary fail "^  boundary +FAIL +an exception came out of GetAdapterState "
-# an exception that nothing catches ends the run, as it would end the agent's process: no JSON
+# an exception that nothing catches ends the run with its report, as it would end the agent's process
 rule escapes '{"throw_microsoft": {"GetAdapterState": 5}}'
-case_name="an exception that nothing catches"
-run_wine_program "$out" "$err" "$bin/ndctl.exe" check-library
-printf -- "-- [%s] exit status %s\n" "$case_name" "$program_status"
-[ "$program_status" -eq 1 ] || fail "exit status $program_status, expected 1"
-grep -Eq "^  boundary +FAIL +exception 0xE06D7363 came out of the library during the latency check, and nothing caught it$" "$out" ||
-  fail "the exception's code and the check in progress are not named"
+check "an exception that nothing catches" 1 boundary fail \
+  "^  boundary +FAIL +exception 0xE06D7363 came out of the library during the latency check, and nothing caught it$"
 scenario "$root/sim/scenarios/tarsk-default.json"
 maker_library TarskApi_without_GetRadioState.dll
 check "a required entry point missing" 1 exports fail "^  exports +FAIL +20 of 21 entry points; required and missing: GetRadioState$"

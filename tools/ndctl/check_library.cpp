@@ -90,9 +90,17 @@ int RunCheckLibrary(const Invocation& invocation, Report& report) {
     if (invocation.arm)
         report.Note("--arm: this run arms Net Detect on the first adapter (wait period " + std::to_string(kArmWaitPeriod) +
                     " s, scan interval " + std::to_string(kArmScanInterval) + " s) and clears it again");
-    TrapEscapedExceptions();
+    TrapEscapedExceptions([&](const std::string& what, const char* during) {
+        checks.Check("boundary", kFail,
+                     what + " came out of the library during the " + during + " check, and nothing caught it", {},
+                     "it catches only a string exception at a library call: the agent's process ends",
+                     {{"exception", what}, {"during", during}});
+        checks.SetVerdict();
+        report.Finish(kExitFailed);
+    });
     const int status = which == VendorLibrary::kMaker ? QualifyMakerLibrary(path, invocation, checks)
                                                       : QualifyBroadcomLibrary(path, invocation, checks);
+    ReleaseEscapedExceptions();
     checks.SetVerdict();
     if (const char* how = Interruption()) {
         report.SetInterrupted(how);

@@ -5,20 +5,18 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
+#include <utility>
 
 namespace ndctl {
 namespace {
 
 std::atomic<const char*> g_check{"the start"};
+EscapedExceptionReport g_report;   // set and cleared by the run's own thread, outside any library call
 
-[[noreturn]] void Report(const char* what) {
-    std::printf("  %-28s FAIL  %s came out of the library during the %s check, and nothing caught it\n", "boundary",
-                what, g_check.load());
-    std::printf("  %-28s       module: it catches only a string exception at a library call: the agent's process ends\n",
-                "");
-    std::printf("FAILED: boundary (an exception out of the library ended the run) (exit status 1)\n");
+[[noreturn]] void Escaped(const std::string& what) {
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true) && g_report) g_report(what, g_check.load());
     std::fflush(stdout);
     ExitProcess(1);
 }
@@ -27,17 +25,20 @@ LONG WINAPI Unhandled(EXCEPTION_POINTERS* pointers) {
     char what[64];
     std::snprintf(what, sizeof what, "exception 0x%08lX",
                   static_cast<unsigned long>(pointers->ExceptionRecord->ExceptionCode));
-    Report(what);
+    Escaped(what);
 }
 
-[[noreturn]] void Terminated() { Report("a C++ exception of a type that the module does not catch"); }
+[[noreturn]] void Terminated() { Escaped("a C++ exception of a type that the module does not catch"); }
 
 }  // namespace
 
-void TrapEscapedExceptions() {
+void TrapEscapedExceptions(EscapedExceptionReport report) {
+    g_report = std::move(report);
     SetUnhandledExceptionFilter(&Unhandled);
     std::set_terminate(&Terminated);
 }
+
+void ReleaseEscapedExceptions() { g_report = nullptr; }
 
 void SetCheckInProgress(const char* check) { g_check.store(check); }
 
