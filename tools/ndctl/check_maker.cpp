@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -264,7 +265,9 @@ private:
     unsigned Cycle(CallTimes* freeTimes) {
         nd::WifiAdapterList* list = nullptr;
         if (RequestList(nd::kNetDetectHeaderVersion, &list) != 0 || list == nullptr) return 0;
-        const unsigned bytes = 4 + std::min(list->Count, nd::kMaxAdapterListEntries) * 1256u;
+        const unsigned bytes = static_cast<unsigned>(offsetof(nd::WifiAdapterList, Entries) +
+                                                     std::min(list->Count, nd::kMaxAdapterListEntries) *
+                                                         sizeof(nd::WifiAdapterEntry));
         CallTimes ignored;
         freeAnswers_.push_back(Timed(freeTimes != nullptr ? *freeTimes : ignored, [&] { return FreeList(list); }));
         return bytes;
