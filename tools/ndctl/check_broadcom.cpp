@@ -54,19 +54,15 @@ public:
             library_.Unbind();
             return kExitFailed;
         }
-        CheckAdapterList();
-        CheckListMemory();
-        CheckSupport();
-        CheckWakeData();
-        CheckLatency();
-        CheckEvents();
-        if (invocation_.arm) CheckArming();
-        CheckLifecycle();
-        JudgeBoundary(checks_, thrown_, calls_, "the binding let it out; ndctl");
+        RunChecksInOrder(*this, invocation_.arm);
         return checks_.Failed() ? kExitFailed : kExitOk;
     }
 
 private:
+    template <typename Library>
+    friend void ndctl::RunChecksInOrder(Library& library, bool arm);
+
+    void CheckBoundary() { JudgeBoundary(checks_, thrown_, calls_, "the binding let it out; ndctl"); }
     // Every call passes here: the binding lets a string exception out as this module's own.
     template <typename Call>
     long Guarded(const char* entryPoint, Call&& call) {
@@ -240,11 +236,7 @@ private:
             return;
         }
         std::vector<CallTimes> all;
-        auto measure = [&](const char* name, auto call) {
-            CallTimes times{name, {}, 0};
-            for (unsigned i = 0; i < kTimedCalls && Interruption() == nullptr; ++i) Timed(times, [&] { return Guarded(name, call); });
-            all.push_back(times);
-        };
+        auto measure = [&](const char* name, auto call) { all.push_back(TimeCalls(name, [&] { return Guarded(name, call); })); };
         const uint32_t handle = *handle_;
         measure("D3OPSGetAdapterList", [&] {
             nd::BrcmAdapterList list{};

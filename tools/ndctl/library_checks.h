@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "console.h"
+#include "netdetect/ELWAWLAN.h"
 #include "report.h"
 
 namespace ndctl {
@@ -72,6 +74,31 @@ long Timed(CallTimes& times, Call&& call) {
     const long result = call();
     times.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     return result;
+}
+
+// kTimedCalls calls of `entryPoint` through call() (fewer after an interrupt), each timed; an
+// answer ND_E_TIMEOUT counts as a call the call layer gave up on.
+template <typename Call>
+CallTimes TimeCalls(const char* entryPoint, Call&& call) {
+    CallTimes times{entryPoint, {}, 0};
+    for (unsigned i = 0; i < kTimedCalls && Interruption() == nullptr; ++i)
+        if (Timed(times, call) == ND_E_TIMEOUT) ++times.timeouts;
+    return times;
+}
+
+// The checks after the exports and the load, in their order, on a library's qualification
+// (its Check members; it befriends this function).
+template <typename Library>
+void RunChecksInOrder(Library& library, bool arm) {
+    library.CheckAdapterList();
+    library.CheckListMemory();
+    library.CheckSupport();
+    library.CheckWakeData();
+    library.CheckLatency();
+    library.CheckEvents();
+    if (arm) library.CheckArming();
+    library.CheckLifecycle();
+    library.CheckBoundary();
 }
 
 // "12.3 ms", "10.0 s".
