@@ -6,12 +6,13 @@
 #include <set>
 #include <utility>
 
-#include "brcm/brcm_entry_points.h"
-#include "brcm/brcm_library.h"
-#include "brcm/brcm_records.h"
+#include "brcmlib/brcm_entry_points.h"
+#include "brcmlib/brcm_library.h"
+#include "brcmlib/brcm_records.h"
 #include "check_library.h"
 #include "commands.h"
 #include "console.h"
+#include "exit_status.h"
 #include "library_checks.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"

@@ -1,9 +1,10 @@
 // check_library.cpp - ndctl check-library: which library, the notes said first, the verdict.
 #include "check_library.h"
 
-#include "brcm/brcm_library.h"
+#include "brcmlib/brcm_library.h"
 #include "commands.h"
 #include "console.h"
+#include "exit_status.h"
 #include "escaped_exception.h"
 #include "library_checks.h"
 #include "platform/platform.h"
@@ -21,8 +22,8 @@ namespace zp = zorv::platform;
 std::string MakerPath(std::string* why) {
     zp::RegistryKey key;
     char* text = nullptr;
-    if (zp::RegistryOpenKeyEx(kMakerKeyPath, zp::kKeyRead, &key) != 0 || netDetect::ReadInstallDir(key.Get(), &text) != 0) {
-        *why = std::string("no InstallDir under HKLM\\") + kMakerKeyPath;
+    if (zp::RegistryOpenKeyEx(netDetect::kMakerKeyPath, zp::kKeyRead, &key) != 0 || netDetect::ReadInstallDir(key.Get(), &text) != 0) {
+        *why = std::string("no InstallDir under HKLM\\") + netDetect::kMakerKeyPath;
         return std::string();
     }
     const std::string installDir = text;

@@ -9,6 +9,7 @@
 
 #include "check_library.h"
 #include "commands.h"
+#include "exit_status.h"
 #include "process_census.h"
 #include "vendor_library.h"
 #include "wlanlib/locator.h"
