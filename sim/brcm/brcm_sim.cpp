@@ -38,13 +38,14 @@ zs::Json ScenarioSchema() {
         "D3OPSWifiQueryWakeData",    "D3OPSRegisterCallback",   "D3OPSDeregisterCallback"};
     const zs::Json rule = {{"result", "code"}, {"skip", "uint32"}, {"calls", "uint32"}, {"delay_ms", "uint32"},
                            {"null_out", "bool"}, {"hold", "bool"}, {"hold_after_output", "bool"},
-                           {"event_on_caller", "code"}};
+                           {"event_on_caller", "code"}, {"leave_thread", "bool"}};
     zs::Json faults = zs::Json::object(), throws = zs::Json::object();
     for (const char* name : kEntryPoints) {
         faults[name] = rule;
         throws[name] = "string|code";
     }
     faults["D3OPSDeregisterCallback"]["wait_for_callbacks"] = "bool";
+    faults["D3OPSDeregisterCallback"]["keep_callback"] = "bool";
     const zs::Json adapter = {{"handle", "uint32"}, {"mac", "mac"},          {"name", "string"},
                               {"description", "string"}, {"type", "uint32"}, {"net_detect", "uint32|bool"},
                               {"reserved", "uint32"}};
@@ -319,6 +320,7 @@ long DeregisterCallback(EventCallbackFn callback) {
     if (fault.fails) return fault.result;
     EventCallbackFn registered = g_callback.load();
     if (registered == nullptr || registered != callback) return kNotRegistered;
+    if (fault.keepCallback) return 0;   // "keep_callback": answers as if, and goes on delivering
     g_core.Events().ClearCallback(fault.waitForCallbacks);
     g_callback = nullptr;
     return 0;

@@ -126,7 +126,10 @@ Json ScenarioSchema() {
     for (const char* name : kEntryPoints) {
         faults[name]["hold_after_output"] = "bool";
         faults[name]["event_on_caller"] = "code";
+        faults[name]["leave_thread"] = "bool";
     }
+    faults["FreeListMemory"]["keep_memory"] = "bool";
+    faults["DeregisterHalvexCallback"]["keep_callback"] = "bool";
     faults["WifiGetAdapterList"]["empty_list"] = "bool";
     faults["DeregisterHalvexCallback"]["wait_for_callbacks"] = "bool";
     const Json wake = {{"code", "uint32"}, {"size1", "uint32"}, {"size2", "uint32"}, {"packet", "hex"},

@@ -371,6 +371,7 @@ long FreeListMemory(void* memory) {
     zorv::sim::FaultOutcome fault =
         Enter("FreeListMemory", {{"pointer", Address(memory)}, {"kind", g_allocations.KindOf(memory)}});
     if (fault.fails) return fault.result;
+    if (fault.keepMemory) return 0;   // "keep_memory": accepted, and kept (still outstanding)
     std::string kind = g_allocations.Release(memory);
     return kind == "list" || kind == "wake" || kind == "stale" ? 0 : kInvalidParameter;
 }
@@ -475,6 +476,7 @@ long DeregisterHalvexCallback(EventCallback callback) {
               {{"callback", Address(reinterpret_cast<const void*>(callback))}, {"matches", matches}});
     if (fault.fails) return fault.result;
     if (!matches) return kInvalidParameter;
+    if (fault.keepCallback) return 0;   // "keep_callback": answers as if, and goes on delivering
     g_core.Events().ClearCallback(fault.waitForCallbacks);
     std::lock_guard<Mutex> lock(g_callbackMutex);
     g_registeredCallback = nullptr;

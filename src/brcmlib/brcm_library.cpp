@@ -8,8 +8,8 @@
 
 namespace netDetect {
 
-long BrcmLibrary::Bind() {
-    module_.Reset(zorv::platform::LoadLibrary(kBrcmLibraryPath));
+long BrcmLibrary::Bind(const char* path) {
+    module_.Reset(zorv::platform::LoadLibrary(path));
     if (!module_) return zorv::platform::kErrorFileNotFound;
     for (const BrcmEntryPoint& row : kBrcmEntryPoints) {
         entries_[row.id] = zorv::platform::GetProcAddress(module_.Get(), row.name);

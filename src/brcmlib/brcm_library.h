@@ -26,8 +26,9 @@ public:
     // No destructor work: only Unbind releases a bound library.
 
     // 0 bound; 2 the file could not be loaded; 0x80040777 + k the k-th entry point is missing
-    // (then nothing stays loaded).
-    long Bind();
+    // (then nothing stays loaded). The backend binds the fixed path; a tool that qualifies a
+    // library given by its path (ndctl check-library) names another.
+    long Bind(const char* path = kBrcmLibraryPath);
     // Unloads the library if it is loaded and empties the table.
     void Unbind();
     bool IsBound(BrcmEntryId id) const { return entries_[id] != nullptr; }

@@ -78,6 +78,7 @@ public:
         uint32_t thread = threadId_.load();
         return thread != 0 && thread == platform::CurrentThreadId();
     }
+    uint32_t ThreadId() const { return threadId_.load(); }
     bool CallPending() const { return callPending_.load(); }
 
     // Waits at most 10000 ms for the call semaphore: 0, or ND_E_TIMEOUT with its line.
@@ -354,6 +355,11 @@ void TarskCallSlot::GiveBack() {
 bool TarskThreadRunning() {
     std::shared_ptr<TarskChannel> channel = CurrentChannel();
     return channel != nullptr && channel->Serving();
+}
+
+uint32_t TarskCallThreadId() {
+    std::shared_ptr<TarskChannel> channel = CurrentChannel();
+    return channel != nullptr && channel->Serving() ? channel->ThreadId() : 0;
 }
 
 bool TarskChannelInUse() { return CurrentChannel() != nullptr; }

@@ -29,12 +29,22 @@ constexpr long kFirstMissingEntryCode = zorv::ResultCode(0x80040777u);
 TarskEntryTable g_entries{};
 platform::Module g_module = nullptr;
 std::atomic<bool> g_adapterListCalled{false};
+// SetTarskLibraryPath's file; empty: the one "InstallDir" names.
+char g_libraryPath[1024] = {};
 
 // Reads the install directory and builds the library's path in a buffer from
-// platform::Allocate. 0; ReadInstallDir's failure; 2 (logged under `caller`) when the directory
+// platform::Allocate (or copies the file that SetTarskLibraryPath named there). 0; ReadInstallDir's failure; 2 (logged under `caller`) when the directory
 // is refused or its copy had to be cut; 8 when the path cannot be allocated.
 long BuildLibraryPath(const char* caller, platform::UniqueMemory<char>* path) {
     path->Reset();
+    if (g_libraryPath[0] != '\0') {
+        const std::size_t bytes = std::strlen(g_libraryPath) + 1;
+        platform::UniqueMemory<char> given(static_cast<char*>(platform::Allocate(bytes)));
+        if (!given) return kErrorNotEnoughMemory;
+        std::memcpy(given.Get(), g_libraryPath, bytes);
+        *path = std::move(given);
+        return 0;
+    }
     platform::UniqueMemory<char> directory;
     {
         platform::RegistryKey key;
@@ -176,6 +186,13 @@ bool IsTarskApiPresent() {
     platform::UniqueMemory<char> path;
     if (BuildLibraryPath("netDetect::IsTarskApiPresent", &path) != 0) return false;
     return platform::FileExists(path.Get());
+}
+
+bool SetTarskLibraryPath(const char* path) {
+    if (path == nullptr) path = "";
+    if (std::strlen(path) >= sizeof g_libraryPath) return false;
+    std::memcpy(g_libraryPath, path, std::strlen(path) + 1);
+    return true;
 }
 
 const char* TarskEntryPointAt(unsigned place, bool* required) {

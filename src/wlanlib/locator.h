@@ -45,6 +45,12 @@ bool LacksOnlyTrailingBackslash(const char* directory);
 // True when "InstallDir" is acceptable and a file exists at the library's path. Loads nothing.
 bool IsTarskApiPresent();
 
+// The file that LoadTarskApi loads in place of the one "InstallDir" names, for a tool that
+// qualifies a library given by its path (ndctl check-library); null or empty: "InstallDir"'s
+// again. Set while no call thread runs; the module itself never sets it. False when the path
+// does not fit (nothing is changed then).
+bool SetTarskLibraryPath(const char* path);
+
 // Loads the library and fills the entry-point table. 0; 2 when the key cannot be opened,
 // "InstallDir" cannot be read or is refused, or the library does not load; 8 out
 // of memory; 0x80040777 to 0x80040787 for a missing required entry point (the table is then

@@ -30,6 +30,9 @@ long StopTarskThread(zorv::platform::CriticalSection& lock);
 
 // True while the call thread serves requests.
 bool TarskThreadRunning();
+// The call thread's system id while it serves requests, else 0 (a tool that qualifies a library
+// tells a callback on this thread from one on the library's own).
+uint32_t TarskCallThreadId();
 
 // Withdraws the library calls made on `thread` (0: on none): each typed call made there answers
 // ND_E_CALL_CANCELLED at once, without a line and without asking the library, except that a

@@ -44,6 +44,16 @@ undo_doctor_machine() {
   reg delete "$maker_key" /f
   rm -rf "$maker_dir"
 }
+# The maker's simulator without its entry point GetRadioState, InstallDir as the module wants it.
+maker_without_radio_state() {
+  mkdir -p "$maker_dir/bin"
+  cp "$bin/TarskApi_without_GetRadioState.dll" "$maker_dir/bin/TarskApi.dll"
+  reg add "$maker_key" /v InstallDir /t REG_SZ /d 'C:\Program Files\Halvex\Wireless\' /f
+}
+undo_maker_machine() {
+  reg delete "$maker_key" /f
+  rm -rf "$maker_dir"
+}
 # ndlog serves the pipe while one `ndctl status` runs (no vendor library, default settings).
 # Run as the example's command, ndlog stops once that process is gone.
 while_ndctl_status() { after_start="$bin/ndctl.exe status"; }
@@ -53,9 +63,15 @@ examples="
 docs/TOOLS.md|bad-scan-interval|none|ndctl arm 30 4294967296
 docs/TOOLS.md|doctor-install-dir-without-backslash|doctor_machine|ndctl doctor
 docs/TOOLS.md|ndlog-line|while_ndctl_status|ndlog --clients 1 --level 1
+docs/TOOLS.md|check-library-missing-entry-point|maker_without_radio_state|ndctl check-library
 "
 # Set-ups that leave the machine changed, and what undoes them before the next row.
-undo_for() { case $1 in doctor_machine) undo_doctor_machine ;; esac; }
+undo_for() {
+  case $1 in
+    doctor_machine) undo_doctor_machine ;;
+    maker_without_radio_state) undo_maker_machine ;;
+  esac
+}
 
 # Times, ids and paths as neither side can fix them.
 mask() {

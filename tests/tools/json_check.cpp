@@ -2,10 +2,12 @@
 // (docs/TOOLS.md): the top-level keys with their types, every step and event with its keys and
 // their types, "failed_step" set exactly when "ok" is false and naming a step that failed. A
 // doctor's steps are its six checks in their order, each with its outputs' keys and its facts'
-// keys, "ok" false exactly for a failed check, and a remedy exactly for a failed check.
+// keys, "ok" false exactly for a failed check, and a remedy exactly for a failed check;
+// check-library's steps are its checks, in their order, with the same outputs.
 // Each KEY=JSON asks that top-level KEY equals the JSON value (ok=false, interrupted="Ctrl-C");
 // check:NAME=JSON that the doctor's check NAME has that status (check:adapters="fail").
 // Exit status 0 when everything holds; else the misfits on standard error and 1.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -116,6 +118,25 @@ const std::vector<CheckSchema>& DoctorChecks() {
     return checks;
 }
 
+// A check's outputs: their keys and types, a status of those given, "ok" false exactly for a
+// failure, a remedy exactly for a failure. Returns the status.
+std::string CheckOutputs(const Json& step, const std::string& where, const std::vector<std::string>& statuses) {
+    const Json& outputs = step["outputs"];
+    ExpectExactly(outputs,
+                  {{"status", String, "a string"},
+                   {"evidence", String, "a string"},
+                   {"details", StringArray, "an array of strings"},
+                   {"remedy", StringOrNull, "a string or null"},
+                   {"facts", Object, "an object"}},
+                  where + " outputs");
+    const std::string status = outputs.value("status", "");
+    if (std::find(statuses.begin(), statuses.end(), status) == statuses.end()) Misfit(where + ": status " + status);
+    if (step.value("ok", false) != (status != "fail")) Misfit(where + ": ok and status disagree");
+    if (outputs.contains("remedy") && outputs["remedy"].is_null() == (status == "fail"))
+        Misfit(where + ": a remedy " + (status == "fail" ? "missing for a failure" : "without a failure"));
+    return status;
+}
+
 void CheckDoctor(const Json& document) {
     const Json& steps = document["steps"];
     const std::vector<CheckSchema>& checks = DoctorChecks();
@@ -126,18 +147,7 @@ void CheckDoctor(const Json& document) {
         const std::string where = std::string("check ") + checks[i].name;
         if (step.value("step", "") != checks[i].name) Misfit("steps[" + std::to_string(i) + "] is not the check " + checks[i].name);
         const Json& outputs = step["outputs"];
-        ExpectExactly(outputs,
-                      {{"status", String, "a string"},
-                       {"evidence", String, "a string"},
-                       {"details", StringArray, "an array of strings"},
-                       {"remedy", StringOrNull, "a string or null"},
-                       {"facts", Object, "an object"}},
-                      where + " outputs");
-        const std::string status = outputs.value("status", "");
-        if (status != "pass" && status != "fail" && status != "n/a") Misfit(where + ": status " + status);
-        if (step.value("ok", false) != (status != "fail")) Misfit(where + ": ok and status disagree");
-        if (outputs.contains("remedy") && outputs["remedy"].is_null() == (status == "fail"))
-            Misfit(where + ": a remedy " + (status == "fail" ? "missing for a failure" : "without a failure"));
+        const std::string status = CheckOutputs(step, where, {"pass", "fail", "n/a"});
         if (status == "fail" && firstFailed.empty()) firstFailed = checks[i].name;
         if (outputs.contains("facts")) ExpectExactly(outputs["facts"], checks[i].facts, where + " facts");
     }
@@ -156,6 +166,30 @@ void CheckDoctor(const Json& document) {
                        {"refused_oem", StringOrNull, "a string or null"},
                        {"rule", StringOrNull, "a string or null"}},
                       "settings value " + std::to_string(i));
+    }
+}
+
+// check-library's steps: its checks in their order (arming only with --arm; a library that is
+// not found or not loaded ends with "library" or "load"), each with the doctor's outputs, a
+// status of pass, warn, fail or n/a, and among its facts the module's part, a string exactly
+// for a failure.
+void CheckLibraryChecks(const Json& document) {
+    static const std::vector<std::string> order = {"library", "exports", "load", "adapter list", "list memory",
+                                                   "support", "wake data", "latency", "events", "arming",
+                                                   "lifecycle", "boundary"};
+    std::size_t next = 0;
+    for (const Json& step : document["steps"]) {
+        const std::string name = step.value("step", "");
+        const std::string where = "check " + name;
+        std::size_t place = next;
+        while (place < order.size() && order[place] != name) ++place;
+        if (place == order.size()) Misfit(where + ": not a check of check-library, or out of order");
+        else next = place + 1;
+        const Json& outputs = step["outputs"];
+        const std::string status = CheckOutputs(step, where, {"pass", "warn", "fail", "n/a"});
+        const Json module = outputs.contains("facts") ? outputs["facts"].value("module", Json()) : Json();
+        if (module.is_string() != (status == "fail"))
+            Misfit(where + ": the module's part " + (status == "fail" ? "missing for a failure" : "without a failure"));
     }
 }
 
@@ -219,7 +253,10 @@ int main(int argc, char** argv) {
         Expect(event, "details", Object, "an object", where);
     }
     // A bad command line's object has its one step "command line", for the doctor too.
-    if (document["command"] == "doctor" && document["failed_step"] != "command line") CheckDoctor(document);
+    if (document["failed_step"] != "command line") {
+        if (document["command"] == "doctor") CheckDoctor(document);
+        if (document["command"] == "check-library") CheckLibraryChecks(document);
+    }
     if (document["ok"] == true && !document["failed_step"].is_null()) Misfit("ok, yet failed_step is set");
     if (document["ok"] == false && !failedStepSeen) Misfit("not ok, and failed_step names no failed step");
     if ((document["ok"] == true) != (document["exit_status"] == 0)) Misfit("ok and exit_status disagree");

@@ -317,6 +317,13 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args) {
                 return BadOf(invocation, "--packet-out needs a file name", info);
         } else if (info != nullptr && command == Command::kWatch && name == "--seconds") {
             if (!number("--seconds", "seconds", &invocation.watchSeconds)) return BadOf(invocation, error, info);
+        } else if (info != nullptr && command == Command::kCheckLibrary && name == "--seconds") {
+            if (!number("--seconds", "seconds", &invocation.checkSeconds)) return BadOf(invocation, error, info);
+        } else if (info != nullptr && command == Command::kCheckLibrary && name == "--library") {
+            if (!value(&invocation.library) || invocation.library.empty())
+                return BadOf(invocation, "--library needs maker, broadcom or the path of a library file", info);
+        } else if (info != nullptr && command == Command::kCheckLibrary && name == "--arm") {
+            if (!flag(&invocation.arm)) return BadOf(invocation, "--arm takes no value", info);
         } else if (info != nullptr && command == Command::kWatch && name == "--events") {
             if (!number("--events", nullptr, &invocation.watchEvents)) return BadOf(invocation, error, info);
         } else if (info != nullptr && command == Command::kWatch && name == "--simulate") {

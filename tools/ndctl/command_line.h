@@ -30,6 +30,7 @@ enum class Command {
     kRwReason,
     kWatch,
     kDoctor,
+    kCheckLibrary,
 };
 
 // A simulated adapter event that `watch --simulate` fires into a simulator (demo and tests).
@@ -61,6 +62,10 @@ struct Invocation {
     unsigned watchSeconds = 10;
     unsigned watchEvents = 0;                  // 0: watch for the whole time
     std::vector<SimulatedEvent> simulate;
+    // check-library
+    std::string library;                       // "maker", "broadcom", a path; empty: the module's choice
+    bool arm = false;
+    unsigned checkSeconds = 0;                 // how long to watch for events
 };
 
 // What parsing decided: run the invocation, or print text and leave with an exit status.

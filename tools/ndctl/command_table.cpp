@@ -98,6 +98,35 @@ const std::vector<CommandInfo>& Commands() {
          "line; 3 ZorvNetDetect.dll could not be loaded or gave no instance (the checks that need no\n"
          "module still run); 4 the deferred initialization did not finish within the time limit;\n"
          "130 ended by Ctrl-C or the console's close; the first of 130, 3, 4 and 1 that applies\n"},
+        {"check-library", Command::kCheckLibrary, {}, {{"--library", "WHICH"}, {"--arm", nullptr}, {"--seconds", "N"}},
+         "qualify a vendor library: every assumption the module makes of it, checked",
+         "Finds the vendor library as the module does (or takes --library), loads it and calls its\n"
+         "entry points directly, as the module's layers do (the maker's from one call thread in the\n"
+         "multithreaded COM apartment), without ZorvNetDetect.dll. One line per check, pass, warn or\n"
+         "FAIL, with what was measured and, for a failure, what the module does when it meets this:\n"
+         "  exports       every entry point of the module's lists\n"
+         "  adapter list  the header versions and size accepted, Count within the bound, types\n"
+         "  list memory   every list back through FreeListMemory; 200 list/free cycles\n"
+         "  support       the support answers are 0 or 1\n"
+         "  wake data     the wake record's packet length within the bound\n"
+         "  latency       median and worst of every read-only entry point and of the frees (warn\n"
+         "                above 1 s, FAIL at the call layer's limit of 10 s)\n"
+         "  events        registration; events on a thread of the library's own; none after the\n"
+         "                deregistration; whether the deregistration waits for a callback\n"
+         "  arming        (--arm) arm and clear Net Detect\n"
+         "  lifecycle     end, unload and load again; no thread of the library left\n"
+         "  boundary      no exception out of any entry point\n"
+         "It arms and configures nothing unless --arm.\n"
+         "\n"
+         "  --library WHICH  maker, broadcom or the path of a library file (default: the one the\n"
+         "                   module would load)\n"
+         "  --arm            also arm Net Detect for a moment (wait 1 s, scan 10 s) and clear it\n"
+         "  --seconds N      watch N seconds for bind and unbind events (default 0)\n",
+         "  ndctl check-library                  the library the module would load\n"
+         "  ndctl check-library --library C:\\new\\TarskApi.dll --seconds 30\n"
+         "  ndctl --json check-library --arm     one JSON object, a step per check\n",
+         "exit status: 0 no check failed (warnings allowed); 1 a check failed; 2 bad command line;\n"
+         "3 no library found, or it does not load; 130 ended by Ctrl-C or the console's close\n"},
     };
     return commands;
 }

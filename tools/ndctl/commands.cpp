@@ -11,6 +11,7 @@
 #include <string>
 
 #include "agent_steps.h"
+#include "check_library.h"
 #include "console.h"
 #include "doctor.h"
 #include "exit_status.h"
@@ -346,7 +347,8 @@ void RunOperations(ELWAWLAN* module, Report& report, const Invocation& invocatio
         case Command::kWatch:
             RunWatch(module, report, invocation);
             break;
-        case Command::kDoctor:   // its own run (doctor.h)
+        case Command::kDoctor:          // its own run (doctor.h)
+        case Command::kCheckLibrary:    // its own run (check_library.h)
             break;
     }
 }
@@ -443,7 +445,9 @@ int Run(const Invocation& invocation) {
     if ((invocation.command == Command::kStatus || invocation.command == Command::kDoctor) &&
         SearchVendorLibraries().makerTaken)
         report.Note(kClearsArmedNote);
-    int status = invocation.command == Command::kDoctor ? RunDoctor(invocation, report) : RunAgainstModule(invocation, report);
+    int status = invocation.command == Command::kDoctor         ? RunDoctor(invocation, report)
+                 : invocation.command == Command::kCheckLibrary ? RunCheckLibrary(invocation, report)
+                                                                : RunAgainstModule(invocation, report);
     SetCallbackReport(nullptr, invocation.powerTest);
     status = report.Finish(status);
     errno = 0;

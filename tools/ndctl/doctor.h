@@ -8,7 +8,7 @@
 // (ExplainSettings, linked into ndctl), the "InstallDir" value through the locator's reader
 // and IsAcceptableInstallDir, the entry points by the call layer's and the Broadcom binding's
 // lists, the collector by the log layer's identity rule. The vendor library's answers come
-// through the module, as the agent gets them: ndctl never calls a library's entry points.
+// through the module, as the agent gets them: the doctor never calls a library's entry points.
 // Those linked layers keep ndctl's own copy of the settings record, which the doctor turns
 // silent (LoggingEnabled 0) once it has read it, so nothing in ndctl's process traces but the
 // DLL.

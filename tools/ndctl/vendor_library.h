@@ -3,7 +3,8 @@
 // repository's simulators, its control export that fires an adapter event (`watch
 // --simulate`, for the demo and the tests).
 //
-// ndctl never calls a vendor library's own entry points: the module does that. It only asks
+// Apart from check-library (check_library.h), ndctl never calls a vendor library's own entry
+// points: the module does that. Here it only asks
 // the system which of the two libraries is loaded, by their file names, and looks up the
 // simulators' control exports "<prefix>FireEvent" and "<prefix>ReadLastError"
 // (sim/common/README.md). When the module found neither library, it retraces the module's

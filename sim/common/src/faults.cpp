@@ -21,7 +21,10 @@ FaultRule FaultTable::ParseRule(const Json& rule) {
     parsed.holdAfterOutput = Field<bool>(rule, "hold_after_output", false);
     parsed.waitForCallbacks = Field<bool>(rule, "wait_for_callbacks", false);
     if (rule.is_object() && rule.contains("event_on_caller") && rule["event_on_caller"].is_number_integer())
-        parsed.eventOnCaller = static_cast<long>(rule["event_on_caller"].get<int64_t>());
+        parsed.eventOnCaller = static_cast<long>(static_cast<int32_t>(rule["event_on_caller"].get<int64_t>()));
+    parsed.leaveThread = Field<bool>(rule, "leave_thread", false);
+    parsed.keepCallback = Field<bool>(rule, "keep_callback", false);
+    parsed.keepMemory = Field<bool>(rule, "keep_memory", false);
     return parsed;
 }
 
@@ -62,6 +65,9 @@ FaultOutcome FaultTable::OnCall(const std::string& entryPoint) {
                 outcome.holdAfterOutput = rule.holdAfterOutput;
                 outcome.waitForCallbacks = rule.waitForCallbacks;
                 outcome.eventOnCaller = rule.eventOnCaller;
+                outcome.leaveThread = rule.leaveThread;
+                outcome.keepCallback = rule.keepCallback;
+                outcome.keepMemory = rule.keepMemory;
             }
         }
     }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <thread>
 
+#include "sim_common/system.h"
+
 namespace zorv::sim {
 
 SimulatorCore::SimulatorCore(const char* scenarioVariable, const char* counterName)
@@ -48,6 +50,7 @@ FaultOutcome SimulatorCore::Enter(const std::string& entryPoint, Json arguments,
     }
     if (outcome.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(outcome.delayMs));
     if (outcome.hold) holds_.Hold();
+    if (outcome.leaveThread) system::StartLingeringThread();
     if (!deliversEventItself) DeliverOnCaller(outcome);
     return outcome;
 }

@@ -54,4 +54,7 @@ std::string HostPath(const std::string& path) {
     return zorv::platform::host::MapPath(path.c_str(), mapped, sizeof mapped) ? std::string(mapped) : path;
 }
 
+// The host build has no tool that looks for such a thread.
+void StartLingeringThread() {}
+
 }  // namespace zorv::sim::system

@@ -35,4 +35,12 @@ void DebugOutput(const char* text) { ::OutputDebugStringA(text); }
 
 std::string HostPath(const std::string& path) { return path; }
 
+// The thread sleeps in the system's own code, so it survives the simulator's unload.
+void StartLingeringThread() {
+    HANDLE thread = ::CreateThread(nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(
+                                                   reinterpret_cast<void*>(&::Sleep)),
+                                   reinterpret_cast<LPVOID>(static_cast<uintptr_t>(INFINITE)), 0, nullptr);
+    if (thread != nullptr) ::CloseHandle(thread);
+}
+
 }  // namespace zorv::sim::system

@@ -7,9 +7,13 @@
 // doing its work, and, if `null_out` is set, leaves its out pointer untouched (null for a
 // pointer the library would have allocated). With `hold_after_output` the call does its work
 // and waits after writing its outputs; `wait_for_callbacks` makes a deregistration wait for
-// the event deliveries in progress (EventThread::ClearCallback); `event_on_caller` delivers that
-// event code to the registered callback on the calling thread, inside the call
-// (SimulatorCore::DeliverOnCaller). OnCall only decides;
+// the event deliveries in progress (EventThread::ClearCallback). Four rules play a library that
+// breaks what the module assumes of it: `event_on_caller` delivers that event code to the
+// registered callback on the calling thread, inside the call (after the delay and the hold;
+// nothing when no callback is registered); `leave_thread` starts a thread of the library's that
+// outlives its end and its unload; `keep_callback` makes a deregistration answer 0 and keep
+// delivering; `keep_memory` makes a free answer 0 and keep the memory (the simulator's own
+// count still has it outstanding). OnCall only decides;
 // SimulatorCore::Enter journals the call, then sleeps the delay and holds. Rules come from the
 // scenario's "faults" object or from Set(); calls are counted per name from the last Reset.
 // Thread-safe. Used by the simulators in sim/.
@@ -39,7 +43,10 @@ struct FaultRule {
     bool hold = false;            // "hold": wait inside the library before answering
     bool holdAfterOutput = false; // "hold_after_output": wait after writing the outputs
     bool waitForCallbacks = false;// "wait_for_callbacks": a deregistration waits for deliveries
-    std::optional<long> eventOnCaller;   // "event_on_caller": an event delivered inside the call
+    std::optional<long> eventOnCaller; // "event_on_caller": an event delivered inside the call
+    bool leaveThread = false;     // "leave_thread": a thread that outlives the library
+    bool keepCallback = false;    // "keep_callback": a deregistration that keeps delivering
+    bool keepMemory = false;      // "keep_memory": a free that keeps the memory
 };
 
 // What an affected call must do. `fails` is true when `result` replaces the call's work.
@@ -52,6 +59,9 @@ struct FaultOutcome {
     bool holdAfterOutput = false; // to wait once the outputs are written
     bool waitForCallbacks = false;
     std::optional<long> eventOnCaller;   // to deliver on the calling thread before answering
+    bool leaveThread = false;
+    bool keepCallback = false;
+    bool keepMemory = false;
     unsigned callNumber = 0;      // this call's number for the entry point, from 1
     bool scenarioRefused = false; // fails because the scenario could not be used
 };

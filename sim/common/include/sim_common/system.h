@@ -22,6 +22,9 @@ const char* CallerApartment();
 void DebugOutput(const char* text);
 // The path under which the system opens `path` (the host build places Windows paths).
 std::string HostPath(const std::string& path);
+// Starts a thread that runs no code of the simulator's and never ends: it outlives the
+// library's end and its unload ("leave_thread").
+void StartLingeringThread();
 
 }  // namespace zorv::sim::system
 
