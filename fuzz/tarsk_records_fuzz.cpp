@@ -18,7 +18,7 @@
 #include "fuzz_support.h"
 #include "netdetect/ELWAWLAN.h"
 #include "sim_common/simulator_client.h"
-#include "wlanlib/locator.h"
+#include "wlanlib/tarsk_library.h"
 #include "wlanlib/tarsk_records.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "brcm/brcm_backend.h"
 
 #include "config/settings_reader.h"
-#include "convention/event_callbacks.h"
-#include "convention/exception_guard.h"
+#include "rules/event_callbacks.h"
+#include "rules/exception_guard.h"
 #include "log/trace.h"
 
 namespace netDetect {

@@ -17,7 +17,7 @@
 //   NetDetectSupported answers from the discovery in force, read as one, or from its own.
 // - Uninitialize closes the backend's events first, then waits without a lock until no other
 //   thread is in one of its callbacks; inside a callback it leaves the rest to a thread of the
-//   module that runs once the callback has returned (convention/event_callbacks.h).
+//   module that runs once the callback has returned (rules/event_callbacks.h).
 // - While its callback is registered the backend holds the module mapped.
 // - ConfigRW and GetBlobandARPVerInfo keep the base class's answer, ND_E_NOT_INITIALIZED; the
 //   other Remote Wake slots answer "not supported".
@@ -29,7 +29,7 @@
 
 #include "brcmlib/brcm_library.h"
 #include "brcmlib/brcm_records.h"
-#include "convention/init_state.h"
+#include "rules/init_state.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "brcm/brcm_backend.h"
-#include "convention/bind_event_callback.h"
-#include "convention/event_callbacks.h"
-#include "convention/exception_guard.h"
+#include "rules/bind_event_callback.h"
+#include "rules/event_callbacks.h"
+#include "rules/exception_guard.h"
 #include "log/trace.h"
 
 namespace netDetect {

@@ -2,7 +2,7 @@
 // the call wrappers.
 #include "brcmlib/brcm_library.h"
 
-#include "convention/exception_guard.h"
+#include "rules/exception_guard.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/result_codes.h"
 

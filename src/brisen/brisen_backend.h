@@ -15,7 +15,7 @@
 // - Uninitialize closes the backend's events first, then waits without a lock for the deferred
 //   initialization and for every other thread in one of its callbacks; inside a callback it
 //   leaves the rest to a thread of the module that runs once the callback has returned
-//   (convention/event_callbacks.h).
+//   (rules/event_callbacks.h).
 // - Discovery clears nothing before it has a list and publishes the adapters-located flag last.
 //   Only a bind or unbind event makes a discovery in progress (or one of the wake reasons' own
 //   walks) stale; the module's own clearing (the deferred initialization's, a discovery that
@@ -32,7 +32,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "convention/init_state.h"
+#include "rules/init_state.h"
 #include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"

@@ -5,7 +5,7 @@
 // its own discovery's finding, also after the last stale walk.
 #include "brisen/brisen_backend.h"
 #include "brisen/library_access.h"
-#include "convention/exception_guard.h"
+#include "rules/exception_guard.h"
 #include "log/trace.h"
 
 namespace netDetect {

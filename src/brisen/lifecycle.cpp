@@ -10,9 +10,9 @@
 #include "brisen/brisen_backend.h"
 #include "brisen/library_access.h"
 #include "config/settings_reader.h"
-#include "convention/event_callbacks.h"
-#include "convention/exception_guard.h"
-#include "convention/init_state.h"
+#include "rules/event_callbacks.h"
+#include "rules/exception_guard.h"
+#include "rules/init_state.h"
 #include "log/trace.h"
 #include "wlanlib/tarsk_calls.h"
 

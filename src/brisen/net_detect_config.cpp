@@ -2,9 +2,9 @@
 // ELWAWLANBrisen, with the scan-interval rule, the Remote Wake deconfiguration before arming
 // and the agent's power test after it.
 #include "brisen/brisen_backend.h"
-#include "convention/exception_guard.h"
-#include "convention/power_test.h"
-#include "convention/scan_interval.h"
+#include "rules/exception_guard.h"
+#include "rules/power_test.h"
+#include "rules/scan_interval.h"
 #include "log/trace.h"
 #include "wlanlib/tarsk_calls.h"
 

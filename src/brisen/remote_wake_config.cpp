@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "brisen/brisen_backend.h"
-#include "convention/exception_guard.h"
-#include "convention/power_test.h"
+#include "rules/exception_guard.h"
+#include "rules/power_test.h"
 #include "log/trace.h"
 #include "wlanlib/tarsk_calls.h"
 

@@ -6,7 +6,7 @@
 
 #include "brisen/brisen_backend.h"
 #include "brisen/library_access.h"
-#include "convention/exception_guard.h"
+#include "rules/exception_guard.h"
 #include "log/trace.h"
 #include "platform/platform.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "brisen/brisen_backend.h"
-#include "convention/exception_guard.h"
+#include "rules/exception_guard.h"
 #include "log/trace.h"
 #include "wlanlib/tarsk_calls.h"
 

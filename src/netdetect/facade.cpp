@@ -13,7 +13,7 @@
 //   ND_E_INIT_PENDING.
 // - Every forwarded operation counts as inside a backend from before it reads the backend pointer
 //   until it returns: an Uninitialize finished on a thread of the module, after a callback that
-//   may have come inside such an operation, waits for them (convention/event_callbacks.h).
+//   may have come inside such an operation, waits for them (rules/event_callbacks.h).
 // - A copy shares its source's backend, state and callback, with a critical section of its own.
 // - No memory for the facade: GetInstance answers null; for a backend: ND_E_OUT_OF_MEMORY.
 // - FreeInstance without a matching GetInstance does nothing.
@@ -24,14 +24,14 @@
 #include "brcm/brcm_backend.h"
 #include "brisen/brisen_backend.h"
 #include "config/settings_reader.h"
-#include "convention/bind_event_callback.h"
-#include "convention/event_callbacks.h"
-#include "convention/exception_guard.h"
-#include "convention/init_state.h"
+#include "rules/bind_event_callback.h"
+#include "rules/event_callbacks.h"
+#include "rules/exception_guard.h"
+#include "rules/init_state.h"
 #include "log/trace.h"
 #include "platform/platform.h"
 #include "platform/result_codes.h"
-#include "wlanlib/locator.h"
+#include "wlanlib/tarsk_library.h"
 
 namespace netDetect {
 
@@ -116,7 +116,7 @@ static void RouteToHeld(const ELWAWLAN* facade, ELWAWLAN*& backendPointer, ELWAW
 static ELWAWLAN* Reached(ELWAWLAN* const& backendPointer) { return __atomic_load_n(&backendPointer, __ATOMIC_ACQUIRE); }
 
 // An operation forwarded: call(backend) on the backend reached, or the answer without one;
-// counted as inside a backend (convention/event_callbacks.h) before the pointer is read.
+// counted as inside a backend (rules/event_callbacks.h) before the pointer is read.
 template <typename Call, typename Absent>
 static auto Forward(ELWAWLAN* const& backendPointer, Absent absent, Call call) -> decltype(call(*backendPointer)) {
     BackendOperation inside;

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <new>
 
-#include "convention/exception_guard.h"
+#include "rules/exception_guard.h"
 #include "platform/platform.h"
 #include "wlanlib/tarsk_entry_points.h"
 

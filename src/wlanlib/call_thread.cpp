@@ -10,13 +10,13 @@
 #include <new>
 #include <utility>
 
-#include "convention/exception_guard.h"
+#include "rules/exception_guard.h"
 #include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"
 #include "wlanlib/call_block.h"
 #include "wlanlib/call_semaphore.h"
-#include "wlanlib/locator.h"
+#include "wlanlib/tarsk_library.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace netDetect {

@@ -8,7 +8,7 @@
 
 #include "netdetect/ELWAWLAN.h"
 #include "wlanlib/call_thread.h"
-#include "wlanlib/locator.h"
+#include "wlanlib/tarsk_library.h"
 #include "wlanlib/tarsk_entry_points.h"
 
 namespace netDetect {

@@ -12,7 +12,7 @@
 
 #include "brcm/brcm_backend.h"
 #include "brcmlib/brcm_records.h"
-#include "convention/event_callbacks.h"
+#include "rules/event_callbacks.h"
 #include "support/agent_reaction.h"
 #include "support/resources.h"
 

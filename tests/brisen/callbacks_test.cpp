@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "brisen/brisen_backend.h"
-#include "convention/event_callbacks.h"
+#include "rules/event_callbacks.h"
 #include "platform/testing/test_helpers.h"
 #include "support/agent_reaction.h"
 #include "wlanlib/call_thread.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "convention/event_callbacks.h"
+#include "rules/event_callbacks.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"
 #include "platform/testing/test_helpers.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "config/settings_reader.h"
-#include "convention/exception_guard.h"
+#include "rules/exception_guard.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/testing/fault_points.h"
 #include "platform/testing/test_helpers.h"

@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "support/tarsk_sim_install.h"
 #include "wlanlib/call_thread.h"
-#include "wlanlib/locator.h"
+#include "wlanlib/tarsk_library.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace bi = netDetect::BrisenIntf;

@@ -9,7 +9,7 @@
 
 #include "netdetect/ELWAWLAN.h"
 #include "support/trace_capture.h"
-#include "wlanlib/locator.h"
+#include "wlanlib/tarsk_library.h"
 #include "wlanlib/sim_channel_fixture.h"
 
 namespace zp = zorv::platform;

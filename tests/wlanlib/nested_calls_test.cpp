@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "convention/exception_guard.h"
+#include "rules/exception_guard.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"
 #include "support/trace_capture.h"

@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "platform/portability.h"
 #include "support/trace_capture.h"
-#include "wlanlib/locator.h"
+#include "wlanlib/tarsk_library.h"
 #include "wlanlib/sim_channel_fixture.h"
 
 namespace zp = zorv::platform;

@@ -11,7 +11,7 @@
 #include "report.h"
 #include "settings/settings.h"
 #include "vendor_library.h"
-#include "wlanlib/locator.h"
+#include "wlanlib/tarsk_library.h"
 
 namespace ndctl {
 namespace {

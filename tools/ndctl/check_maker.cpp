@@ -12,7 +12,7 @@
 #include "exit_status.h"
 #include "process_census.h"
 #include "vendor_library.h"
-#include "wlanlib/locator.h"
+#include "wlanlib/tarsk_library.h"
 
 namespace ndctl {
 namespace {

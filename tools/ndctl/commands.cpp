@@ -20,7 +20,7 @@
 #include "report.h"
 #include "result_names.h"
 #include "vendor_library.h"
-#include "wlanlib/locator.h"
+#include "wlanlib/tarsk_library.h"
 
 namespace ndctl {
 namespace {

@@ -10,7 +10,7 @@
 #include "doctor_run.h"
 #include "platform/platform.h"
 #include "vendor_library.h"
-#include "wlanlib/locator.h"
+#include "wlanlib/tarsk_library.h"
 
 namespace ndctl {
 

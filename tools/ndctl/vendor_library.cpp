@@ -8,7 +8,7 @@
 #include "brcmlib/brcm_library.h"
 #include "module_library.h"
 #include "platform/platform.h"
-#include "wlanlib/locator.h"
+#include "wlanlib/tarsk_library.h"
 
 namespace ndctl {
 namespace {

@@ -39,7 +39,7 @@ const char* VendorLibraryName(VendorLibrary which);
 const char* VendorLibraryKind(VendorLibrary which);   // "maker", "broadcom", "none"
 
 // What the module looks for when it chooses its backend, and what is there; "InstallDir" read by
-// the module's own reader (wlanlib/locator.h).
+// the module's own reader (wlanlib/tarsk_library.h).
 struct VendorSearch {
     std::string makerKey;        // "HKLM\SOFTWARE\Halvex\Wireless"
     bool installDirFound = false;

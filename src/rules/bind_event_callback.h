@@ -1,7 +1,7 @@
 // bind_event_callback.h - access to an ELWAWLAN's bind-event callback, which agent threads
 // store while the wireless libraries' event threads read it.
-#ifndef ZORV_CONVENTION_BIND_EVENT_CALLBACK_H
-#define ZORV_CONVENTION_BIND_EVENT_CALLBACK_H
+#ifndef ZORV_RULES_BIND_EVENT_CALLBACK_H
+#define ZORV_RULES_BIND_EVENT_CALLBACK_H
 
 #include "netdetect/ELWAWLAN.h"
 

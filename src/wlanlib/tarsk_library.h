@@ -1,4 +1,4 @@
-// locator.h - finds the maker's wireless software through the registry and loads its library.
+// tarsk_library.h - finds the maker's wireless software through the registry and loads its library.
 //
 // The library's path is "SOFTWARE\Halvex\Wireless" value "InstallDir" followed directly by
 // "bin\TarskApi.dll" (ANSI strings throughout). An "InstallDir" that IsAcceptableInstallDir
@@ -6,8 +6,8 @@
 // line naming the value (and saying so when only its trailing backslash is missing). The loader runs only on the call thread, the table's only user, so the
 // table and the module handle need no lock; the library's dependencies are looked up only in its
 // own folder and the system's (platform::LoadLibrary).
-#ifndef ZORV_WLANLIB_LOCATOR_H
-#define ZORV_WLANLIB_LOCATOR_H
+#ifndef ZORV_WLANLIB_TARSK_LIBRARY_H
+#define ZORV_WLANLIB_TARSK_LIBRARY_H
 
 #include <cstddef>
 

@@ -3,8 +3,8 @@
 // The adapter scans for known networks every `seconds`; an interval is accepted when it lies
 // between 10 and 1800 seconds inclusive and is a multiple of 5. The wait period is never
 // checked. A rejected interval makes the backend answer ERROR_INVALID_PARAMETER.
-#ifndef ZORV_CONVENTION_SCAN_INTERVAL_H
-#define ZORV_CONVENTION_SCAN_INTERVAL_H
+#ifndef ZORV_RULES_SCAN_INTERVAL_H
+#define ZORV_RULES_SCAN_INTERVAL_H
 
 namespace netDetect {
 

@@ -12,8 +12,8 @@
 // code goes through CallForeign, which stops a character-string exception of that runtime
 // at the call and throws it on as this module's own const char*: both compilers' string
 // exceptions then take the same way, with the same lines and results.
-#ifndef ZORV_CONVENTION_EXCEPTION_GUARD_H
-#define ZORV_CONVENTION_EXCEPTION_GUARD_H
+#ifndef ZORV_RULES_EXCEPTION_GUARD_H
+#define ZORV_RULES_EXCEPTION_GUARD_H
 
 #include <type_traits>
 

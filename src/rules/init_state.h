@@ -1,7 +1,7 @@
 // init_state.h - the initialization states of the facade and both backends, and the two
 // answers each of them gives from its state, kept in one place so the three cannot drift.
-#ifndef ZORV_CONVENTION_INIT_STATE_H
-#define ZORV_CONVENTION_INIT_STATE_H
+#ifndef ZORV_RULES_INIT_STATE_H
+#define ZORV_RULES_INIT_STATE_H
 
 #include <cstdint>
 

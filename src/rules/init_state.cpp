@@ -1,5 +1,5 @@
 // init_state.cpp - the answers of the shared initialization states (init_state.h).
-#include "convention/init_state.h"
+#include "rules/init_state.h"
 
 #include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"

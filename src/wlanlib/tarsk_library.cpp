@@ -1,15 +1,15 @@
-// locator.cpp - the presence check, the loader and the unloader of TarskApi.dll, and the one
+// tarsk_library.cpp - the presence check, the loader and the unloader of TarskApi.dll, and the one
 // module-wide entry-point table with its module handle.
 //
 // The table is filled in a local copy and stored only when every required entry point was
 // found, so it is always set or emptied as a whole.
-#include "wlanlib/locator.h"
+#include "wlanlib/tarsk_library.h"
 
 #include <atomic>
 #include <cstring>
 #include <utility>
 
-#include "convention/exception_guard.h"
+#include "rules/exception_guard.h"
 #include "log/trace.h"
 #include "wlanlib/call_thread.h"
 #include "wlanlib/tarsk_calls.h"

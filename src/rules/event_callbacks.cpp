@@ -1,6 +1,6 @@
 // event_callbacks.cpp - the record of event callbacks and the deferred Uninitialize
 // (event_callbacks.h).
-#include "convention/event_callbacks.h"
+#include "rules/event_callbacks.h"
 
 #include <atomic>
 #include <cstdint>

@@ -16,7 +16,7 @@
 #include "platform/testing/fault_points.h"
 #include "platform/testing/test_helpers.h"
 #include "support/trace_capture.h"
-#include "wlanlib/locator.h"
+#include "wlanlib/tarsk_library.h"
 #include "wlanlib/tarsk_entry_points.h"
 
 namespace zp = zorv::platform;

@@ -19,8 +19,8 @@
 //   backend (BackendOperation): it destroys the backend such an operation still runs in.
 // - Fixed size: 8 backends with events open, 16 threads inside callbacks known by id (a thread
 //   beyond those is still counted and waited for).
-#ifndef ZORV_CONVENTION_EVENT_CALLBACKS_H
-#define ZORV_CONVENTION_EVENT_CALLBACKS_H
+#ifndef ZORV_RULES_EVENT_CALLBACKS_H
+#define ZORV_RULES_EVENT_CALLBACKS_H
 
 #include "netdetect/ELWAWLAN.h"
 

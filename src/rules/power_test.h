@@ -1,7 +1,7 @@
 // power_test.h - the agent's power test that ends arming Net Detect and configuring Remote
 // Wake in both backends: one routine, so that its answers and lines are the same everywhere.
-#ifndef ZORV_CONVENTION_POWER_TEST_H
-#define ZORV_CONVENTION_POWER_TEST_H
+#ifndef ZORV_RULES_POWER_TEST_H
+#define ZORV_RULES_POWER_TEST_H
 
 #include "netdetect/ELWAWLAN.h"
 

@@ -1,7 +1,7 @@
 // power_test.cpp - the agent's power test after arming (power_test.h).
-#include "convention/power_test.h"
+#include "rules/power_test.h"
 
-#include "convention/exception_guard.h"
+#include "rules/exception_guard.h"
 #include "log/trace.h"
 
 namespace netDetect {
