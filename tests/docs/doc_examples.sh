@@ -57,12 +57,15 @@ undo_maker_machine() {
 # ndlog serves the pipe while one `ndctl status` runs (no vendor library, default settings).
 # Run as the example's command, ndlog stops once that process is gone.
 while_ndctl_status() { after_start="$bin/ndctl.exe status"; }
+# The same, and what the example shows is the file that ndlog --out wrote.
+while_ndctl_status_stored() { while_ndctl_status; from_file="$prefix/drive_c/zorv.log"; }
 
 # ---- the table: page | example | set-up | command
 examples="
 docs/TOOLS.md|bad-scan-interval|none|ndctl arm 30 4294967296
 docs/TOOLS.md|doctor-install-dir-without-backslash|doctor_machine|ndctl doctor
 docs/TOOLS.md|ndlog-line|while_ndctl_status|ndlog --clients 1 --level 1
+docs/TOOLS.md|ndlog-stored-record|while_ndctl_status_stored|ndlog --clients 1 --level 1 --out C:\\zorv.log
 docs/TOOLS.md|check-library-missing-entry-point|maker_without_radio_state|ndctl check-library
 "
 # Set-ups that leave the machine changed, and what undoes them before the next row.
@@ -70,12 +73,14 @@ undo_for() {
   case $1 in
     doctor_machine) undo_doctor_machine ;;
     maker_without_radio_state) undo_maker_machine ;;
+    while_ndctl_status_stored) rm -f "$from_file" ;;
   esac
 }
 
 # Times, ids and paths as neither side can fix them.
 mask() {
-  sed -E -e 's/[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3}/hh:mm:ss:mmm/g' \
+  sed -E -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{2}:[0-9]{2}/YYYY-MM-DDThh:mm:ss.mmm+hh:mm/g' \
+         -e 's/[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3}/hh:mm:ss:mmm/g' \
          -e 's/[0-9]+\.[0-9]+ s\b/N.N s/g' \
          -e 's/\bp:[0-9]+/p:N/g; s/\bt:0x[0-9A-Fa-f]+/t:0xN/g; s/process [0-9]+/process N/g' \
          -e 's/[A-Z]:\\[^ "]*\\/<path>\\/g' \
@@ -110,7 +115,7 @@ while IFS='|' read -r page name setup command <&3; do
     fail "the block shows the command \"$shown\", the example runs \"$command\""
   fi
   grep -v '^\$ ' "$scratch/$name.block" | mask > "$expected"
-  after_start=
+  after_start= from_file=
   "$setup"
   set -- $command
   program="$bin/$1.exe"; shift
@@ -122,7 +127,7 @@ while IFS='|' read -r page name setup command <&3; do
   else
     run_wine_program "$out" "$err" "$program" "$@"
   fi
-  cat "$out" "$err" > "$scratch/$name.output"
+  if [ -n "$from_file" ]; then cat "$from_file"; else cat "$out" "$err"; fi > "$scratch/$name.output"
   mask < "$scratch/$name.output" > "$actual"
   undo_for "$setup"
   if ! diff -u "$expected" "$actual" > "$scratch/$name.diff"; then

@@ -15,10 +15,6 @@
 
 namespace ndctl {
 
-inline constexpr const char* kPass = "pass";
-inline constexpr const char* kFail = "fail";
-inline constexpr const char* kNotApplicable = "n/a";
-
 struct DoctorRun {
     DoctorRun(const Invocation& invocation_, Report& report_) : invocation(invocation_), report(report_) {}
 

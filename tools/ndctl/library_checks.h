@@ -26,10 +26,6 @@
 
 namespace ndctl {
 
-inline constexpr const char* kPass = "pass";
-inline constexpr const char* kWarn = "warn";
-inline constexpr const char* kFail = "fail";
-inline constexpr const char* kNotApplicable = "n/a";
 inline constexpr double kSlowCallMs = 1000;
 inline constexpr unsigned kListCycles = 200;     // list requests (and frees) of the list memory check
 inline constexpr unsigned kTimedCalls = 10;      // calls of each entry point that the latency check times

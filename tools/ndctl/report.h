@@ -23,6 +23,12 @@ namespace ndctl {
 
 using Json = nlohmann::ordered_json;
 
+// A check's status in its step's outputs, for the doctor's checks and check-library's.
+inline constexpr const char* kPass = "pass";
+inline constexpr const char* kWarn = "warn";
+inline constexpr const char* kFail = "fail";
+inline constexpr const char* kNotApplicable = "n/a";
+
 class Report {
 public:
     // lines: print the readable lines on standard output. json: where the JSON object goes
