@@ -3,9 +3,9 @@
 #include "brcm/brcm_backend.h"
 
 #include "config/settings_reader.h"
+#include "log/trace.h"
 #include "rules/event_callbacks.h"
 #include "rules/exception_guard.h"
-#include "log/trace.h"
 
 namespace netDetect {
 

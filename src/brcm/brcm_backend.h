@@ -29,9 +29,9 @@
 
 #include "brcmlib/brcm_library.h"
 #include "brcmlib/brcm_records.h"
-#include "rules/init_state.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"
+#include "rules/init_state.h"
 
 namespace netDetect {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "brcm/brcm_backend.h"
+#include "log/trace.h"
 #include "rules/bind_event_callback.h"
 #include "rules/event_callbacks.h"
 #include "rules/exception_guard.h"
-#include "log/trace.h"
 
 namespace netDetect {
 

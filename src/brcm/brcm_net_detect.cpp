@@ -3,12 +3,12 @@
 // D3OPSWifiQueryWakeData with Broadcom's wake-code mapping, and the answers of the slots this
 // backend does not support.
 #include "brcm/brcm_backend.h"
+#include "log/trace.h"
+#include "platform/result_codes.h"
 #include "rules/exception_guard.h"
 #include "rules/power_test.h"
 #include "rules/scan_interval.h"
 #include "rules/wake_by_net_detect.h"
-#include "log/trace.h"
-#include "platform/result_codes.h"
 
 namespace netDetect {
 

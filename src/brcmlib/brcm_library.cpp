@@ -2,9 +2,9 @@
 // the call wrappers.
 #include "brcmlib/brcm_library.h"
 
-#include "rules/exception_guard.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/result_codes.h"
+#include "rules/exception_guard.h"
 
 namespace netDetect {
 

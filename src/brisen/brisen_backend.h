@@ -32,10 +32,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "rules/init_state.h"
 #include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"
+#include "rules/init_state.h"
 #include "wlanlib/tarsk_records.h"
 
 namespace netDetect {

@@ -5,8 +5,8 @@
 // its own discovery's finding, also after the last stale walk.
 #include "brisen/brisen_backend.h"
 #include "brisen/library_access.h"
-#include "rules/exception_guard.h"
 #include "log/trace.h"
+#include "rules/exception_guard.h"
 
 namespace netDetect {
 

@@ -10,10 +10,10 @@
 #include "brisen/brisen_backend.h"
 #include "brisen/library_access.h"
 #include "config/settings_reader.h"
+#include "log/trace.h"
 #include "rules/event_callbacks.h"
 #include "rules/exception_guard.h"
 #include "rules/init_state.h"
-#include "log/trace.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace netDetect {

@@ -2,10 +2,10 @@
 // ELWAWLANBrisen, with the scan-interval rule, the Remote Wake deconfiguration before arming
 // and the agent's power test after it.
 #include "brisen/brisen_backend.h"
+#include "log/trace.h"
 #include "rules/exception_guard.h"
 #include "rules/power_test.h"
 #include "rules/scan_interval.h"
-#include "log/trace.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace netDetect {

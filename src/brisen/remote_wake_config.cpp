@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "brisen/brisen_backend.h"
+#include "log/trace.h"
 #include "rules/exception_guard.h"
 #include "rules/power_test.h"
-#include "log/trace.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace netDetect {

@@ -6,9 +6,9 @@
 
 #include "brisen/brisen_backend.h"
 #include "brisen/library_access.h"
-#include "rules/exception_guard.h"
 #include "log/trace.h"
 #include "platform/platform.h"
+#include "rules/exception_guard.h"
 
 namespace netDetect {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "brisen/brisen_backend.h"
-#include "rules/exception_guard.h"
 #include "log/trace.h"
+#include "rules/exception_guard.h"
 #include "wlanlib/tarsk_calls.h"
 
 namespace netDetect {

@@ -3,11 +3,11 @@
 // events (QVRSEventCallback), which reset discovery and tell the agent's bind-event callback.
 #include "brisen/brisen_backend.h"
 #include "brisen/library_access.h"
+#include "log/trace.h"
 #include "rules/bind_event_callback.h"
 #include "rules/event_callbacks.h"
 #include "rules/exception_guard.h"
 #include "rules/wake_by_net_detect.h"
-#include "log/trace.h"
 
 namespace netDetect {
 

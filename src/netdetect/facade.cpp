@@ -24,13 +24,13 @@
 #include "brcm/brcm_backend.h"
 #include "brisen/brisen_backend.h"
 #include "config/settings_reader.h"
+#include "log/trace.h"
+#include "platform/platform.h"
+#include "platform/result_codes.h"
 #include "rules/bind_event_callback.h"
 #include "rules/event_callbacks.h"
 #include "rules/exception_guard.h"
 #include "rules/init_state.h"
-#include "log/trace.h"
-#include "platform/platform.h"
-#include "platform/result_codes.h"
 #include "wlanlib/tarsk_library.h"
 
 namespace netDetect {

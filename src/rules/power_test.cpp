@@ -1,8 +1,8 @@
 // power_test.cpp - the agent's power test after arming (power_test.h).
 #include "rules/power_test.h"
 
-#include "rules/exception_guard.h"
 #include "log/trace.h"
+#include "rules/exception_guard.h"
 
 namespace netDetect {
 

@@ -17,8 +17,8 @@
 #include <cstring>
 #include <new>
 
-#include "rules/exception_guard.h"
 #include "platform/platform.h"
+#include "rules/exception_guard.h"
 #include "wlanlib/tarsk_entry_points.h"
 
 namespace netDetect {

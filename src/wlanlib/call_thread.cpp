@@ -10,14 +10,14 @@
 #include <new>
 #include <utility>
 
-#include "rules/exception_guard.h"
 #include "log/trace.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"
+#include "rules/exception_guard.h"
 #include "wlanlib/call_block.h"
 #include "wlanlib/call_semaphore.h"
-#include "wlanlib/tarsk_library.h"
 #include "wlanlib/tarsk_calls.h"
+#include "wlanlib/tarsk_library.h"
 
 namespace netDetect {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "rules/exception_guard.h"
 #include "log/trace.h"
+#include "rules/exception_guard.h"
 #include "wlanlib/call_thread.h"
 #include "wlanlib/tarsk_calls.h"
 #include "wlanlib/tarsk_entry_points.h"

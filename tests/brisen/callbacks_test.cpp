@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "brisen/brisen_backend.h"
-#include "rules/event_callbacks.h"
 #include "platform/testing/test_helpers.h"
+#include "rules/event_callbacks.h"
 #include "support/agent_reaction.h"
 #include "wlanlib/call_thread.h"
 #include "wlanlib/tarsk_records.h"

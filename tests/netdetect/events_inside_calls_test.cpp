@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "rules/event_callbacks.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"
 #include "platform/testing/test_helpers.h"
+#include "rules/event_callbacks.h"
 #include "sim_common/simulator_client.h"
 #include "support/agent_reaction.h"
 #include "support/brcm_sim_install.h"

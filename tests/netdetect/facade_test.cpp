@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "config/settings_reader.h"
-#include "rules/exception_guard.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/testing/fault_points.h"
 #include "platform/testing/test_helpers.h"
+#include "rules/exception_guard.h"
 #include "sim_common/simulator_client.h"
 #include "support/brcm_sim_install.h"
 #include "support/resources.h"

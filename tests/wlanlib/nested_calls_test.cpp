@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "rules/exception_guard.h"
 #include "netdetect/ELWAWLAN.h"
 #include "platform/platform.h"
+#include "rules/exception_guard.h"
 #include "support/trace_capture.h"
 #include "wlanlib/call_thread.h"
 #include "wlanlib/sim_channel_fixture.h"
