@@ -18,7 +18,7 @@
 #      and an unbind event,
 #   5. replaces the maker's software by the Broadcom simulator at Broadcom's fixed path and
 #      tells the same Net Detect story there (Remote Wake: not offered by that backend),
-#   6. prints the collector's lines.
+#   6. prints the collector's lines and turns its log into the night's page (ndlog report).
 # Each step shows the command, its output and whether the answer was the expected one; the
 # demo exits with 1 if any step was not.
 #
@@ -177,7 +177,7 @@ reg add 'HKLM\Software\Halvex\Zorv\Always Updated' /v LoggingEnabled /t REG_DWOR
 reg add 'HKLM\Software\Halvex\Zorv\Always Updated' /v LoggingLevel /t REG_DWORD /d 6 /f
 
 echo "== starting the log collector before the first module process: ndlog"
-"$wine_run" "$bin/ndlog.exe" > "$work/ndlog.txt" 2> "$work/ndlog.err" &
+"$wine_run" "$bin/ndlog.exe" --out "$(windows_path "$work/night.log")" > "$work/ndlog.txt" 2> "$work/ndlog.err" &
 ndlog_pid=$!
 waited=0
 until grep -q "serving" "$work/ndlog.err" 2>/dev/null; do
@@ -205,8 +205,12 @@ printf '   HKLM\\SOFTWARE\\Halvex\\Wireless InstallDir = %s\n' "$install_dir"
 printf '   %s\n' "${install_dir}bin\\TarskApi.dll"
 
 echo
-echo "==================== Net Detect on the maker's wireless library"
+echo "==================== the maker's wireless library qualified, then Net Detect on it"
 tarsk_scenario tarsk-default.json
+step "qualify the installed library before it ships: every assumption the module makes of it holds" 0 \
+  "^  exports +pass " "^  events +pass " "^  lifecycle +pass " "^ok: [0-9]+ of [0-9]+ checks passed" \
+  -- check-library
+runs=$((runs - 1))   # check-library drives the library itself: the module traces nothing
 step "status: the module chose the maker's library; Net Detect and Remote Wake are there" 0 \
   "backend +maker's wireless library .*TarskApi.dll" "Initialize +S_OK \(0x00000000\)" \
   "NetDetectSupported +1 \(yes\)" "IsNDWoWLANSupported +1 \(yes\)" "IsRemoteWakeSupported +1 \(yes\)" \
@@ -334,6 +338,14 @@ sed 's/^/   /' "$work/ndlog.txt"
 traced=$(grep -c "Performing Library Initialize" "$work/ndlog.txt")
 check "the collector received the trace of each of the $runs ndctl runs (Initialize seen $traced times)" \
   test "$traced" -eq "$runs"
+
+echo
+echo "==================== the night's page: ndlog report"
+night_page() {
+  "$wine_run" "$bin/ndlog.exe" report "$(windows_path "$work/night.log")" -o "$(windows_path "$work/night.html")" &&
+    grep -q "Night report" "$work/night.html"
+}
+check "the collector's log as one page, a lane per ndctl run ($work/night.html; open it in a browser)" night_page
 
 echo
 if [ "$unexpected" -eq 0 ]; then
